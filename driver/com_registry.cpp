@@ -1,0 +1,146 @@
+#include "driver/com_registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vq::ports {
+
+namespace {
+
+std::string entryPath(int com) { return registryDir() + "/COM" + std::to_string(com); }
+std::string ownerPath(int com) { return entryPath(com) + ".owner"; }
+
+std::optional<std::string> readLink(const std::string& path) {
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+bool ownerAlive(int com) {
+    const auto text = readLink(ownerPath(com));
+    if (!text) {
+        return false;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(text->c_str(), &end, 10);
+    if (end == text->c_str() || *end != '\0' || pid <= 0) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool ensureDir(const std::string& dir, std::string* error) {
+    // The parent of the default directory ($XDG_RUNTIME_DIR or /tmp) exists; an override
+    // directory may need its parents too.
+    std::string partial;
+    for (std::size_t pos = 0; pos != std::string::npos;) {
+        pos = dir.find('/', pos + 1);
+        partial = dir.substr(0, pos);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (error) {
+                *error = "cannot create " + partial + ": " + std::strerror(errno);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tryClaim(int com, const std::string& devicePath) {
+    const std::string owner = ownerPath(com);
+    const std::string entry = entryPath(com);
+    if (::symlink(std::to_string(::getpid()).c_str(), owner.c_str()) != 0) {
+        if (errno != EEXIST || ownerAlive(com)) {
+            return false;
+        }
+        // Stale: its owner is gone. Take it over.
+        ::unlink(owner.c_str());
+        if (::symlink(std::to_string(::getpid()).c_str(), owner.c_str()) != 0) {
+            return false;
+        }
+    }
+    ::unlink(entry.c_str());
+    if (::symlink(devicePath.c_str(), entry.c_str()) != 0) {
+        ::unlink(owner.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string registryDir() {
+    if (const char* dir = std::getenv("VQ_UHF_RUNTIME_DIR"); dir && *dir) {
+        return dir;
+    }
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) {
+        return std::string(dir) + "/vq-uhf";
+    }
+    return "/tmp/vq-uhf-" + std::to_string(::getuid());
+}
+
+std::optional<std::string> registeredDevice(int com) {
+    if (com < 1 || com > 99 || !ownerAlive(com)) {
+        return std::nullopt;
+    }
+    return readLink(entryPath(com));
+}
+
+std::vector<int> registeredComs() {
+    std::vector<int> out;
+    for (int com = 1; com <= 99; ++com) {
+        if (registeredDevice(com)) {
+            out.push_back(com);
+        }
+    }
+    return out;
+}
+
+std::optional<int> registerDevice(const std::string& devicePath, int preferred,
+                                  std::string* error) {
+    const std::string dir = registryDir();
+    if (!ensureDir(dir, error)) {
+        return std::nullopt;
+    }
+    if (preferred != 0) {
+        if (preferred < 1 || preferred > 99) {
+            if (error) {
+                *error = "COM number must be 1 to 99";
+            }
+            return std::nullopt;
+        }
+        if (tryClaim(preferred, devicePath)) {
+            return preferred;
+        }
+        if (error) {
+            *error = "COM" + std::to_string(preferred) + " is taken by a running process";
+        }
+        return std::nullopt;
+    }
+    for (int com = kFirstRegistryCom; com <= 99; ++com) {
+        if (tryClaim(com, devicePath)) {
+            return com;
+        }
+    }
+    if (error) {
+        *error = "no free COM number in " + dir;
+    }
+    return std::nullopt;
+}
+
+void unregisterDevice(int com) {
+    const auto owner = readLink(ownerPath(com));
+    if (owner && *owner == std::to_string(::getpid())) {
+        ::unlink(entryPath(com).c_str());
+        ::unlink(ownerPath(com).c_str());
+    }
+}
+
+} // namespace vq::ports
