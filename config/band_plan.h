@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// The five frequency bands a reader can hold, and the texts the window shows for a frequency.
+namespace vq::config {
+
+struct Band {
+    const char* caption; // caption of the band's radio button
+    long double baseMHz; // channel 0
+    long double stepMHz; // distance between neighbouring channels
+    int channels;        // channel n exists for 0 <= n < channels
+};
+
+inline constexpr int kBandCount = 5;
+
+// True for the codes 0..4 that name a band; the reader's four-bit code can carry 5..15 too.
+bool isBandCode(int code);
+
+// The band with this code (0..4); throws std::out_of_range for any other code.
+const Band& band(int code);
+
+// base + step * channel, worked out in extended precision and rounded to double once. The
+// channel is not limited to the band's list: the reader may report any six-bit channel.
+double channelMHz(int code, int channel);
+
+// General decimal form with at most 15 significant digits: trailing zeros dropped, no decimal
+// point for whole numbers ("902.6", "903", "920.125").
+std::string frequencyText(double mhz, char decimalSeparator);
+
+// Item of the two frequency lists: "902.6 MHz".
+std::string listItemText(int code, int channel, char decimalSeparator);
+
+// Text of the information fields: "902.6MHz".
+std::string infoText(double mhz, char decimalSeparator);
+
+} // namespace vq::config
