@@ -59,4 +59,14 @@ std::string infoText(double mhz, char decimalSeparator) {
     return frequencyText(mhz, decimalSeparator) + "MHz";
 }
 
+std::vector<std::string> channelListItems(int code, char decimalSeparator) {
+    const Band& b = band(code);
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(b.channels));
+    for (int ch = 0; ch < b.channels; ++ch) {
+        items.push_back(listItemText(code, ch, decimalSeparator));
+    }
+    return items;
+}
+
 } // namespace vq::config

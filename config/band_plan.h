@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The five frequency bands a reader can hold, and the texts the window shows for a frequency.
 namespace vq::config {
@@ -33,5 +34,8 @@ std::string listItemText(int code, int channel, char decimalSeparator);
 
 // Text of the information fields: "902.6MHz".
 std::string infoText(double mhz, char decimalSeparator);
+
+// Items of both frequency lists for a band, index = channel number.
+std::vector<std::string> channelListItems(int code, char decimalSeparator);
 
 } // namespace vq::config

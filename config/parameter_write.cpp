@@ -1,0 +1,96 @@
+#include "config/parameter_write.h"
+
+#include "config/frequency_bytes.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace vq::config {
+namespace {
+
+constexpr int kMinScanTime = 3;
+
+const char* stepName(WriteStep step) {
+    switch (step) {
+    case WriteStep::Address:
+        return "Address";
+    case WriteStep::Power:
+        return "Power";
+    case WriteStep::Frequency:
+        return "Frequency";
+    case WriteStep::BaudRate:
+        return "Baud Rate";
+    case WriteStep::ScanTime:
+        return "InventoryScanTime";
+    }
+    return "";
+}
+
+std::string hex2(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(value));
+    return buf;
+}
+
+} // namespace
+
+ParameterSet defaultParameters() {
+    return {0x00, 13, 0x3E, 0x00, 5, 30};
+}
+
+std::uint8_t baudCodeFromIndex(int index) {
+    return static_cast<std::uint8_t>(index > 2 ? index + 2 : index);
+}
+
+int baudIndexFromCode(int code) {
+    return code <= 3 ? code : code - 2;
+}
+
+std::uint8_t scanTimeFromIndex(int index) {
+    return static_cast<std::uint8_t>(index + kMinScanTime);
+}
+
+ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, int minIndex,
+                                    int maxIndex, int baudIndex, int scanTimeIndex) {
+    const FrequencyBytes freq = encodeFrequencyBytes(bandCode, minIndex, maxIndex);
+    return {static_cast<std::uint8_t>(address),
+            static_cast<std::uint8_t>(powerIndex),
+            freq.maxByte,
+            freq.minByte,
+            baudCodeFromIndex(baudIndex),
+            scanTimeFromIndex(scanTimeIndex)};
+}
+
+const char* writeVerb(WriteKind kind) {
+    return kind == WriteKind::Set ? " Write " : " Recovery ";
+}
+
+bool addressTakesEffect(int result) {
+    return result == kResultOk || result == kResultSavedNotKept;
+}
+
+WriteReport::WriteReport(WriteKind kind, ResultTextFn resultText)
+    : verb_(writeVerb(kind)), resultText_(std::move(resultText)) {}
+
+void WriteReport::record(WriteStep step, int result) {
+    const bool first = step == WriteStep::Address;
+    const std::string name = stepName(step);
+    // The address fragment opens the summary with the verb; the others follow after a comma.
+    summary_ += first ? verb_ : std::string(",");
+    if (result == kResultOk) {
+        summary_ += name + (first ? " Successfully" : " Success");
+        return;
+    }
+    if (result == kResultResponseError) {
+        summary_ += name + " Response Command Error";
+        return;
+    }
+    summary_ += name + " Fail";
+    if (!first) {
+        details_ += "\r\n";
+    }
+    const std::string text = resultText_ ? resultText_(static_cast<std::uint8_t>(result)) : "";
+    details_ += verb_ + name + " Fail Command Response=0x" + hex2(result) + "(" + text + ")";
+}
+
+} // namespace vq::config

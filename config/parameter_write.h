@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The five reader parameters "Set Parameter" and "Default Parameter" write, and the texts that
+// report how each write went.
+namespace vq::config {
+
+struct ParameterSet {
+    std::uint8_t address;
+    std::uint8_t power;
+    std::uint8_t maxFreqByte;
+    std::uint8_t minFreqByte;
+    std::uint8_t baudCode;
+    std::uint8_t scanTime; // units of 100 ms
+};
+
+// Address 0x00, power 13, User band channels 0..62, 57600 bit/s, 3 s.
+ParameterSet defaultParameters();
+
+// Baud list index -> code: 0, 1, 2 as they are, 3 -> 5 (57600), 4 -> 6 (115200).
+std::uint8_t baudCodeFromIndex(int index);
+// Code -> baud list index: codes up to 3 as they are, above that code - 2 (so 4 shows 38400).
+int baudIndexFromCode(int code);
+inline constexpr int kDefaultBaudIndex = 3; // "57600bps"
+
+// Item 0 of the scan-time list stands for 3 (x 100 ms).
+std::uint8_t scanTimeFromIndex(int index);
+
+// Values of "Set Parameter" from the selected indices (-1 for a list without a selection); the
+// address is the already converted text of the new-address field.
+ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, int minIndex,
+                                    int maxIndex, int baudIndex, int scanTimeIndex);
+
+enum class WriteKind { Set, Default };
+enum class WriteStep { Address, Power, Frequency, BaudRate, ScanTime };
+
+inline constexpr int kResultOk = 0;
+inline constexpr int kResultResponseError = 238; // 0xEE
+inline constexpr int kResultSavedNotKept = 19;   // taken, but lost at power off
+
+// " Write " or " Recovery ".
+const char* writeVerb(WriteKind kind);
+
+// The reader answers to the new address after results 0 and 19 of the address write.
+bool addressTakesEffect(int result);
+
+using ResultTextFn = std::function<std::string(std::uint8_t)>;
+
+// Collects the status-line summary and the message-box details while the writes run.
+class WriteReport {
+public:
+    WriteReport(WriteKind kind, ResultTextFn resultText);
+
+    void record(WriteStep step, int result);
+
+    const std::string& summary() const { return summary_; }
+    // Empty when nothing needs a message box.
+    const std::string& details() const { return details_; }
+
+private:
+    std::string verb_;
+    ResultTextFn resultText_;
+    std::string summary_;
+    std::string details_;
+};
+
+} // namespace vq::config

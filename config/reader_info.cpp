@@ -1,0 +1,71 @@
+#include "config/reader_info.h"
+
+#include "config/band_plan.h"
+#include "config/frequency_bytes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vq::config {
+namespace {
+
+std::string zeroPad2(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", value);
+    return buf;
+}
+
+std::optional<int> indexWithin(int index, int count) {
+    if (index >= 0 && index < count) {
+        return index;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string versionText(int major, int minor) {
+    return zeroPad2(major) + "." + zeroPad2(minor);
+}
+
+ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContext& context) {
+    ReaderInfoView view;
+    view.versionText = versionText(raw.versionMajor, raw.versionMinor);
+
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", raw.address);
+    view.addressHex = hex;
+
+    view.scanTimeText = std::to_string(raw.scanTime) + "*100ms";
+    if (raw.scanTime >= kMinScanTime) {
+        view.scanTimeIndex = raw.scanTime - kMinScanTime;
+    }
+
+    view.powerText = std::to_string(raw.power);
+    view.powerIndex = std::min<int>(raw.power, kPowerItems - 1);
+
+    const FrequencyRange range = decodeFrequencyBytes({raw.maxFreqByte, raw.minFreqByte});
+    int listCount = context.listCount;
+    if (isBandCode(range.bandCode)) {
+        view.bandCode = range.bandCode;
+        view.minMHz = channelMHz(range.bandCode, range.minChannel);
+        view.maxMHz = channelMHz(range.bandCode, range.maxChannel);
+        listCount = band(range.bandCode).channels;
+    } else {
+        view.minMHz = context.previousMinMHz;
+        view.maxMHz = context.previousMaxMHz;
+    }
+    view.minText = infoText(view.minMHz, context.decimalSeparator);
+    view.maxText = infoText(view.maxMHz, context.decimalSeparator);
+    view.untickSameFrequency = view.minMHz != view.maxMHz;
+    view.minListIndex = indexWithin(range.minChannel, listCount);
+    view.maxListIndex = indexWithin(range.maxChannel, listCount);
+
+    if (raw.readerType == kQuorvaneType) {
+        view.typeText = "Quorvane";
+    }
+    view.protocolsTicked = (raw.protocolFlags & 0x02) != 0;
+    return view;
+}
+
+} // namespace vq::config
