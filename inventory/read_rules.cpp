@@ -1,0 +1,34 @@
+#include "inventory/read_rules.h"
+
+#include <charconv>
+
+namespace vq::inventory {
+
+std::string nextReadCount(std::string_view current) {
+    if (current.empty() || current == kMaxReadCount) {
+        return "1";
+    }
+    long value = 0;
+    const auto [ptr, ec] = std::from_chars(current.data(), current.data() + current.size(), value);
+    if (ec != std::errc{} || ptr != current.data() + current.size() || value < 0) {
+        return "1"; // not a count this table wrote; start again rather than guess
+    }
+    return std::to_string(value + 1);
+}
+
+std::string countAfterSighting(std::string_view shownText, std::string_view count,
+                               std::string_view text) {
+    if (shownText == text) {
+        return nextReadCount(count);
+    }
+    return "1";
+}
+
+int inventoryIntervalMs(int index) {
+    if (index < 6) {
+        return 100;
+    }
+    return 10 * index + 40;
+}
+
+} // namespace vq::inventory

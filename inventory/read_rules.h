@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Small rules of the inventory loop: sighting counts and the polling interval.
+namespace vq::inventory {
+
+inline constexpr std::string_view kMaxReadCount = "99999";
+
+// Count after one more sighting: "" (new row) and "99999" (count wraps) give "1".
+std::string nextReadCount(std::string_view current);
+
+// Count of a row after a sighting of text, where shownText is what the row shows for it now: a
+// row showing another text starts again at "1".
+std::string countAfterSighting(std::string_view shownText, std::string_view count,
+                               std::string_view text);
+
+// Interval of the inventory timer for the selected item of the interval list (item i is
+// labelled 40 + 10 i ms). Items below 6 and "no item" (-1) run at 100 ms.
+int inventoryIntervalMs(int index);
+
+} // namespace vq::inventory

@@ -1,0 +1,116 @@
+#include "inventory/read_rules.h"
+#include "inventory/tag_table.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq::inventory {
+namespace {
+
+std::vector<TagRecord> recordsOf(std::initializer_list<const char*> epcs) {
+    std::vector<TagRecord> out;
+    for (const char* e : epcs) {
+        const std::string epc = e;
+        char len[3];
+        std::snprintf(len, sizeof len, "%02X", static_cast<unsigned>(epc.size() / 2));
+        out.push_back({epc, len});
+    }
+    return out;
+}
+
+using Rows = std::vector<std::size_t>;
+
+TEST(ReadRules, NextReadCount) {
+    const struct {
+        const char* current;
+        const char* next;
+    } rows[] = {{"", "1"}, {"1", "2"}, {"9", "10"}, {"99998", "99999"}, {"99999", "1"}, {"x", "1"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(nextReadCount(r.current), r.next) << r.current;
+    }
+}
+
+TEST(ReadRules, SightingOfAnotherTextRestartsTheCount) {
+    EXPECT_EQ(countAfterSighting("ABCD", "7", "ABCD"), "8");
+    EXPECT_EQ(countAfterSighting("ABCD", "7", "ABCE"), "1");
+    EXPECT_EQ(countAfterSighting("", "", "ABCD"), "1");      // a fresh row
+    EXPECT_EQ(countAfterSighting("abcd", "7", "ABCD"), "1"); // the comparison is exact
+}
+
+TEST(ReadRules, IntervalOfTheListItems) {
+    const struct {
+        int index, ms;
+    } rows[] = {{-1, 100}, {0, 100}, {1, 100}, {5, 100}, {6, 100}, {7, 110}, {26, 300}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(inventoryIntervalMs(r.index), r.ms) << r.index;
+    }
+}
+
+TEST(TagTable, NewTagsAppendAndKnownOnesCount) {
+    TagTable table;
+    ApplyResult r = table.apply(recordsOf({"E200", "E2", "E20000"}));
+    // Prefixes of one another are separate tags.
+    EXPECT_EQ(r.newRows, (Rows{0, 1, 2}));
+    EXPECT_TRUE(r.updatedRows.empty());
+    EXPECT_EQ(r.lastRow, 2u);
+    EXPECT_EQ(table.row(1).epc, "E2");
+    EXPECT_EQ(table.row(1).lengthHex, "01");
+    EXPECT_EQ(table.row(1).count, "1");
+
+    r = table.apply(recordsOf({"E20000", "3000", "E200"}));
+    EXPECT_EQ(r.newRows, (Rows{3}));
+    EXPECT_EQ(r.updatedRows, (Rows{2, 0}));
+    EXPECT_EQ(r.lastRow, 0u);
+    EXPECT_EQ(table.row(0).count, "2");
+    EXPECT_EQ(table.row(2).count, "2");
+    EXPECT_EQ(table.row(3).count, "1");
+    EXPECT_EQ(table.find("3000"), 3u);
+    EXPECT_EQ(table.find("30"), std::nullopt);
+}
+
+TEST(TagTable, SameTagTwiceInOneAnswerCountsTwiceAndIsReportedOnce) {
+    TagTable table;
+    ApplyResult r = table.apply(recordsOf({"AA", "AA"}));
+    EXPECT_EQ(r.newRows, (Rows{0}));
+    EXPECT_TRUE(r.updatedRows.empty()); // a new row's final count comes with it
+    EXPECT_EQ(table.row(0).count, "2");
+
+    r = table.apply(recordsOf({"AA", "BB", "AA"}));
+    EXPECT_EQ(r.updatedRows, (Rows{0}));
+    EXPECT_EQ(r.lastRow, 0u);
+    EXPECT_EQ(table.row(0).count, "4");
+}
+
+TEST(TagTable, CountWrapsAfter99999) {
+    TagTable table;
+    std::vector<TagRecord> many(99999, recordsOf({"0102"})[0]);
+    table.apply(many);
+    EXPECT_EQ(table.row(0).count, "99999");
+    table.apply(recordsOf({"0102"}));
+    EXPECT_EQ(table.row(0).count, "1");
+    table.apply(recordsOf({"0102"}));
+    EXPECT_EQ(table.row(0).count, "2");
+}
+
+TEST(TagTable, EmptyAnswerChangesNothingAndClearRestartsNumbering) {
+    TagTable table;
+    table.apply(recordsOf({"11", "22"}));
+    const ApplyResult none = table.apply({});
+    EXPECT_TRUE(none.newRows.empty());
+    EXPECT_TRUE(none.updatedRows.empty());
+    EXPECT_EQ(none.lastRow, std::nullopt);
+    EXPECT_EQ(table.size(), 2u);
+
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find("11"), std::nullopt);
+    const ApplyResult r = table.apply(recordsOf({"22"}));
+    EXPECT_EQ(r.newRows, (Rows{0}));
+    EXPECT_EQ(table.row(0).count, "1");
+}
+
+} // namespace
+} // namespace vq::inventory
