@@ -1,0 +1,92 @@
+// vq-uhf-sim: a virtual reader on a pseudo-terminal, registered as a COM number.
+#include "driver/com_registry.h"
+#include "sim/model/population.h"
+#include "sim/model/reader.h"
+#include "sim/serve/options.h"
+#include "sim/serve/pty_server.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int fatal(const std::string& message, int status = 1) {
+    std::cerr << "vq-uhf-sim: " << message << '\n';
+    return status;
+}
+
+// SIGINT, SIGTERM and SIGHUP arrive as a readable descriptor, so the poll loop sees them.
+int stopDescriptor() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
+        return -1;
+    }
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace vq::sim;
+    const auto parsed = parseOptions({argv + 1, argv + argc});
+    if (const auto* message = std::get_if<std::string>(&parsed)) {
+        std::cerr << "vq-uhf-sim: " << *message << "\n" << usageText();
+        return kUsageError;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+
+    Reader reader({}, demoPopulation());
+    if (options.scenario) {
+        return fatal("--scenario is not available in this build", kUsageError);
+    }
+    if (options.tags) {
+        reader.population().gen2 = randomGen2Tags(*options.tags, options.seed);
+    }
+    if (options.baud) {
+        reader.params().baudCode = *options.baud;
+    }
+    if (options.address) {
+        reader.params().address = *options.address;
+    }
+
+    const int stopFd = stopDescriptor();
+    if (stopFd < 0) {
+        return fatal(std::string("cannot watch for signals: ") + std::strerror(errno));
+    }
+    PtyServer server(reader, {options.lineRate, options.faultRate, options.seed});
+    std::string error;
+    if (!server.open(&error)) {
+        return fatal("cannot create the pseudo-terminal: " + error);
+    }
+    const auto com = vq::ports::registerDevice(server.slavePath(), options.com, &error);
+    if (!com) {
+        return fatal("cannot register a COM number: " + error);
+    }
+    std::cout << "vq-uhf-sim: serving COM" << *com << " on " << server.slavePath() << std::endl;
+
+    const bool served = server.run(stopFd, &error);
+    vq::ports::unregisterDevice(*com);
+    ::close(stopFd);
+    if (options.faultRate > 0.0) {
+        std::cerr << "vq-uhf-sim: " << server.faults().faulted() << " of "
+                  << server.faults().answers() << " answers spoiled\n";
+    }
+    if (!served) {
+        return fatal(error);
+    }
+    return 0;
+}

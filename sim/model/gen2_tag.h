@@ -1,0 +1,115 @@
+// An EPC Class-1 Generation-2 tag: its four memory banks, the lock state the Lock command
+// leaves on each field, passwords, kill, read protection, the EAS bit and permalocked user
+// blocks. The reader model asks it for memory; it decides what the tag would allow.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace vq::sim {
+
+enum class Bank : std::uint8_t { Reserved = 0, Epc = 1, Tid = 2, User = 3 };
+
+// Fields the Lock command acts on, in the order of its payload.
+enum class LockField : std::uint8_t { Kill = 0, Access = 1, Epc = 2, Tid = 3, User = 4 };
+inline constexpr std::size_t kLockFieldCount = 5;
+
+// The two action bits of one field. For the passwords the first bit guards reading and
+// writing, for the banks writing only; the second makes the setting permanent.
+struct LockBits {
+    bool pwd = false;
+    bool perma = false;
+    bool operator==(const LockBits&) const = default;
+};
+
+namespace lock {
+inline constexpr LockBits Unlocked{false, false};
+inline constexpr LockBits PermaUnlocked{false, true};
+inline constexpr LockBits Locked{true, false};
+inline constexpr LockBits PermaLocked{true, true};
+} // namespace lock
+
+enum class ReadOutcome {
+    Ok,
+    PasswordWrong, // the words need the secured state and the password does not give it
+    Overrun,       // the words run past the end of the bank
+    Locked,        // a password field that can never be read
+};
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::Ok;
+    std::vector<std::uint16_t> words;
+};
+
+// The TID bank always holds at least this many words; shorter TIDs are padded with zero words,
+// so that a read of the usual 12 words succeeds on every tag.
+inline constexpr std::size_t kMinTidWords = 12;
+// The EPC field holds at most 31 words (the 5-bit length in the PC).
+inline constexpr std::size_t kMaxEpcBytes = 62;
+
+class Gen2Tag {
+public:
+    // epc: an even number of bytes, at most kMaxEpcBytes; tid and user: even byte counts.
+    Gen2Tag(std::vector<std::uint8_t> epc, std::vector<std::uint8_t> tid,
+            std::vector<std::uint8_t> user, std::uint32_t killPassword = 0,
+            std::uint32_t accessPassword = 0);
+
+    const std::vector<std::uint8_t>& epc() const { return epc_; }
+    std::uint16_t pc() const;
+    std::uint16_t storedCrc() const;
+    // The whole bank as the tag holds it.
+    std::vector<std::uint16_t> bankWords(Bank bank) const;
+
+    std::uint32_t killPassword() const { return killPassword_; }
+    std::uint32_t accessPassword() const { return accessPassword_; }
+
+    LockBits lockBits(LockField field) const { return locks_[static_cast<std::size_t>(field)]; }
+    void setLockBits(LockField field, LockBits bits) {
+        locks_[static_cast<std::size_t>(field)] = bits;
+    }
+
+    // A tag whose access password is zero goes to the secured state on its own; any other needs
+    // its password.
+    bool securedWith(std::uint32_t offeredPassword) const {
+        return accessPassword_ == 0 || offeredPassword == accessPassword_;
+    }
+
+    bool killed() const { return killed_; }
+    void setKilled(bool killed) { killed_ = killed; }
+    bool readProtected() const { return readProtected_; }
+    void setReadProtected(bool on) { readProtected_ = on; }
+    bool eas() const { return eas_; }
+    void setEas(bool on) { eas_ = on; }
+
+    // User memory is permalocked in blocks of two words; a block is named by its first word.
+    bool userBlockPermalocked(std::uint16_t wordAddress) const {
+        return userBlockLocks_.contains(wordAddress / 2);
+    }
+    void permalockUserBlock(std::uint16_t wordAddress) { userBlockLocks_.insert(wordAddress / 2); }
+
+    // Singulation: killed and read-protected tags do not answer an inventory or a targeted
+    // command.
+    bool answers() const { return !killed_ && !readProtected_; }
+
+    ReadResult read(Bank bank, std::size_t wordPointer, std::size_t wordCount,
+                    std::uint32_t offeredPassword) const;
+
+private:
+    std::vector<std::uint8_t> epc_;
+    std::vector<std::uint16_t> tid_;
+    std::vector<std::uint16_t> user_;
+    std::uint32_t killPassword_;
+    std::uint32_t accessPassword_;
+    std::array<LockBits, kLockFieldCount> locks_{};
+    bool killed_ = false;
+    bool readProtected_ = false;
+    bool eas_ = false;
+    std::set<std::uint16_t> userBlockLocks_;
+};
+
+// CRC-16 of EPC Gen2 (poly 0x1021, init 0xFFFF, result complemented), as in StoredCRC.
+std::uint16_t gen2Crc16(const std::vector<std::uint8_t>& bytes);
+
+} // namespace vq::sim

@@ -1,0 +1,46 @@
+// Spoils a share of the simulator's answers the way a poor line does, from a seeded generator
+// so that a reliability test sees the same faults on every run.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace vq::sim {
+
+enum class FaultKind { None, Corrupt, Truncate, Delay, Drop };
+
+struct FaultDecision {
+    FaultKind kind = FaultKind::None;
+    // For Delay: how much later than due the answer leaves.
+    std::chrono::milliseconds delay{0};
+};
+
+inline constexpr std::chrono::milliseconds kMinFaultDelay{500};
+inline constexpr std::chrono::milliseconds kMaxFaultDelay{2000};
+
+class FaultInjector {
+public:
+    // rate: the share of answers to spoil, 0 to 1.
+    FaultInjector(double rate, std::uint64_t seed) : rate_(rate), rng_(seed) {}
+
+    // Spoils one answer (its encoded frames, in order) in place. Corrupt flips one byte of one
+    // frame; Truncate cuts the answer short inside a frame and drops what follows; Drop empties
+    // it; Delay leaves the bytes alone and reports the delay.
+    FaultDecision apply(std::vector<std::vector<std::uint8_t>>& frames);
+
+    std::size_t answers() const { return answers_; }
+    std::size_t faulted() const { return faulted_; }
+
+private:
+    std::uint64_t below(std::uint64_t bound) { return rng_() % bound; }
+    double unit() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
+
+    double rate_;
+    std::mt19937_64 rng_;
+    std::size_t answers_ = 0;
+    std::size_t faulted_ = 0;
+};
+
+} // namespace vq::sim

@@ -1,0 +1,29 @@
+// Command line of vq-uhf-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vq::sim {
+
+struct Options {
+    std::optional<std::string> scenario;
+    std::optional<std::size_t> tags;
+    std::uint64_t seed = 1;
+    int com = 0; // 0 = the lowest free number
+    bool lineRate = false;
+    double faultRate = 0.0;
+    std::optional<std::uint8_t> baud;
+    std::optional<std::uint8_t> address;
+    bool help = false;
+};
+
+// The options, or a message that names the offending option.
+std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args);
+
+std::string usageText();
+
+} // namespace vq::sim
