@@ -2,6 +2,7 @@
 #include "driver/com_registry.h"
 #include "sim/model/population.h"
 #include "sim/model/reader.h"
+#include "sim/scenario/scenario.h"
 #include "sim/serve/options.h"
 #include "sim/serve/pty_server.h"
 
@@ -51,7 +52,12 @@ int main(int argc, char** argv) {
 
     Reader reader({}, demoPopulation());
     if (options.scenario) {
-        return fatal("--scenario is not available in this build", kUsageError);
+        auto loaded = loadScenarioFile(*options.scenario);
+        if (const auto* message = std::get_if<std::string>(&loaded)) {
+            return fatal("scenario " + *message, kUsageError);
+        }
+        auto& scenario = std::get<Scenario>(loaded);
+        reader = Reader(scenario.reader, std::move(scenario.population));
     }
     if (options.tags) {
         reader.population().gen2 = randomGen2Tags(*options.tags, options.seed);
