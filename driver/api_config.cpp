@@ -1,0 +1,106 @@
+// Reader information and parameter writes.
+#include "driver/UHFReader_DLL_Head.h"
+#include "driver/api_support.h"
+
+using namespace vq::drv;
+using namespace vq::proto::status;
+using vq::proto::Cmd;
+
+namespace {
+
+// A parameter write: one byte or two of DATA, an empty answer.
+std::int32_t writeParameter(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd,
+                            std::initializer_list<std::uint8_t> data) {
+    return command(port, comAdr, cmd, std::span(data.begin(), data.size()), 0).result;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t GetReaderInformation(uint8_t* comAdr, uint8_t* versionInfo, uint8_t* readerType,
+                             uint8_t* trType, uint8_t* dmaxfre, uint8_t* dminfre, uint8_t* powerdBm,
+                             uint8_t* scanTime, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (!versionInfo || !readerType || !trType || !dmaxfre || !dminfre || !powerdBm ||
+            !scanTime) {
+            return refuse("an out-argument is missing");
+        }
+        const Answer a = command(port, comAdr, Cmd::GetInfo, {}, 8);
+        if (a.result != Ok) {
+            return a.result;
+        }
+        const auto& d = a.frame.data;
+        versionInfo[0] = d[0];
+        versionInfo[1] = d[1];
+        *readerType = d[2];
+        *trType = d[3];
+        *dmaxfre = d[4];
+        *dminfre = d[5];
+        *powerdBm = d[6];
+        *scanTime = d[7];
+        port.setScanTime(d[7]);
+        return Ok;
+    });
+}
+
+int32_t WriteComAdr(uint8_t* comAdr, uint8_t* newAdr, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (!newAdr) {
+            return refuse("no new address given");
+        }
+        // The answer already comes from the new address, which thus reaches *comAdr.
+        return writeParameter(port, comAdr, Cmd::SetAddress, {*newAdr});
+    });
+}
+
+int32_t SetPowerDbm(uint8_t* comAdr, uint8_t powerDbm, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) {
+        return writeParameter(port, comAdr, Cmd::SetPower, {powerDbm});
+    });
+}
+
+int32_t Writedfre(uint8_t* comAdr, uint8_t* dmaxfre, uint8_t* dminfre, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (!dmaxfre || !dminfre) {
+            return refuse("no frequency bytes given");
+        }
+        return writeParameter(port, comAdr, Cmd::SetFrequency, {*dmaxfre, *dminfre});
+    });
+}
+
+int32_t Writebaud(uint8_t* comAdr, uint8_t* baud, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (!baud) {
+            return refuse("no baud code given");
+        }
+        if (!vq::proto::baudRateOfCode(*baud)) {
+            return refuse("baud code " + std::to_string(*baud) + " names no line rate");
+        }
+        const std::int32_t r = writeParameter(port, comAdr, Cmd::SetBaud, {*baud});
+        if (r != Ok) {
+            return r;
+        }
+        // The reader answered at the old rate and now listens at the new one.
+        if (IoResult s = port.switchBaud(*baud); !s) {
+            setLastError("the reader took the new rate but the port could not follow: " + s.detail);
+            return CommError;
+        }
+        return Ok;
+    });
+}
+
+int32_t WriteScanTime(uint8_t* comAdr, uint8_t* scanTime, int32_t frmHandle) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (!scanTime) {
+            return refuse("no scan time given");
+        }
+        const std::int32_t r = writeParameter(port, comAdr, Cmd::SetScanTime, {*scanTime});
+        if (r == Ok) {
+            port.setScanTime(*scanTime);
+        }
+        return r;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,165 @@
+// Opening, searching and closing reader ports.
+#include "driver/api_support.h"
+#include "driver/link_timing.h"
+#include "driver/port_map.h"
+#include "driver/vq_uhf_ext.h"
+
+#include <memory>
+
+namespace vq::drv {
+
+namespace {
+
+using namespace proto::status;
+
+bool validCom(std::int32_t com) {
+    return com >= ports::kMinCom && com <= ports::kMaxCom;
+}
+
+// Asks the reader for its information, which proves that one answers at this rate.
+std::int32_t probe(ReaderPort& port, std::uint8_t* comAdr) {
+    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, 8);
+    if (a.result == Ok) {
+        port.setScanTime(a.frame.data[7]);
+    }
+    return a.result;
+}
+
+// Opens one COM number and checks that a reader answers there. The number must be claimed.
+std::int32_t openClaimed(const ports::PortEntry& entry, std::uint8_t* comAdr, std::uint8_t baudCode,
+                         std::shared_ptr<ReaderPort>& opened) {
+    SerialPort serial;
+    if (IoResult r = serial.open(entry.device, *proto::baudRateOfCode(baudCode)); !r) {
+        setLastError(comName(entry.com) + ": " + r.detail);
+        return CommError;
+    }
+    auto port = std::make_shared<ReaderPort>(entry.com, std::move(serial), baudCode);
+    std::uint8_t address = *comAdr;
+    const std::int32_t r = probe(*port, &address);
+    if (r != Ok) {
+        const std::string why = lastErrorText();
+        setLastError("no reader answers on " + comName(entry.com) + " (" + entry.device + ") at " +
+                     std::to_string(port->bitsPerSecond()) + " bit/s" +
+                     (why.empty() ? std::string() : ": " + why));
+        port->close();
+        return CommError;
+    }
+    *comAdr = address;
+    opened = std::move(port);
+    return Ok;
+}
+
+std::int32_t openCom(int com, std::uint8_t* comAdr, std::uint8_t baudCode) {
+    PortTable& table = PortTable::instance();
+    if (!table.claim(com)) {
+        setLastError(comName(com) + " is already open in this program");
+        return PortAlreadyOpen;
+    }
+    std::shared_ptr<ReaderPort> port;
+    std::int32_t r = CommError;
+    const auto entry = table.resolve(com);
+    if (!entry) {
+        setLastError(comName(com) +
+                     " stands for no device: numbers from COM61 on exist only while a "
+                     "simulator or a registered link holds them");
+    } else {
+        r = openClaimed(*entry, comAdr, baudCode, port);
+        if (r == Ok) {
+            table.remember(*entry);
+        }
+    }
+    table.settle(com, std::move(port));
+    return r;
+}
+
+} // namespace
+
+} // namespace vq::drv
+
+using namespace vq::drv;
+using namespace vq::proto::status;
+
+extern "C" {
+
+int32_t OpenComPort(int32_t port, uint8_t* comAdr, uint8_t baud, int32_t* frmHandle) {
+    return guarded([&]() -> std::int32_t {
+        if (frmHandle) {
+            *frmHandle = -1;
+        }
+        if (!validCom(port)) {
+            setLastError("port number " + std::to_string(port) + " is outside 1..99");
+            return InvalidPort;
+        }
+        if (!comAdr || !frmHandle) {
+            return refuse("no address or handle variable given");
+        }
+        if (!vq::proto::baudRateOfCode(baud)) {
+            return refuse("baud code " + std::to_string(baud) + " names no line rate");
+        }
+        const std::int32_t r = openCom(port, comAdr, baud);
+        if (r == Ok || r == PortAlreadyOpen) {
+            *frmHandle = port;
+        }
+        return r;
+    });
+}
+
+int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* frmHandle) {
+    return guarded([&]() -> std::int32_t {
+        if (port) {
+            *port = -1;
+        }
+        if (frmHandle) {
+            *frmHandle = -1;
+        }
+        if (!port || !comAdr || !frmHandle) {
+            return refuse("no port, address or handle variable given");
+        }
+        if (!vq::proto::baudRateOfCode(baud)) {
+            return refuse("baud code " + std::to_string(baud) + " names no line rate");
+        }
+        PortTable& table = PortTable::instance();
+        std::string tried;
+        for (int com = vq::ports::kMinCom; com <= vq::ports::kMaxCom; ++com) {
+            const auto entry = table.resolve(com);
+            if (!entry || !vq::ports::probedAutomatically(*entry) ||
+                !vq::ports::deviceExists(entry->device) || table.busy(com)) {
+                continue;
+            }
+            if (openCom(com, comAdr, baud) == Ok) {
+                *port = com;
+                *frmHandle = com;
+                clearLastError();
+                return Ok;
+            }
+            tried += (tried.empty() ? "" : "; ") + std::string(lastErrorText());
+        }
+        setLastError(tried.empty() ? "no USB serial port (/dev/ttyUSB*, /dev/ttyACM*) and no "
+                                     "registered simulator found"
+                                   : "no reader found: " + tried);
+        return CommError;
+    });
+}
+
+int32_t CloseSpecComPort(int32_t port) {
+    return guarded([&]() -> std::int32_t {
+        if (!validCom(port)) {
+            setLastError("port number " + std::to_string(port) + " is outside 1..99");
+            return InvalidPort;
+        }
+        const auto open = PortTable::instance().take(port);
+        if (!open) {
+            setLastError(comName(port) + " is not open");
+            return InvalidHandle;
+        }
+        std::lock_guard lock(open->mutex());
+        open->close();
+        return Ok;
+    });
+}
+
+const char* VqUhf_LastErrorText(void) {
+    return lastErrorText();
+}
+
+} // extern "C"

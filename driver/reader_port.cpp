@@ -1,0 +1,124 @@
+#include "driver/reader_port.h"
+
+#include "driver/link_timing.h"
+
+#include <array>
+
+namespace vq::drv {
+
+namespace {
+
+// An answer that never ends (a reader stuck sending MoreData) is cut off here; a full
+// 5001-byte inventory needs about two dozen frames.
+constexpr std::size_t kMaxFramesPerAnswer = 1024;
+
+std::string hex2(std::uint8_t v) {
+    static const char* digits = "0123456789ABCDEF";
+    return {digits[v >> 4], digits[v & 15]};
+}
+
+} // namespace
+
+ReaderPort::ReaderPort(int com, SerialPort serial, std::uint8_t baudCode)
+    : com_(com), serial_(std::move(serial)), baudCode_(baudCode), scanTime_(kDefaultScanTime) {}
+
+std::uint32_t ReaderPort::bitsPerSecond() const {
+    return proto::baudRateOfCode(baudCode_).value_or(57600);
+}
+
+Exchange ReaderPort::exchange(const RequestSpec& spec,
+                              const std::function<bool(const proto::Frame&)>& onFrame) {
+    using proto::status::CommError;
+    using proto::status::CrcError;
+    using proto::status::LengthError;
+    using proto::status::MoreData;
+    using proto::status::ParameterError;
+
+    Exchange out;
+    const std::uint8_t seq = ++seq_;
+    const auto cmd = static_cast<std::uint8_t>(spec.cmd);
+    const auto request = proto::encodeRequest(spec.address, seq, cmd, spec.data);
+    if (!request) {
+        out.result = ParameterError;
+        out.detail =
+            "request of " + std::to_string(spec.data.size()) + " data bytes does not fit one frame";
+        return out;
+    }
+    const std::size_t largestReply =
+        std::min(proto::kReplyOverhead + spec.largestReplyData, proto::kMaxFrame);
+    const auto perFrame = frameTimeout(request->size(), largestReply, bitsPerSecond());
+    auto deadline = Clock::now() + perFrame + spec.firstFrameExtra;
+
+    // Whatever is waiting now belongs to an earlier request that timed out.
+    serial_.discardInput();
+    if (IoResult w = serial_.writeAll(*request, deadline); !w) {
+        out.result = CommError;
+        out.detail = w.detail;
+        return out;
+    }
+
+    proto::FrameParser parser(proto::Direction::Reply);
+    std::array<std::uint8_t, 512> buf{};
+    std::size_t framesTaken = 0;
+    bool consistent = true;
+    for (;;) {
+        while (auto frame = parser.next()) {
+            if (frame->seq != seq || frame->cmd != cmd) {
+                continue; // a late answer to an earlier request
+            }
+            ++framesTaken;
+            const bool more = spec.shape == ReplyShape::MultiFrame && frame->status == MoreData;
+            if (onFrame && !onFrame(*frame)) {
+                consistent = false;
+            }
+            if (!more || framesTaken >= kMaxFramesPerAnswer) {
+                out.last = std::move(*frame);
+                if (more) {
+                    out.result = LengthError;
+                    out.detail =
+                        "the answer did not end after " + std::to_string(framesTaken) + " frames";
+                } else if (!consistent) {
+                    out.result = LengthError;
+                    out.detail = "an answer frame's records do not match its count";
+                } else {
+                    out.result = 0;
+                }
+                return out;
+            }
+            deadline = Clock::now() + perFrame;
+        }
+        const IoResult r = serial_.readSome(buf, deadline);
+        if (r) {
+            parser.push(std::span(buf.data(), r.bytes));
+            continue;
+        }
+        if (r.error == IoError::Timeout && parser.crcFailures() > 0) {
+            out.result = CrcError;
+            out.detail =
+                "the answer to command 0x" + hex2(cmd) + " on " + device() + " failed its CRC";
+        } else {
+            out.result = CommError;
+            out.detail = r.error == IoError::Timeout
+                             ? "no answer to command 0x" + hex2(cmd) + " on " + device() + " at " +
+                                   std::to_string(bitsPerSecond()) + " bit/s"
+                             : r.detail;
+        }
+        return out;
+    }
+}
+
+IoResult ReaderPort::switchBaud(std::uint8_t baudCode) {
+    const auto rate = proto::baudRateOfCode(baudCode);
+    if (!rate) {
+        return IoResult{IoError::Failed, 0,
+                        "no line rate for baud code " + std::to_string(baudCode)};
+    }
+    serial_.drainOutput();
+    IoResult r = serial_.setBaud(*rate);
+    if (r) {
+        baudCode_ = baudCode;
+    }
+    return r;
+}
+
+} // namespace vq::drv
