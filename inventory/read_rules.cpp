@@ -3,6 +3,11 @@
 #include <charconv>
 
 namespace vq::inventory {
+namespace {
+
+constexpr std::uint32_t kMaxCount = 99999;
+
+} // namespace
 
 std::string nextReadCount(std::string_view current) {
     if (current.empty() || current == kMaxReadCount) {
@@ -14,6 +19,10 @@ std::string nextReadCount(std::string_view current) {
         return "1"; // not a count this table wrote; start again rather than guess
     }
     return std::to_string(value + 1);
+}
+
+std::uint32_t nextReadCount(std::uint32_t current) {
+    return current == 0 || current >= kMaxCount ? 1 : current + 1;
 }
 
 std::string countAfterSighting(std::string_view shownText, std::string_view count,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ inline constexpr std::string_view kMaxReadCount = "99999";
 
 // Count after one more sighting: "" (new row) and "99999" (count wraps) give "1".
 std::string nextReadCount(std::string_view current);
+
+// The same rule over numbers, 0 standing for a row not yet counted.
+std::uint32_t nextReadCount(std::uint32_t current);
 
 // Count of a row after a sighting of text, where shownText is what the row shows for it now: a
 // row showing another text starts again at "1".

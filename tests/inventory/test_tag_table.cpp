@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,39 @@ TEST(TagTable, EmptyAnswerChangesNothingAndClearRestartsNumbering) {
     const ApplyResult r = table.apply(recordsOf({"22"}));
     EXPECT_EQ(r.newRows, (Rows{0}));
     EXPECT_EQ(table.row(0).count, "1");
+}
+
+TEST(TagTable, IndexKeepsFindingEveryRowAsItGrows) {
+    TagTable table;
+    std::vector<TagRecord> all;
+    for (int i = 0; i < 5000; ++i) {
+        char epc[25];
+        std::snprintf(epc, sizeof epc, "E2801160%016X", static_cast<unsigned>(i * 7919));
+        all.push_back({epc, "0C"});
+    }
+    const ApplyResult first = table.apply(all);
+    ASSERT_EQ(first.newRows.size(), all.size());
+    const ApplyResult again = table.apply(all);
+    EXPECT_TRUE(again.newRows.empty());
+    ASSERT_EQ(again.updatedRows.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(again.updatedRows[i], i);
+        ASSERT_EQ(table.find(all[i].epcHex), i);
+    }
+    const TagRow last = table.row(4999);
+    EXPECT_EQ(last.epc, all[4999].epcHex);
+    EXPECT_EQ(last.lengthHex, "0C");
+    EXPECT_EQ(last.count, "2");
+    EXPECT_THROW(table.row(5000), std::out_of_range);
+}
+
+TEST(TagTable, ZeroLengthEpcIsATagOfItsOwn) {
+    TagTable table;
+    table.apply(recordsOf({"", "00", ""}));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.row(0).lengthHex, "00");
+    EXPECT_EQ(table.row(0).count, "2");
+    EXPECT_EQ(table.row(1).lengthHex, "01");
 }
 
 } // namespace
