@@ -1,14 +1,13 @@
 #include "config/parameter_write.h"
 
 #include "config/frequency_bytes.h"
+#include "config/reader_info.h"
 
 #include <cstdio>
 #include <utility>
 
 namespace vq::config {
 namespace {
-
-constexpr int kMinScanTime = 3;
 
 const char* stepName(WriteStep step) {
     switch (step) {
