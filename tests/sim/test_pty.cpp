@@ -26,7 +26,7 @@ using vq::proto::Cmd;
 // Bounds every wait so that a broken simulator fails the test instead of hanging it.
 constexpr auto kGuard = std::chrono::seconds(5);
 // How long a request must stay unanswered to count as ignored.
-constexpr auto kSilence = std::chrono::milliseconds(300);
+constexpr auto kSilence = std::chrono::milliseconds(500);
 
 int pollMs(Clock::time_point until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
