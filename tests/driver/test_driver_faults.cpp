@@ -1,0 +1,367 @@
+// The driver against a reader played byte for byte by the test on a real pty: what it does
+// with broken, stale, short, oversized and vanishing answers, and what it refuses to send.
+#include "UHFReader_DLL_Head.h"
+#include "scripted_reader.h"
+#include "vq_uhf_ext.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+using vq::proto::Frame;
+using vq::test::ScriptedAnswer;
+using vq::test::ScriptedReader;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::uint8_t kAddress = 0x2A;
+const Bytes kInfo = {3, 1, 8, 3, 0x3E, 0x00, 13, 30};
+
+Bytes reply(const Frame& req, std::uint8_t status, Bytes data = {}) {
+    return ScriptedReader::reply(req, status, std::move(data), kAddress);
+}
+
+// Inventory frame DATA holding count records of 12-byte EPCs numbered from first.
+Bytes epcRecords(int count, int first) {
+    Bytes d{static_cast<std::uint8_t>(count)};
+    for (int i = 0; i < count; ++i) {
+        d.push_back(12);
+        for (int b = 0; b < 12; ++b) {
+            d.push_back(static_cast<std::uint8_t>(b == 11 ? first + i : 0x30));
+        }
+    }
+    return d;
+}
+
+std::string lastError() {
+    return VqUhf_LastErrorText();
+}
+
+// A scripted reader that answers GetInfo properly (so that the port opens) and hands every
+// other request, and every GetInfo after the opening probe, to `answer`.
+class ScriptedPort : public ::testing::Test {
+protected:
+    void start(std::function<ScriptedAnswer(const Frame&)> answer) {
+        answer_ = std::move(answer);
+        reader_ = std::make_unique<ScriptedReader>([this](const Frame& req) -> ScriptedAnswer {
+            if (req.cmd == 0x10 && !probed_.exchange(true)) {
+                return {{reply(req, 0x00, kInfo)}};
+            }
+            return answer_(req);
+        });
+        adr_ = 0xFF;
+        ASSERT_EQ(OpenComPort(reader_->com(), &adr_, 5, &handle_), 0) << lastError();
+        ASSERT_EQ(adr_, kAddress);
+        ASSERT_EQ(handle_, reader_->com());
+    }
+    void TearDown() override {
+        if (handle_ > 0) {
+            CloseSpecComPort(handle_);
+        }
+    }
+
+    std::int32_t getInfo(Bytes& out) {
+        out.assign(8, 0);
+        return GetReaderInformation(&adr_, &out[0], &out[2], &out[3], &out[4], &out[5], &out[6],
+                                    &out[7], handle_);
+    }
+
+    std::function<ScriptedAnswer(const Frame&)> answer_;
+    std::atomic<bool> probed_{false};
+    std::unique_ptr<ScriptedReader> reader_;
+    std::uint8_t adr_ = 0xFF;
+    std::int32_t handle_ = -1;
+};
+
+Bytes flipLast(Bytes b) {
+    b.back() ^= 0x01;
+    return b;
+}
+
+std::vector<Bytes> singleBytes(const Bytes& b) {
+    std::vector<Bytes> out;
+    for (std::uint8_t x : b) {
+        out.push_back({x});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ScriptedPort, OpeningProbesWithBroadcastAndLearnsTheAddress) {
+    start([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    const auto reqs = reader_->requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].cmd, 0x10);
+    EXPECT_EQ(reqs[0].address, 0xFF);
+    EXPECT_EQ(reader_->clientBitsPerSecond(), 57600u);
+}
+
+struct AnswerCase {
+    const char* name;
+    std::function<std::vector<Bytes>(const Frame&)> answer;
+    std::int32_t result;
+    const char* detail; // part of VqUhf_LastErrorText, or "" for none
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnswerFaults : public ScriptedPort, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerFaults, GetReaderInformation) {
+    const AnswerCase& c = GetParam();
+    start([&c](const Frame& req) { return ScriptedAnswer{c.answer(req)}; });
+    Bytes info;
+    EXPECT_EQ(getInfo(info), c.result);
+    EXPECT_NE(lastError().find(c.detail), std::string::npos) << lastError();
+    if (c.result == 0) {
+        EXPECT_EQ(info, kInfo);
+        EXPECT_EQ(lastError(), "");
+    } else {
+        EXPECT_EQ(info, Bytes(8, 0)) << "a failed call leaves the out-values alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, AnswerFaults,
+    ::testing::Values(
+        AnswerCase{"Silence", [](const Frame&) { return std::vector<Bytes>{}; }, 0x30, "no answer"},
+        AnswerCase{"CrcBroken",
+                   [](const Frame& r) { return std::vector<Bytes>{flipLast(reply(r, 0, kInfo))}; },
+                   0x31, "CRC"},
+        AnswerCase{
+            "GarbageBeforeTheAnswer",
+            [](const Frame& r) {
+                return std::vector<Bytes>{{0x00, 0x5A, 0xF0, 0x5A, 0x01, 0xA5}, reply(r, 0, kInfo)};
+            },
+            0, ""},
+        AnswerCase{"LateAnswerToAnEarlierRequestFirst",
+                   [](const Frame& r) {
+                       Frame stale = r;
+                       stale.seq = static_cast<std::uint8_t>(r.seq - 1);
+                       return std::vector<Bytes>{reply(stale, 0, {9, 9, 9, 9, 9, 9, 9, 9}),
+                                                 reply(r, 0, kInfo)};
+                   },
+                   0, ""},
+        AnswerCase{"AnswerToAnotherCommandOnly",
+                   [](const Frame& r) {
+                       Frame other = r;
+                       other.cmd = 0x11;
+                       return std::vector<Bytes>{reply(other, 0)};
+                   },
+                   0x30, "no answer"},
+        AnswerCase{"ArrivingByteByByte",
+                   [](const Frame& r) { return singleBytes(reply(r, 0, kInfo)); }, 0, ""},
+        AnswerCase{"InformationTooShort",
+                   [](const Frame& r) {
+                       return std::vector<Bytes>{
+                           reply(r, 0, Bytes(kInfo.begin(), kInfo.end() - 1))};
+                   },
+                   0x32, "carries 7 data bytes"},
+        AnswerCase{"ErrorStatusWithData",
+                   [](const Frame& r) { return std::vector<Bytes>{reply(r, 0xFE, {1})}; }, 0x32,
+                   "expected 0"},
+        AnswerCase{"ReaderStatusPassedThrough",
+                   [](const Frame& r) { return std::vector<Bytes>{reply(r, 0xFE)}; }, 0xFE, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedPort, RefusedRequestsSendNothing) {
+    start([](const Frame& req) { return ScriptedAnswer{{reply(req, 0)}}; });
+    const std::size_t before = reader_->bytesReceived();
+    std::uint8_t epc[64] = {};
+    std::uint8_t pwd[4] = {};
+    std::uint8_t data[240] = {};
+    struct Case {
+        const char* what;
+        std::function<std::int32_t(std::int32_t* err)> call;
+    };
+    auto writebaud = [&](std::uint8_t code) {
+        return [&, code](std::int32_t*) {
+            std::uint8_t c = code;
+            return Writebaud(&adr_, &c, handle_);
+        };
+    };
+    auto read = [&](std::uint8_t num, std::uint8_t len, std::uint8_t maskAdr, std::uint8_t maskLen,
+                    std::uint8_t flag) {
+        return [&, num, len, maskAdr, maskLen, flag](std::int32_t* err) {
+            return ReadCard_G2(&adr_, epc, 2, 0, num, pwd, maskAdr, maskLen, flag, data, len, err,
+                               handle_);
+        };
+    };
+    const Case cases[] = {
+        {"baud code 3", writebaud(3)},
+        {"baud code 4", writebaud(4)},
+        {"baud code 7", writebaud(7)},
+        {"read of 0 words", read(0, 12, 0, 0, 0)},
+        {"read of 121 words", read(121, 12, 0, 0, 0)},
+        {"EPC of 63 bytes", read(6, 63, 0, 0, 0)},
+        {"mask past the EPC", read(6, 12, 8, 5, 1)},
+        {"no data buffer",
+         [&](std::int32_t* err) {
+             return ReadCard_G2(&adr_, epc, 2, 0, 6, pwd, 0, 0, 0, nullptr, 12, err, handle_);
+         }},
+        {"no inventory buffer",
+         [&](std::int32_t*) {
+             std::int32_t total = 0, count = 0;
+             return Inventory_G2(&adr_, nullptr, &total, &count, handle_);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::int32_t err = -1;
+        EXPECT_EQ(c.call(&err), 0xFF) << c.what;
+        EXPECT_EQ(err, -1) << c.what;
+        EXPECT_NE(lastError().find("refused"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(reader_->bytesReceived(), before);
+    EXPECT_EQ(reader_->clientBitsPerSecond(), 57600u);
+}
+
+TEST_F(ScriptedPort, InventoryJoinsFramesIntoTheList) {
+    start([](const Frame& req) {
+        return ScriptedAnswer{{reply(req, 0x03, {2, 2, 0xA1, 0xA2, 3, 0xB1, 0xB2, 0xB3}),
+                               reply(req, 0x01, epcRecords(1, 0x40))}};
+    });
+    Bytes list(5001, 0);
+    std::int32_t total = -1, count = -1;
+    adr_ = 0xFF;
+    ASSERT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0x01) << lastError();
+    EXPECT_EQ(adr_, kAddress);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(total, 20);
+    Bytes want = {2, 0xA1, 0xA2, 3, 0xB1, 0xB2, 0xB3};
+    const Bytes third = epcRecords(1, 0x40);
+    want.insert(want.end(), third.begin() + 1, third.end());
+    EXPECT_EQ(Bytes(list.begin(), list.begin() + total), want);
+}
+
+TEST_F(ScriptedPort, InventoryOutcomes) {
+    // 21 frames of 19 records: 399 tags, 5187 bytes of list.
+    std::atomic<int> mode{0};
+    start([&mode](const Frame& req) {
+        ScriptedAnswer a;
+        if (req.cmd == 0x10) {
+            a.chunks.push_back(reply(req, 0, kInfo));
+        } else if (mode == 0) {
+            for (int f = 0; f < 21; ++f) {
+                a.chunks.push_back(reply(req, f < 20 ? 0x03 : 0x01, epcRecords(19, f * 19)));
+            }
+        } else if (mode == 1) {
+            Bytes lying = epcRecords(2, 0);
+            lying[0] = 3;
+            a.chunks = {reply(req, 0x03, lying), reply(req, 0x02, epcRecords(1, 9))};
+        } else {
+            a.chunks = {reply(req, 0xFB, {0})};
+        }
+        return a;
+    });
+    Bytes list(5001 + 64, 0xEE);
+    std::int32_t total = -1, count = -1;
+    Bytes info;
+
+    EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0x03);
+    EXPECT_EQ(count, 384);
+    EXPECT_EQ(total, 384 * 13);
+    EXPECT_EQ(list[5001], 0xEE);
+    EXPECT_EQ(getInfo(info), 0) << "the rest of the long answer was read, not left behind";
+
+    mode = 1;
+    EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0x32);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(getInfo(info), 0);
+
+    mode = 2;
+    EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0xFB);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(total, 0);
+}
+
+TEST_F(ScriptedPort, ReadCardResults) {
+    std::atomic<std::uint8_t> status{0};
+    start([&status](const Frame& req) {
+        Bytes data;
+        if (status == 0) {
+            for (int i = 0; i < 2 * req.data[2]; ++i) {
+                data.push_back(static_cast<std::uint8_t>(0xC0 + i));
+            }
+        } else if (status == 0xFC) {
+            data = {0x04};
+        }
+        return ScriptedAnswer{{reply(req, status, data)}};
+    });
+    std::uint8_t epc[12] = {0x30, 0x08, 0x33, 0xB2, 0xDD, 0xD9, 0x01, 0x40, 0, 0, 0, 1};
+    std::uint8_t pwd[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    Bytes data(241, 0xEE);
+    std::int32_t err = -1;
+
+    ASSERT_EQ(ReadCard_G2(&adr_, epc, 2, 3, 6, pwd, 4, 2, 1, data.data(), 12, &err, handle_), 0);
+    EXPECT_EQ(err, -1);
+    EXPECT_EQ(data[0], 0xC0);
+    EXPECT_EQ(data[11], 0xCB);
+    EXPECT_EQ(data[12], 0xEE) << "wrote more than 2 x num bytes";
+    Bytes want = {2, 3, 6, 0xDE, 0xAD, 0xBE, 0xEF, 12};
+    want.insert(want.end(), epc, epc + 12);
+    want.insert(want.end(), {1, 4, 2});
+    EXPECT_EQ(reader_->requests().back().data, want);
+
+    ASSERT_EQ(ReadCard_G2(&adr_, epc, 2, 0, 120, pwd, 0, 0, 0, data.data(), 12, &err, handle_), 0);
+    EXPECT_EQ(data[239], static_cast<std::uint8_t>(0xC0 + 239));
+    EXPECT_EQ(data[240], 0xEE);
+
+    status = 0xFC;
+    EXPECT_EQ(ReadCard_G2(&adr_, epc, 0, 0, 4, pwd, 0, 0, 0, data.data(), 12, &err, handle_), 0xFC);
+    EXPECT_EQ(err, 0x04);
+
+    err = -1;
+    status = 0xFB;
+    EXPECT_EQ(ReadCard_G2(&adr_, epc, 2, 0, 6, pwd, 0, 0, 0, data.data(), 12, &err, handle_), 0xFB);
+    EXPECT_EQ(err, -1);
+}
+
+TEST_F(ScriptedPort, DeviceLostInTheMiddleOfAnAnswer) {
+    start([](const Frame& req) {
+        ScriptedAnswer a{{reply(req, 0x03, epcRecords(1, 0))}};
+        a.hangUpAfter = true;
+        return a;
+    });
+    Bytes list(5001);
+    std::int32_t total = 0, count = 0;
+    EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0x30);
+    EXPECT_NE(lastError().find("lost"), std::string::npos) << lastError();
+    Bytes info;
+    EXPECT_EQ(getInfo(info), 0x30);
+    EXPECT_NE(lastError().find("lost"), std::string::npos) << lastError();
+    EXPECT_EQ(CloseSpecComPort(handle_), 0);
+    handle_ = -1;
+}
+
+TEST_F(ScriptedPort, WritebaudMovesThePortToTheNewRate) {
+    start([](const Frame& req) { return ScriptedAnswer{{reply(req, 0)}}; });
+    std::uint8_t code = 6;
+    ASSERT_EQ(Writebaud(&adr_, &code, handle_), 0) << lastError();
+    EXPECT_EQ(reader_->clientBitsPerSecond(), 115200u);
+    EXPECT_EQ(reader_->requests().back().data, Bytes{6});
+}
+
+TEST_F(ScriptedPort, CallsFromSeveralThreadsDoNotInterleave) {
+    start([](const Frame& req) { return ScriptedAnswer{singleBytes(reply(req, 0, kInfo))}; });
+    std::atomic<int> failures{0};
+    auto worker = [&] {
+        for (int i = 0; i < 40; ++i) {
+            std::uint8_t adr = 0xFF, v[2], t, p, mx, mn, pw, st;
+            if (GetReaderInformation(&adr, v, &t, &p, &mx, &mn, &pw, &st, handle_) != 0 ||
+                v[0] != 3 || st != 30) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+}

@@ -1,0 +1,183 @@
+// The driver's inner parts that need no device: inventory assembly, request checks, COM mapping.
+#include "driver/com_registry.h"
+#include "driver/g2_request.h"
+#include "driver/inventory_assembler.h"
+#include "driver/port_map.h"
+#include "driver/port_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace vq::drv;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A frame DATA with the given EPC lengths, record bytes numbered from first.
+Bytes recordsFrame(const std::vector<std::uint8_t>& lengths, std::uint8_t first = 1) {
+    Bytes d{static_cast<std::uint8_t>(lengths.size())};
+    for (std::uint8_t len : lengths) {
+        d.push_back(len);
+        for (std::uint8_t i = 0; i < len; ++i) {
+            d.push_back(first++);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
+    const std::vector<Bytes> bad = {
+        {},                 // no count at all
+        {2, 1, 0xAA},       // count 2, one record
+        {1, 3, 0xAA, 0xBB}, // record runs past the frame
+        {1, 1, 0xAA, 0xBB}, // a byte left over
+        {0, 0x00},          // no records but a trailing byte
+    };
+    for (const Bytes& frame : bad) {
+        std::vector<std::uint8_t> out(kEpcListSize, 0xEE);
+        InventoryAssembler a(out);
+        EXPECT_FALSE(a.addFrame(frame)) << ::testing::PrintToString(frame);
+        EXPECT_EQ(a.totalLength(), 0u);
+        EXPECT_EQ(a.records(), 0u);
+        EXPECT_EQ(out[0], 0xEE) << "a refused frame must not be copied in part";
+    }
+}
+
+TEST(InventoryAssembler, JoinsFramesBackToBack) {
+    std::vector<std::uint8_t> out(kEpcListSize);
+    InventoryAssembler a(out);
+    ASSERT_TRUE(a.addFrame(recordsFrame({2, 0}, 0x10)));
+    ASSERT_TRUE(a.addFrame(recordsFrame({}))); // "no tag" frame: count 0
+    ASSERT_TRUE(a.addFrame(recordsFrame({3}, 0x20)));
+    EXPECT_EQ(a.records(), 3u);
+    ASSERT_EQ(a.totalLength(), 8u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), (Bytes{2, 0x10, 0x11, 0, 3, 0x20, 0x21, 0x22}));
+    EXPECT_FALSE(a.overflowed());
+}
+
+TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
+    // 384 records of 13 bytes fill 4992 of 5001 bytes; the 385th does not fit, nor does a
+    // small one after it (it would break the order of the answer).
+    std::vector<std::uint8_t> out(kEpcListSize + 16, 0xEE);
+    InventoryAssembler a(std::span(out.data(), kEpcListSize));
+    std::size_t fed = 0;
+    while (fed < 400) {
+        ASSERT_TRUE(a.addFrame(recordsFrame(std::vector<std::uint8_t>(19, 12))));
+        fed += 19;
+    }
+    ASSERT_TRUE(a.addFrame(recordsFrame({2})));
+    EXPECT_TRUE(a.overflowed());
+    EXPECT_EQ(a.records(), 384u);
+    EXPECT_EQ(a.totalLength(), 384u * 13);
+    for (std::size_t i = kEpcListSize; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0xEE) << "wrote past the list at " << i;
+    }
+}
+
+TEST(G2ReadRequest, LaysOutTheTargetAfterThePassword) {
+    const std::uint8_t epc[] = {0xE2, 0x00, 0x12, 0x34};
+    const std::uint8_t pwd[] = {0x01, 0x02, 0x03, 0x04};
+    const BuiltRequest r = buildG2Read(2, 0, 12, pwd, {epc, 4, 1, 2, 1});
+    ASSERT_EQ(r.refusal, "");
+    EXPECT_EQ(r.data, (Bytes{2, 0, 12, 1, 2, 3, 4, 4, 0xE2, 0x00, 0x12, 0x34, 1, 1, 2}));
+}
+
+TEST(G2ReadRequest, RefusesWhatCannotBeRead) {
+    const std::uint8_t epc[64] = {};
+    const std::uint8_t pwd[4] = {};
+    struct Case {
+        const char* what;
+        std::uint8_t words;
+        const std::uint8_t* password;
+        G2Target target;
+    };
+    const Case cases[] = {
+        {"no words", 0, pwd, {epc, 12}},
+        {"more than 120 words", 121, pwd, {epc, 12}},
+        {"EPC longer than 62 bytes", 1, pwd, {epc, 63}},
+        {"mask past the EPC end", 1, pwd, {epc, 12, 10, 3, 1}},
+        {"mask flag neither 0 nor 1", 1, pwd, {epc, 12, 0, 0, 2}},
+        {"EPC bytes missing", 1, pwd, {nullptr, 4}},
+        {"password missing", 1, nullptr, {epc, 4}},
+    };
+    for (const Case& c : cases) {
+        const BuiltRequest r = buildG2Read(1, 0, c.words, c.password, c.target);
+        EXPECT_NE(r.refusal, "") << c.what;
+        EXPECT_TRUE(r.data.empty()) << c.what;
+    }
+    // The edges that are still fine.
+    EXPECT_EQ(buildG2Read(1, 0, 120, pwd, {epc, 62, 60, 2, 1}).refusal, "");
+    EXPECT_EQ(buildG2Read(1, 0, 1, pwd, {nullptr, 0, 5, 5, 0}).refusal, "") << "mask unused";
+}
+
+TEST(PortMap, FixedRanges) {
+    struct Case {
+        int com;
+        const char* device; // nullptr: none
+    };
+    const Case cases[] = {
+        {0, nullptr},          {1, "/dev/ttyUSB0"}, {32, "/dev/ttyUSB31"}, {33, "/dev/ttyACM0"},
+        {48, "/dev/ttyACM15"}, {49, "/dev/ttyS0"},  {60, "/dev/ttyS11"},   {61, nullptr},
+        {99, nullptr},         {100, nullptr},      {-1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto e = vq::ports::fixedDevice(c.com);
+        if (!c.device) {
+            EXPECT_FALSE(e) << c.com;
+            continue;
+        }
+        ASSERT_TRUE(e) << c.com;
+        EXPECT_EQ(e->device, c.device);
+    }
+    EXPECT_FALSE(vq::ports::probedAutomatically(*vq::ports::fixedDevice(49)));
+    EXPECT_TRUE(vq::ports::probedAutomatically(*vq::ports::fixedDevice(33)));
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vq-map-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        dir_ = pattern;
+        ::setenv("VQ_UHF_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        for (int com : vq::ports::registeredComs()) {
+            vq::ports::unregisterDevice(com);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+};
+
+TEST_F(RegistryTest, RegistryEntryWinsOverTheFixedRange) {
+    ASSERT_EQ(vq::ports::registerDevice("/dev/null", 3), 3);
+    const auto e = vq::ports::resolveCom(3);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->device, "/dev/null");
+    EXPECT_EQ(e->origin, vq::ports::Origin::Registry);
+    vq::ports::unregisterDevice(3);
+    EXPECT_EQ(vq::ports::resolveCom(3)->device, "/dev/ttyUSB2");
+}
+
+TEST_F(RegistryTest, NumberKeepsTheDeviceOfItsFirstOpen) {
+    PortTable& table = PortTable::instance();
+    // COM5 was opened as the USB adapter; a link registered later does not move it.
+    table.remember(*vq::ports::fixedDevice(5));
+    ASSERT_EQ(vq::ports::registerDevice("/dev/null", 5), 5);
+    EXPECT_EQ(table.resolve(5)->device, "/dev/ttyUSB4");
+
+    // A registry number follows its registry entry while one is live, and keeps its last
+    // device once the entry is gone.
+    ASSERT_EQ(vq::ports::registerDevice("/dev/zero", 70), 70);
+    table.remember(*vq::ports::resolveCom(70));
+    vq::ports::unregisterDevice(70);
+    EXPECT_EQ(table.resolve(70)->device, "/dev/zero");
+    ASSERT_EQ(vq::ports::registerDevice("/dev/full", 70), 70);
+    EXPECT_EQ(table.resolve(70)->device, "/dev/full");
+}
