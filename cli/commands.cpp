@@ -1,0 +1,223 @@
+#include "commands.h"
+
+#include "UHFReader_DLL_Head.h"
+#include "driver/port_map.h"
+#include "reader_text.h"
+#include "result_text.h"
+#include "vq_uhf_ext.h"
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vq::cli {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+
+std::string codeText(std::int32_t result) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(result & 0xFF));
+    return std::string(hex) + " (" +
+           std::string(resultCodeText(static_cast<std::uint8_t>(result))) + ")";
+}
+
+// Reports a failed operation on stderr: what failed, the code with its text, and the driver's
+// detail when it has one.
+int fail(const std::string& what, std::int32_t result) {
+    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result);
+    if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
+        std::cerr << ": " << detail;
+    }
+    std::cerr << "\n";
+    return kExitFailure;
+}
+
+std::string deviceOf(int com) {
+    const auto entry = ports::resolveCom(com);
+    return entry ? entry->device : "?";
+}
+
+// The open port of one command; closed when the command ends.
+class OpenPort {
+public:
+    explicit OpenPort(const Options& o) : address_(o.address) {
+        std::int32_t port = o.port.value_or(-1);
+        result_ = o.port ? OpenComPort(port, &address_, o.baudCode, &handle_)
+                         : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
+        if (result_ != 0) {
+            handle_ = -1;
+        }
+    }
+    ~OpenPort() {
+        if (handle_ > 0) {
+            CloseSpecComPort(handle_);
+        }
+    }
+    OpenPort(const OpenPort&) = delete;
+    OpenPort& operator=(const OpenPort&) = delete;
+
+    bool ok() const { return handle_ > 0; }
+    std::int32_t result() const { return result_; }
+    std::int32_t handle() const { return handle_; }
+    std::uint8_t* address() { return &address_; }
+
+private:
+    std::uint8_t address_;
+    std::int32_t handle_ = -1;
+    std::int32_t result_ = 0;
+};
+
+bool isInventoryOutcome(std::int32_t r) {
+    return r == 0x01 || r == 0x02 || r == 0x03 || r == 0x04 || r == 0xFB;
+}
+
+} // namespace
+
+int runPorts(const Options& o) {
+    const auto present = ports::presentPorts();
+    if (present.empty()) {
+        std::cout << "No serial ports found: no /dev/ttyUSB*, /dev/ttyACM* or /dev/ttyS* device "
+                     "and no registered simulator.\n";
+        return 0;
+    }
+    std::printf("%-6s %-16s %-14s %s\n", "PORT", "DEVICE", "KIND", "READER");
+    for (const auto& entry : present) {
+        std::string reader;
+        if (!ports::probedAutomatically(entry)) {
+            reader = "not probed (open it with --port " + std::to_string(entry.com) + ")";
+        } else {
+            std::uint8_t adr = o.address;
+            std::int32_t handle = -1;
+            const std::int32_t r = OpenComPort(entry.com, &adr, o.baudCode, &handle);
+            if (r == 0) {
+                std::uint8_t version[2] = {}, b = 0;
+                GetReaderInformation(&adr, version, &b, &b, &b, &b, &b, &b, handle);
+                char text[64];
+                std::snprintf(text, sizeof text, "answers: address %02X, version %02u.%02u", adr,
+                              version[0], version[1]);
+                reader = text;
+                CloseSpecComPort(handle);
+            } else {
+                reader = "no reader: " + std::string(VqUhf_LastErrorText());
+            }
+        }
+        std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),
+                    ports::originName(entry.origin), reader.c_str());
+    }
+    return 0;
+}
+
+int runInfo(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::uint8_t version[2] = {}, type = 0, protocols = 0, maxFre = 0, minFre = 0, power = 0,
+                 scan = 0;
+    const std::int32_t r = GetReaderInformation(port.address(), version, &type, &protocols, &maxFre,
+                                                &minFre, &power, &scan, port.handle());
+    if (r != 0) {
+        return fail("reading the reader information", r);
+    }
+    const int band = bandOf(maxFre, minFre);
+    std::printf("Port:        COM%d (%s)\n", port.handle(), deviceOf(port.handle()).c_str());
+    std::printf("Address:     %02X\n", *port.address());
+    std::printf("Version:     %02u.%02u\n", version[0], version[1]);
+    std::printf("Type:        %u\n", type);
+    std::printf("Protocols:   %s\n",
+                (protocols & 0x02) ? "EPC C1G2, ISO 18000-6B" : "none reported");
+    std::printf("Power:       %u dBm\n", power);
+    std::printf("Band:        %s\n", bandName(band).c_str());
+    std::printf("Frequencies: %s to %s\n", channelFrequency(band, minFre & 0x3F).c_str(),
+                channelFrequency(band, maxFre & 0x3F).c_str());
+    std::printf("Scan time:   %u x 100 ms\n", scan);
+    return 0;
+}
+
+int runInventory(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::vector<std::uint8_t> list(5001);
+    std::map<std::string, int> reads;
+    std::vector<std::string> firstSeen;
+    if (o.csv) {
+        std::cout << "round,index,epc\n";
+    }
+    for (int round = 1; round <= o.rounds; ++round) {
+        std::int32_t total = 0, count = 0;
+        const std::int32_t r =
+            Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
+        if (!isInventoryOutcome(r)) {
+            return fail("inventory round " + std::to_string(round), r);
+        }
+        if (!o.csv) {
+            std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
+                      << ", result " << codeText(r) << "\n";
+        }
+        std::int32_t pos = 0;
+        for (int i = 0; i < count && pos < total; ++i) {
+            const int len = list[static_cast<std::size_t>(pos)];
+            if (pos + 1 + len > total) {
+                break;
+            }
+            const std::string epc =
+                hexText(std::span(list.data() + pos + 1, static_cast<std::size_t>(len)));
+            pos += 1 + len;
+            if (o.csv) {
+                std::cout << round << "," << i + 1 << "," << epc << "\n";
+            } else {
+                std::cout << "  " << epc << "\n";
+            }
+            if (reads[epc]++ == 0) {
+                firstSeen.push_back(epc);
+            }
+        }
+    }
+    if (!o.csv && o.rounds > 1) {
+        std::cout << firstSeen.size() << " distinct tags in " << o.rounds << " rounds:\n";
+        for (const auto& epc : firstSeen) {
+            std::cout << "  " << epc << "  " << reads[epc] << (reads[epc] == 1 ? " read" : " reads")
+                      << "\n";
+        }
+    }
+    return 0;
+}
+
+int runRead(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::vector<std::uint8_t> epc = o.epc;
+    epc.resize(std::max<std::size_t>(epc.size(), 1));
+    std::uint8_t password[4];
+    std::copy(o.password, o.password + 4, password);
+    std::vector<std::uint8_t> data(240);
+    std::int32_t tagError = -1;
+    const std::int32_t r =
+        ReadCard_G2(port.address(), epc.data(), o.bank, o.wordAddress, o.words, password, 0, 0, 0,
+                    data.data(), static_cast<std::uint8_t>(o.epc.size()), &tagError, port.handle());
+    if (r != 0) {
+        const int status = fail("reading tag memory", r);
+        if (tagError != -1) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(tagError & 0xFF));
+            std::cerr << "vq-uhf: tag error " << code << " ("
+                      << tagErrorText(static_cast<std::uint8_t>(tagError)) << ")\n";
+        }
+        return status;
+    }
+    for (int w = 0; w < o.words; ++w) {
+        std::cout << (w == 0 ? "" : " ") << hexText(std::span(data.data() + 2 * w, 2));
+    }
+    std::cout << "\n";
+    return 0;
+}
+
+} // namespace vq::cli
