@@ -1,0 +1,434 @@
+#pragma once
+
+#include "ui/action_list.h"
+#include "ui/event_binder.h"
+#include "ui/handler_guard.h"
+#include "ui/toolkit.h"
+
+#include <QChar>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class TfrmUHFProgress;
+
+// The number of the COM port through which every driver operation talks (the last argument of
+// every operation on an open port). Kept by the port handlers.
+extern std::int32_t PortHandle;
+
+// The main window: its controls (named as the window definition names them), actions, timers,
+// connection state and handlers.
+//
+// Handlers are connected by name: declare a handler in your feature's section as
+//     Q_INVOKABLE void Action_OpenCOMExecute(QObject* Sender);
+// and define it in your feature's file; the event of the control, action or timer that names it
+// then runs it under the conversion guard (ui/window_events.cpp holds the table of events and
+// handler names). Until a handler exists its event does nothing; unboundHandlers() lists those.
+// For a connection of your own, wrap the handler with guarded() / guardedTick().
+class TfrmUHFReaderdemomain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmUHFReaderdemomain(QWidget* parent = nullptr);
+    ~TfrmUHFReaderdemomain() override;
+
+    // ==== shell: frame, pages, status bar (ui/window_shell.cpp) ==============================
+    vq::ui::PageControl* PageControl1 = nullptr;
+    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
+    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter"
+    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden
+    QWidget* TabSheet1 = nullptr;        // tab hidden
+    QWidget* TabSheet2 = nullptr;        // tab hidden
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<vq::ui::StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
+
+    // The hidden progress window of parameter writing; created with the window.
+    TfrmUHFProgress* frmUHFProgress = nullptr;
+
+    // ==== shell: "Read Tags" page (ui/page_read_tags.cpp) =====================================
+    QFrame* Panel1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Image1 = nullptr;
+    vq::ui::ClickableLabel* Label21 = nullptr; // the maker's web address
+    QGroupBox* GroupBox_COM = nullptr;
+    QLabel* Label22 = nullptr;
+    QPushButton* Button2 = nullptr; // "Open USB Port", Action_OpenCOM
+    QPushButton* Button4 = nullptr; // "Close USB Port", Action_CloseCOM
+    QLabel* Label12 = nullptr;
+    vq::ui::CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
+    QToolButton* SpeedButton_Query = nullptr; // "Read Tags", group 1
+    QLabel* Label11 = nullptr;
+    QLineEdit* Edit1 = nullptr;      // last tag read
+    QPushButton* Button6 = nullptr;  // "Copy to Clipboard"
+    QGroupBox* GroupBox10 = nullptr; // "Tags read"
+    QPlainTextEdit* Memo_DataShow = nullptr;
+
+    // ==== shell: "Reader Parameter" page (ui/page_reader_parameter.cpp) =======================
+    QGroupBox* GroupBox_ReaderInfo = nullptr;
+    QCheckBox* ISO180006B = nullptr;
+    QCheckBox* EPCC1G2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit_Version = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* Edit_powerdBm = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit_scantime = nullptr;
+    QLabel* Label14 = nullptr;
+    QLineEdit* Edit_dminfre = nullptr;
+    QLabel* Label13 = nullptr;
+    QLineEdit* Edit_dmaxfre = nullptr;
+    QPushButton* Button3 = nullptr; // "Get Reader Info", Action_GetReaderInformation
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* ComboBox_PowerDbm = nullptr;
+    QLabel* Label15 = nullptr;
+    QComboBox* ComboBox_dminfre = nullptr; // tag 0
+    QLabel* Label16 = nullptr;
+    QComboBox* ComboBox_dmaxfre = nullptr; // tag 1
+    QLabel* Label5 = nullptr;
+    QComboBox* ComboBox_scantime = nullptr;
+    QGroupBox* GroupBox3 = nullptr; // "Band Select"
+    QRadioButton* RadioButton_band1 = nullptr;
+    QRadioButton* RadioButton_band2 = nullptr;
+    QRadioButton* RadioButton_band3 = nullptr;
+    QRadioButton* RadioButton_band4 = nullptr;
+    QRadioButton* RadioButton_band5 = nullptr;
+    QPushButton* Button1 = nullptr; // "Default Parameter", Action_SetReaderInformation_0
+    QPushButton* Button5 = nullptr; // "Set Parameter", Action_SetReaderInformation
+
+    // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
+    QLabel* Label_Type = nullptr;
+    QLineEdit* Edit_Type = nullptr;
+    QLabel* Label_ComAdr = nullptr;
+    QLineEdit* Edit_ComAdr = nullptr;
+    QLabel* Label_NewComAdr = nullptr;
+    QLineEdit* Edit_NewComAdr = nullptr;
+    QLabel* Label_baud = nullptr;
+    QComboBox* ComboBox_baud = nullptr;
+    QCheckBox* CheckBox_SameFre = nullptr;
+    QLabel* Label_COM = nullptr;
+    QComboBox* ComboBox_COM = nullptr;
+    QLabel* Label_CmdComAddr = nullptr;
+    QLineEdit* Edit_CmdComAddr = nullptr;
+    QLabel* Label_baud2 = nullptr;
+    QComboBox* ComboBox_baud2 = nullptr;
+    QGroupBox* GroupBox11 = nullptr; // "List EPC of Tags"
+    QTreeWidget* ListView_EPC = nullptr;
+
+    // ==== shell: TabSheet2 (ui/page_sheet2.cpp) ===============================================
+    QGroupBox* GroupBox17 = nullptr; // "Query Tag"
+    QLabel* Label25 = nullptr;
+    QComboBox* ComboBox_IntervalTime = nullptr;
+    QGroupBox* GroupBox_ReadWrite = nullptr; // read, write and erase of tag memory
+    QGroupBox* GroupBox6 = nullptr;
+    QRadioButton* C_Reserve = nullptr;
+    QRadioButton* C_EPC = nullptr;
+    QRadioButton* C_TID = nullptr;
+    QRadioButton* C_User = nullptr;
+    QLabel* Label_EPC2 = nullptr;
+    QComboBox* ComboBox_EPC2 = nullptr;
+    QLabel* Label19 = nullptr;
+    QLineEdit* Edit_WordPtr = nullptr;
+    QLabel* Label20 = nullptr;
+    QLineEdit* Edit_Len = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* Edit_AccessCode2 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLineEdit* Edit_WriteData = nullptr;
+    QToolButton* SpeedButton_Read_G2 = nullptr; // "Read", group 5
+    QPushButton* Button_DataWrite = nullptr;    // Action_ShowOrChangeData_write
+    QPushButton* Button_writeblock = nullptr;   // "Block Write"
+    QPushButton* Button_BlockErase = nullptr;   // Action_ShowOrChangeData_BlockErase
+    QPushButton* Button16 = nullptr;            // "Clear"
+    QGroupBox* GroupBox29 = nullptr;            // "EPC Mask Enabled"
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label42 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label43 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QGroupBox* GroupBox5 = nullptr; // "Set Protect For Reading Or Writing"
+    QLabel* Label_EPC1 = nullptr;
+    QComboBox* ComboBox_EPC1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* P_Reserve = nullptr;
+    QRadioButton* P_EPC = nullptr;
+    QRadioButton* P_TID = nullptr;
+    QRadioButton* P_User = nullptr;
+    QGroupBox* GroupBox16 = nullptr; // "Lock of Password"
+    QGroupBox* GroupBox4 = nullptr;
+    QRadioButton* DestroyCode = nullptr;
+    QRadioButton* AccessCode = nullptr;
+    QRadioButton* NoProect = nullptr;
+    QRadioButton* Proect = nullptr;
+    QRadioButton* Always = nullptr;
+    QRadioButton* AlwaysNot = nullptr;
+    QGroupBox* GroupBox18 = nullptr; // "Lock of EPC TID and User Bank"
+    QRadioButton* NoProect2 = nullptr;
+    QRadioButton* Proect2 = nullptr;
+    QRadioButton* Always2 = nullptr;
+    QRadioButton* AlwaysNot2 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLineEdit* Edit_AccessCode1 = nullptr;
+    QPushButton* Button_SetProtectState = nullptr; // Action_SetProtectState
+    QGroupBox* GroupBox9 = nullptr;                // "Kill Tag"
+    QLabel* Label_EPC3 = nullptr;
+    QComboBox* ComboBox_EPC3 = nullptr;
+    QLabel* Label33 = nullptr;
+    QLineEdit* Edit_DestroyCode = nullptr;
+    QPushButton* Button_DestroyCard = nullptr; // Action_DestroyCard
+    QGroupBox* GroupBox23 = nullptr;           // "Write EPC(Random write one tag in the antenna)"
+    QLabel* Label39 = nullptr;
+    QLineEdit* Edit_WriteEPC = nullptr;
+    QLabel* Label38 = nullptr;
+    QLineEdit* Edit_AccessCode3 = nullptr;
+    QPushButton* Button_WriteEPC_G2 = nullptr; // Action_WriteEPC_G2
+    QGroupBox* GroupBox20 = nullptr;           // "Read Protection"
+    QLabel* Label_EPC4 = nullptr;
+    QComboBox* ComboBox_EPC4 = nullptr;
+    QLabel* Label32 = nullptr;
+    QLineEdit* Edit_AccessCode4 = nullptr;
+    QPushButton* Button_SetReadProtect_G2 = nullptr;
+    QPushButton* Button_SetMultiReadProtect_G2 = nullptr;
+    QPushButton* Button_RemoveReadProtect_G2 = nullptr;
+    QPushButton* Button_CheckReadProtected_G2 = nullptr;
+    QGroupBox* GroupBox21 = nullptr; // "EAS Alarm"
+    QLabel* Label_EPC5 = nullptr;
+    QComboBox* ComboBox_EPC5 = nullptr;
+    QLabel* Label35 = nullptr;
+    QLineEdit* Edit_AccessCode5 = nullptr;
+    QGroupBox* GroupBox24 = nullptr;
+    QRadioButton* Alarm_G2 = nullptr;
+    QRadioButton* NoAlarm_G2 = nullptr;
+    QPushButton* Button_SetEASAlarm_G2 = nullptr;     // Action_SetEASAlarm_G2
+    QToolButton* SpeedButton_CheckAlarm_G2 = nullptr; // "Check Alarm", group 3
+    QLabel* Label_Alarm = nullptr;
+    QGroupBox* GroupBox22 = nullptr; // "Lock Block for User (Permanently Lock)"
+    QLabel* Label_EPC6 = nullptr;
+    QComboBox* ComboBox_EPC6 = nullptr;
+    QLabel* Label36 = nullptr;
+    QComboBox* ComboBox_BlockNum = nullptr;
+    QLabel* Label37 = nullptr;
+    QLineEdit* Edit_AccessCode6 = nullptr;
+    QPushButton* Button_LockUserBlock_G2 = nullptr; // Action_LockUserBlock_G2
+
+    // ==== shell: "18000-6B Test" page (ui/page_6b.cpp) ========================================
+    QGroupBox* GroupBox12 = nullptr; // "List ID of Tags"
+    QTreeWidget* ListView_ID_6B = nullptr;
+    QGroupBox* GroupBox19 = nullptr;             // "Query Tag"
+    QToolButton* SpeedButton_Query_6B = nullptr; // group 1
+    QLabel* Label27 = nullptr;
+    QComboBox* ComboBox_IntervalTime_6B = nullptr;
+    QRadioButton* Byone_6B = nullptr;
+    QRadioButton* Bycondition_6B = nullptr;
+    QGroupBox* GroupBox14 = nullptr; // "Query Tags by Condition"
+    QRadioButton* Same_6B = nullptr;
+    QRadioButton* Different_6B = nullptr;
+    QRadioButton* Greater_6B = nullptr;
+    QRadioButton* Less_6B = nullptr;
+    QLabel* Label28 = nullptr;
+    QLineEdit* Edit_Query_StartAddress_6B = nullptr;
+    QLabel* Label34 = nullptr;
+    QLineEdit* Edit_ConditionContent_6B = nullptr;
+    QGroupBox* GroupBox13 = nullptr; // byte read, write and protect
+    QLabel* Label_ID1_6B = nullptr;
+    QComboBox* ComboBox_ID1_6B = nullptr;
+    QLabel* Label30 = nullptr;
+    QLineEdit* Edit_StartAddress_6B = nullptr;
+    QLabel* Label31 = nullptr;
+    QLineEdit* Edit_Len_6B = nullptr;
+    QLabel* Label29 = nullptr;
+    QLineEdit* Edit_WriteData_6B = nullptr;
+    QToolButton* SpeedButton_Read_6B = nullptr;  // group 5
+    QToolButton* SpeedButton_Write_6B = nullptr; // group 5
+    QPushButton* Button14 = nullptr;             // "Permanently Write  Protect"
+    QPushButton* Button15 = nullptr;             // "Check Protect"
+    QPushButton* Button22 = nullptr;             // "Clear"
+    QPlainTextEdit* Memo_DataShow_6B = nullptr;
+    QPushButton* Button11 = nullptr; // "Read", never visible
+    QPushButton* Button12 = nullptr; // "Write", never visible
+
+    // ==== shell: actions, in the order of the action list (tags in ActionList::tag) ===========
+    vq::ui::ActionList* ActionList1 = nullptr;
+    QAction* Action_GetReaderInformation = nullptr;
+    QAction* Action_OpenCOM = nullptr;
+    QAction* Action_OpenRf = nullptr;
+    QAction* Action_CloseCOM = nullptr;
+    QAction* Action_CloseRf = nullptr;
+    QAction* Action_WriteComAdr = nullptr;
+    QAction* Action_WriteInventoryScanTime = nullptr;
+    QAction* Action_OpenTestMode = nullptr;
+    QAction* Action_CloseTestMode = nullptr;
+    QAction* Action_GetSystemInformation = nullptr;
+    QAction* Action_SetReaderInformation = nullptr;
+    QAction* Action_SetReaderInformation_0 = nullptr;
+    QAction* Action_Inventory = nullptr;
+    QAction* Action_ShowOrChangeData = nullptr;
+    QAction* Action_SetProtectState = nullptr;
+    QAction* Action_DestroyCard = nullptr;
+    QAction* Action_Inventroy_6B = nullptr;
+    QAction* Action_Query_6B = nullptr;
+    QAction* Action_WriteData_6B = nullptr;
+    QAction* Action_ReadData_6B = nullptr;
+    QAction* Action_LockByte_6B = nullptr;
+    QAction* Action_CheckLock_6B = nullptr;
+    QAction* Action_Query2_6B = nullptr;
+    QAction* Action_ShowOrChangeData_write = nullptr;
+    QAction* Action_ShowOrChangeData_BlockErase = nullptr;
+    QAction* Action_SetReadProtect_G2 = nullptr;
+    QAction* Action_RemoveReadProtect_G2 = nullptr;
+    QAction* Action_SetMultiReadProtect_G2 = nullptr;
+    QAction* Action_CheckReadProtected_G2 = nullptr;
+    QAction* Action_SetEASAlarm_G2 = nullptr;
+    QAction* Action_CheckEASAlarm_G2 = nullptr;
+    QAction* Action_LockUserBlock_G2 = nullptr;
+    QAction* Action_WriteEPC_G2 = nullptr;
+
+    // ==== shell: timers (all stopped after creation) ==========================================
+    QTimer* Timer_Test_ = nullptr;        // 50 ms, EPC inventory: Timer_Test_Timer
+    QTimer* Timer_Test_6B = nullptr;      // 50 ms, 6B query: Timer_G2_Timer
+    QTimer* Timer_G2_Alarm = nullptr;     // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
+    QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
+    QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
+
+    // ==== shell: connection state =============================================================
+    bool fAppClosing = false;
+    std::uint8_t fReaderAddr = 0;
+    bool fComReady = false;
+    std::int32_t fTagError = -1;
+    std::uint8_t fBaudIndex = 5;
+    double fMinFreqMHz = 0;
+    double fMaxFreqMHz = 0;
+    std::int32_t fLastResult = 0;
+    std::int32_t fOpenedPort = -1;
+    bool fInventoryBusy = false;
+    bool f6BQueryBusy = false;
+    std::array<std::uint8_t, 36> fTargetEPC{};
+    std::array<std::uint8_t, 4> fAccessPwd{};
+    std::array<std::uint8_t, 8> fTarget6BID{};
+    bool fAlarmCheckBusy = false;
+    bool fReadBusy = false;
+    bool f6BReadWriteBusy = false;
+    std::uint8_t fMaskAddr = 0;
+    std::uint8_t fMaskLen = 0;
+    std::uint8_t fMaskEnabled = 0;
+
+    // ==== shell: methods ======================================================================
+    void InitComList();
+    void InitReaderList();
+    void RefreshStatus();
+
+    // The report step after a driver call: status line, and the "Error Information" box when a
+    // tag reported an error; fTagError goes back to -1. CmdName is shown nowhere.
+    void AddCmdLog(const QString& CmdName, const QString& Caption, std::uint8_t ResultCode,
+                   std::int32_t TagErrorCode);
+
+    // Status bar panels; panel 0 is the log line. Handlers writing their own line use
+    // SetStatusText(0, TimeText() + " \"Read\" over").
+    void SetStatusText(int panel, const QString& text);
+    QString StatusText(int panel) const;
+    static QString TimeText(); // "hh:mm:ss", local
+
+    // Byte/text conversions; bytes-as-characters strings are Latin-1.
+    static QString getStr(const std::uint8_t* bytes, std::int32_t count);
+    static QString getHexStr(const QString& text);
+    static std::size_t getCharStr(const QString& hex, std::uint8_t* buf, std::size_t bufSize);
+    template <std::size_t N>
+    static std::size_t getCharStr(const QString& hex, std::array<std::uint8_t, N>& buf) {
+        return getCharStr(hex, buf.data(), N);
+    }
+    // Number conversions that throw vq::ConvertError ("'<text>' is not a valid integer value").
+    static std::int32_t StrToInt(const QString& text);
+    static std::int32_t HexToInt(const QString& hex);
+
+    // The handler boundary for connections made by hand: a failure shows the report box.
+    std::function<void()> guarded(std::function<void()> handler);
+    // For a timer of your own: the same failure is reported once, not once per tick.
+    std::function<void()> guardedTick(const QString& key, std::function<void()> handler);
+    vq::ui::HandlerGuard& handlerGuard() { return *guard_; }
+
+    // Handler names that events refer to but that no section has declared yet.
+    QStringList unboundHandlers() const { return binder_->unbound(); }
+
+    // ==== shell: handlers =====================================================================
+    void FormCreate(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    Q_INVOKABLE void PageControl1Change(QObject* Sender);
+    // The hexadecimal key filter of eighteen edits: Key becomes null when swallowed.
+    void Edit_NewComAdrKeyPress(QObject* Sender, QChar& Key);
+    Q_INVOKABLE void Button6Click(QObject* Sender);
+    Q_INVOKABLE void Label21Click(QObject* Sender);
+    Q_INVOKABLE void RadioButton_band1Click(QObject* Sender);
+    Q_INVOKABLE void RadioButton_band2Click(QObject* Sender);
+    Q_INVOKABLE void RadioButton_band3Click(QObject* Sender);
+    Q_INVOKABLE void RadioButton_band4Click(QObject* Sender);
+    Q_INVOKABLE void RadioButton_band5Click(QObject* Sender);
+
+    // ==== ports (ui/ports.cpp) ================================================================
+    // Action_OpenCOMExecute, Action_CloseCOMExecute, ComboBox_AlreadyOpenCOMCloseUp,
+    // ComboBox_COMChange, ClearLastInfo.
+
+    // ==== inventory (inventory/*_handlers.cpp) ================================================
+    // Action_OpenTestModeExecute, ComboBox_IntervalTimeChange, Timer_Test_Timer,
+    // Action_InventoryExecute.
+
+    // ==== config (config/*_handlers.cpp) ======================================================
+    // Action_GetReaderInformationExecute, Action_GetReaderInformationUpdate,
+    // ComboBox_dfreSelect, CheckBox_SameFreClick, Action_SetReaderInformationExecute.
+
+    // ==== epc (epc/*_handlers.cpp) ============================================================
+    // SpeedButton_Read_G2Click, Timer_G2_ReadTimer, GetMaskSettings, LoadTargetTag,
+    // Action_ShowOrChangeDataExecute, Button_writeblockClick, Button16Click,
+    // Action_SetProtectStateExecute, Action_SetProtectStateUpdate, Action_DestroyCardExecute,
+    // Action_WriteEPC_G2Execute, the four read-protection executes, Action_SetEASAlarm_G2Execute,
+    // Action_CheckEASAlarm_G2Execute, Timer_G2_AlarmTimer, Action_LockUserBlock_G2Execute.
+
+    // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
+    // Action_Query_6BExecute, ComboBox_IntervalTime_6BChange, Timer_G2_Timer,
+    // Action_Inventory_6BExecute, Action_CheckLock_6BUpdate, SpeedButton_ReadWrite_6BClick,
+    // Timer_6B_ReadWriteTimer, Action_LockByte_6BExecute, Action_CheckLock_6BExecute,
+    // Button22Click.
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void buildStatusBar();
+    void buildActions();
+    void buildTimers();
+    void buildPageReadTags();
+    void buildPageReaderParameter();
+    void buildPageSheet1();
+    void buildPageSheet2();
+    void buildPage6B();
+    void bindEvents();
+    void installHexKeyFilter();
+    void applyBand(int code);
+
+    std::unique_ptr<vq::ui::HandlerGuard> guard_;
+    std::unique_ptr<vq::ui::EventBinder> binder_;
+    bool centred_ = false;
+};
+
+// The window, while it exists (the module's instance).
+extern TfrmUHFReaderdemomain* frmUHFReaderdemomain;

@@ -1,0 +1,82 @@
+// TabSheet1 (tab hidden): reader address and type, port and baud selectors, the EPC list.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "ui/builder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace vq::ui::build;
+
+namespace {
+const QStringList kBaudItems = {QStringLiteral("9600bps"), QStringLiteral("19200bps"),
+                                QStringLiteral("38400bps"), QStringLiteral("57600bps"),
+                                QStringLiteral("115200bps")};
+}
+
+void TfrmUHFReaderdemomain::buildPageSheet1() {
+    QWidget* page = TabSheet1;
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    int row = 0;
+    const auto addRow = [&](QLabel* label, const QString& caption, QWidget* field) {
+        label->setText(caption);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+
+    VQ_MAKE(Label_Type, page);
+    VQ_MAKE(Edit_Type, page);
+    setReadOnlyLook(Edit_Type);
+    addRow(Label_Type, QStringLiteral("Type:"), Edit_Type);
+    VQ_MAKE(Label_ComAdr, page);
+    VQ_MAKE(Edit_ComAdr, page);
+    setReadOnlyLook(Edit_ComAdr);
+    addRow(Label_ComAdr, QStringLiteral("Address:"), Edit_ComAdr);
+    VQ_MAKE(Label_NewComAdr, page);
+    VQ_MAKE(Edit_NewComAdr, page);
+    setupEdit(Edit_NewComAdr, QString(), 2);
+    addRow(Label_NewComAdr, QStringLiteral("Address(HEX):"), Edit_NewComAdr);
+    VQ_MAKE(Label_baud, page);
+    VQ_MAKE(ComboBox_baud, page);
+    setupCombo(ComboBox_baud, kBaudItems);
+    addRow(Label_baud, QStringLiteral("Baud Rate:"), ComboBox_baud);
+    VQ_MAKE(CheckBox_SameFre, page);
+    CheckBox_SameFre->setText(QStringLiteral("Single Frequency Point "));
+    grid->addWidget(CheckBox_SameFre, row++, 1);
+
+    VQ_MAKE(Label_COM, page);
+    VQ_MAKE(ComboBox_COM, page);
+    setupCombo(ComboBox_COM, {});
+    addRow(Label_COM, QStringLiteral("Port:"), ComboBox_COM);
+    VQ_MAKE(Label_CmdComAddr, page);
+    VQ_MAKE(Edit_CmdComAddr, page);
+    setupEdit(Edit_CmdComAddr, QStringLiteral("FF"), 2);
+    addRow(Label_CmdComAddr, QStringLiteral("Reader Address:"), Edit_CmdComAddr);
+    VQ_MAKE(Label_baud2, page);
+    VQ_MAKE(ComboBox_baud2, page);
+    setupCombo(ComboBox_baud2, kBaudItems);
+    addRow(Label_baud2, QStringLiteral("Baud Rate:"), ComboBox_baud2);
+    grid->setRowStretch(row, 1);
+    grid->setColumnMinimumWidth(1, 130);
+
+    VQ_MAKE(GroupBox11, page);
+    GroupBox11->setTitle(QStringLiteral("List EPC of Tags"));
+    VQ_MAKE(ListView_EPC, GroupBox11);
+    setupListView(ListView_EPC,
+                  {QStringLiteral("No."), QStringLiteral("ID"), QString(), QStringLiteral("Times")},
+                  {40, 270, 40, 60});
+    auto* listLayout = new QVBoxLayout(GroupBox11);
+    listLayout->addWidget(ListView_EPC);
+
+    auto* columns = new QHBoxLayout(page);
+    columns->addLayout(grid);
+    columns->addWidget(GroupBox11, 1);
+}

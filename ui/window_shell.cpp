@@ -1,0 +1,429 @@
+#include "ui/fUHFReaderdemomain.h"
+
+#include "config/band_plan.h"
+#include "log/convert.h"
+#include "ui/clock.h"
+#include "ui/fUHFProgress.h"
+#include "ui/look.h"
+#include "ui/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+std::int32_t PortHandle = 0;
+TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
+
+namespace {
+
+// The decimal separator of the system's number settings, as the band texts need it.
+char systemDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+} // namespace
+
+TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
+    : QMainWindow(parent), guard_(std::make_unique<vq::ui::HandlerGuard>(this)) {
+    frmUHFReaderdemomain = this;
+    buildFrame();
+    buildStatusBar();
+    buildActions();
+    buildTimers();
+    buildPageReadTags();
+    buildPageReaderParameter();
+    buildPage6B();
+    buildPageSheet1();
+    buildPageSheet2();
+    binder_ = std::make_unique<vq::ui::EventBinder>(this, *guard_, *ActionList1);
+    bindEvents();
+    installHexKeyFilter();
+    FormCreate(this);
+    frmUHFProgress = new TfrmUHFProgress();
+}
+
+TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
+    // Children outlive this body; their signals must not reach handlers any more.
+    const auto objects = findChildren<QObject*>();
+    for (QObject* object : objects)
+        QObject::disconnect(object, nullptr, this, nullptr);
+    delete frmUHFProgress;
+    if (frmUHFReaderdemomain == this)
+        frmUHFReaderdemomain = nullptr;
+}
+
+void TfrmUHFReaderdemomain::buildFrame() {
+    setObjectName(QStringLiteral("frmUHFReaderdemomain"));
+    setWindowTitle(QString::fromLatin1(vq::ui::settings::kWindowCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    vq::ui::look::applyWindowLook(this);
+    setFont(vq::ui::look::baseFont()); // the pages are laid out for it, whatever the desktop's
+
+    PageControl1 = new vq::ui::PageControl(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedSize(678, 495);
+    setCentralWidget(PageControl1);
+
+    const auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
+        page = new QWidget();
+        page->setObjectName(QString::fromLatin1(name));
+        page->setAutoFillBackground(true); // the window's silver, not the style's pane colour
+        PageControl1->addTab(page, caption);
+    };
+    addPage(TabSheet_EPCC1G2, "TabSheet_EPCC1G2", QStringLiteral("Read Tags"));
+    addPage(TabSheet_CMD, "TabSheet_CMD", QStringLiteral("Reader Parameter"));
+    addPage(TabSheet_6B, "TabSheet_6B", QStringLiteral("18000-6B Test"));
+    addPage(TabSheet1, "TabSheet1", QStringLiteral("TabSheet1"));
+    addPage(TabSheet2, "TabSheet2", QStringLiteral("TabSheet2"));
+    // The 6B page's tab is hidden in the window definition; TabSheet1 and 2 at creation.
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_6B), false);
+}
+
+void TfrmUHFReaderdemomain::buildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(19);
+    const int widths[3] = {400, 80, 100};
+    const QString texts[3] = {QString(), QStringLiteral("Port"),
+                              QStringLiteral("Velquist Software")};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel =
+            new vq::ui::StatusPanel(QStringLiteral("StatusBar1Panel%1").arg(i), widths[i]);
+        panel->setText(texts[i]);
+        StatusBar1Panels[static_cast<std::size_t>(i)] = panel;
+    }
+    // The last panel reaches to the window's right edge.
+    StatusBar1Panels[2]->setMinimumWidth(widths[2]);
+    StatusBar1Panels[2]->setMaximumWidth(QWIDGETSIZE_MAX);
+    StatusBar1->addPermanentWidget(StatusBar1Panels[0]);
+    StatusBar1->addPermanentWidget(StatusBar1Panels[1]);
+    StatusBar1->addPermanentWidget(StatusBar1Panels[2], 1);
+    setStatusBar(StatusBar1);
+    setFixedSize(678, 514);
+}
+
+void TfrmUHFReaderdemomain::buildActions() {
+    ActionList1 = new vq::ui::ActionList(this);
+    auto& a = *ActionList1;
+    Action_GetReaderInformation = a.add("Action_GetReaderInformation", 1, "Get Reader Info");
+    Action_OpenCOM = a.add("Action_OpenCOM", 0, "Open USB Port");
+    Action_OpenRf = a.add("Action_OpenRf", 1, "Open RF");
+    Action_CloseCOM = a.add("Action_CloseCOM", 0, "Close USB Port");
+    Action_CloseRf = a.add("Action_CloseRf", 1, "Close RF");
+    Action_WriteComAdr = a.add("Action_WriteComAdr", 1, "Write Address");
+    Action_WriteInventoryScanTime =
+        a.add("Action_WriteInventoryScanTime", 1, "Write InventoryScanTime");
+    Action_OpenTestMode = a.add("Action_OpenTestMode", 0, "Start Query");
+    Action_CloseTestMode = a.add("Action_CloseTestMode", 0, "Stop Query");
+    Action_GetSystemInformation = a.add("Action_GetSystemInformation", 2, "Get System Info");
+    Action_SetReaderInformation = a.add("Action_SetReaderInformation", 0, "Set Parameter");
+    Action_SetReaderInformation_0 = a.add("Action_SetReaderInformation_0", 0, "Default Parameter");
+    Action_Inventory = a.add("Action_Inventory", 0, "Query Tag");
+    Action_ShowOrChangeData = a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
+    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Protect");
+    Action_DestroyCard = a.add("Action_DestroyCard", 0, "Kill Tag");
+    Action_Inventroy_6B = a.add("Action_Inventroy_6B", 0, "Query 6B Tag");
+    Action_Query_6B = a.add("Action_Query_6B", 0, "Query");
+    Action_WriteData_6B = a.add("Action_WriteData_6B", 0, "Write");
+    Action_ReadData_6B = a.add("Action_ReadData_6B", 0, "Read");
+    Action_LockByte_6B = a.add("Action_LockByte_6B", 0, "Lock");
+    Action_CheckLock_6B = a.add("Action_CheckLock_6B", 0, "Check Lock");
+    Action_Query2_6B = a.add("Action_Query2_6B", 0, "Query by Condition");
+    Action_ShowOrChangeData_write = a.add("Action_ShowOrChangeData_write", 0, "Write");
+    Action_ShowOrChangeData_BlockErase =
+        a.add("Action_ShowOrChangeData_BlockErase", 0, "Block Erase");
+    Action_SetReadProtect_G2 = a.add("Action_SetReadProtect_G2", 0, "Set Protect");
+    Action_RemoveReadProtect_G2 = a.add("Action_RemoveReadProtect_G2", 0, "Reset Protect");
+    Action_SetMultiReadProtect_G2 =
+        a.add("Action_SetMultiReadProtect_G2", 0, "Set Protect(no EPC)");
+    Action_CheckReadProtected_G2 = a.add("Action_CheckReadProtected_G2", 0, "Check Protect");
+    Action_SetEASAlarm_G2 = a.add("Action_SetEASAlarm_G2", 0, "Set Alarm");
+    Action_CheckEASAlarm_G2 = a.add("Action_CheckEASAlarm_G2", 0, "Check Alarm");
+    Action_LockUserBlock_G2 = a.add("Action_LockUserBlock_G2", 0, "Lock");
+    Action_WriteEPC_G2 = a.add("Action_WriteEPC_G2", 0, "Write EPC");
+}
+
+void TfrmUHFReaderdemomain::buildTimers() {
+    const auto make = [this](QTimer*& timer, const char* name, int intervalMs) {
+        timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(intervalMs);
+    };
+    make(Timer_Test_, "Timer_Test_", 50);
+    make(Timer_Test_6B, "Timer_Test_6B", 50);
+    make(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
+    make(Timer_G2_Read, "Timer_G2_Read", 200);
+    make(Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200);
+    // The window definition enables the alarm timer; FormCreate stops it before the first tick.
+    Timer_G2_Alarm->start();
+}
+
+void TfrmUHFReaderdemomain::FormCreate(QObject*) {
+    fOpenedPort = -1;
+    fReaderAddr = 0;
+    fTagError = -1;
+    fBaudIndex = 5;
+    InitComList();
+    InitReaderList();
+    NoAlarm_G2->setChecked(true);
+    Byone_6B->setChecked(true);
+    Different_6B->setChecked(true);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), false);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+    P_EPC->setChecked(true);
+    C_TID->setChecked(true);
+    DestroyCode->setChecked(true);
+    NoProect->setChecked(true);
+    NoProect2->setChecked(true);
+    fAppClosing = false;
+    for (QTimer* timer :
+         {Timer_Test_, Timer_Test_6B, Timer_G2_Alarm, Timer_G2_Read, Timer_6B_ReadWrite})
+        timer->stop();
+    PageControl1->setCurrentWidget(TabSheet_CMD);
+    PageControl1->setCurrentIndex(0);
+    Label_Alarm->hide();
+    ComboBox_baud->setCurrentIndex(3);
+    RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
+}
+
+void TfrmUHFReaderdemomain::InitComList() {
+    ComboBox_COM->clear();
+    ComboBox_COM->addItem(QStringLiteral(" AUTO"));
+    for (int n = 1; n <= 12; ++n)
+        ComboBox_COM->addItem(QStringLiteral(" COM%1").arg(n));
+    ComboBox_COM->setCurrentIndex(0);
+    RefreshStatus();
+}
+
+void TfrmUHFReaderdemomain::InitReaderList() {
+    const char separator = systemDecimalSeparator();
+    for (int i = 0; i <= 62; ++i) {
+        const QString item = QString::fromStdString(vq::config::listItemText(0, i, separator));
+        ComboBox_dminfre->addItem(item);
+        ComboBox_dmaxfre->addItem(item);
+    }
+    ComboBox_dminfre->setCurrentIndex(0);
+    ComboBox_dmaxfre->setCurrentIndex(62);
+
+    for (int n = 3; n <= 255; ++n)
+        ComboBox_scantime->addItem(QStringLiteral("%1*100ms").arg(n));
+    ComboBox_scantime->setCurrentIndex(27);
+
+    for (int n = 40; n <= 300; n += 10) {
+        ComboBox_IntervalTime->addItem(QStringLiteral("%1ms").arg(n));
+        ComboBox_IntervalTime_6B->addItem(QStringLiteral("%1ms").arg(n));
+    }
+    ComboBox_IntervalTime->setCurrentIndex(1);
+    ComboBox_IntervalTime_6B->setCurrentIndex(1);
+
+    for (int j = 0; j <= 6; ++j)
+        ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
+    ComboBox_BlockNum->setCurrentIndex(0);
+
+    ComboBox_PowerDbm->setCurrentIndex(13);
+    ComboBox_baud2->setCurrentIndex(3);
+}
+
+void TfrmUHFReaderdemomain::RefreshStatus() {
+    if (ComboBox_AlreadyOpenCOM->count() > 0)
+        SetStatusText(1, QStringLiteral(" COM%1").arg(PortHandle));
+    else
+        SetStatusText(1, QStringLiteral("COM Closed"));
+    SetStatusText(0, QString());
+    SetStatusText(2, QStringLiteral("Velquist Software"));
+}
+
+void TfrmUHFReaderdemomain::SetStatusText(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3)
+        StatusBar1Panels[static_cast<std::size_t>(panel)]->setText(text);
+}
+
+QString TfrmUHFReaderdemomain::StatusText(int panel) const {
+    if (panel >= 0 && panel < 3)
+        return StatusBar1Panels[static_cast<std::size_t>(panel)]->text();
+    return {};
+}
+
+void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
+    QWidget* active = PageControl1->currentWidget();
+    if (active != TabSheet_EPCC1G2) {
+        Timer_Test_->stop();
+        SpeedButton_Query->setChecked(false);
+        SpeedButton_CheckAlarm_G2->setChecked(false);
+        SpeedButton_Read_G2->setChecked(false);
+        Timer_G2_Alarm->stop();
+        Timer_G2_Read->stop();
+        Timer_6B_ReadWrite->stop();
+        SpeedButton_Write_6B->setChecked(false);
+        SpeedButton_Read_6B->setChecked(false);
+    }
+    if (active != TabSheet_6B) {
+        Timer_Test_6B->stop();
+        SpeedButton_Query_6B->setChecked(false);
+    }
+}
+
+void TfrmUHFReaderdemomain::FormCloseQuery(QObject*, bool& CanClose) {
+    fAppClosing = true;
+    CanClose = true;
+}
+
+void TfrmUHFReaderdemomain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (canClose) {
+        frmUHFProgress->hide();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmUHFReaderdemomain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        QRect frame = frameGeometry();
+        frame.moveCenter(available.center());
+        move(frame.topLeft());
+    }
+}
+
+void TfrmUHFReaderdemomain::Button6Click(QObject*) {
+    Edit1->selectAll();
+    // Also an empty text: the clipboard then holds the empty text.
+    QGuiApplication::clipboard()->setText(Edit1->text());
+}
+
+void TfrmUHFReaderdemomain::Label21Click(QObject*) {
+    QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
+}
+
+void TfrmUHFReaderdemomain::applyBand(int code) {
+    const char separator = systemDecimalSeparator();
+    ComboBox_dminfre->clear();
+    ComboBox_dmaxfre->clear();
+    CheckBox_SameFre->setChecked(false);
+    const int channels = vq::config::band(code).channels;
+    for (int n = 0; n < channels; ++n) {
+        const QString item = QString::fromStdString(vq::config::listItemText(code, n, separator));
+        ComboBox_dminfre->addItem(item);
+        ComboBox_dmaxfre->addItem(item);
+    }
+    ComboBox_dminfre->setCurrentIndex(0);
+    ComboBox_dmaxfre->setCurrentIndex(channels - 1);
+}
+
+void TfrmUHFReaderdemomain::RadioButton_band1Click(QObject*) {
+    applyBand(0);
+}
+void TfrmUHFReaderdemomain::RadioButton_band2Click(QObject*) {
+    applyBand(1);
+}
+void TfrmUHFReaderdemomain::RadioButton_band3Click(QObject*) {
+    applyBand(2);
+}
+void TfrmUHFReaderdemomain::RadioButton_band4Click(QObject*) {
+    applyBand(3);
+}
+void TfrmUHFReaderdemomain::RadioButton_band5Click(QObject*) {
+    applyBand(4);
+}
+
+void TfrmUHFReaderdemomain::Edit_NewComAdrKeyPress(QObject*, QChar& Key) {
+    Key = vq::ui::hexKeyFilterChar(Key);
+}
+
+void TfrmUHFReaderdemomain::installHexKeyFilter() {
+    for (QLineEdit* edit :
+         {Edit_WriteData_6B, Edit_StartAddress_6B, Edit_Len_6B, Edit_Query_StartAddress_6B,
+          Edit_ConditionContent_6B, Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1,
+          Edit_AccessCode2, Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
+          Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData}) {
+        edit->setProperty("hexKeyFilter", true);
+        edit->installEventFilter(this);
+    }
+}
+
+// Turns key presses into the typed characters the key filter works on. Keys that type no
+// character (arrows, Delete, Home, ...) and Tab (focus moves before a character arrives) pass
+// unfiltered; a Ctrl or Meta chord types a control character, which the filter swallows.
+bool TfrmUHFReaderdemomain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->property("hexKeyFilter").toBool())
+        return QMainWindow::eventFilter(watched, event);
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return false;
+
+    QChar typed;
+    if (key == Qt::Key_Backspace) {
+        typed = QChar(8);
+    } else if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        if (key < Qt::Key_A || key > Qt::Key_Z)
+            return false;
+        typed = QChar(char16_t(key - Qt::Key_A + 1));
+    } else {
+        const QString text = keyEvent->text();
+        if (text.isEmpty() || text.at(0).unicode() == 0x7F)
+            return false;
+        if (text.size() != 1)
+            return true;
+        typed = text.at(0);
+    }
+
+    QChar filtered = typed;
+    guard_->run([&] { Edit_NewComAdrKeyPress(watched, filtered); });
+    if (filtered.isNull())
+        return true;
+    if (filtered == typed)
+        return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(watched))
+        edit->insert(QString(filtered));
+    return true;
+}
+
+QString TfrmUHFReaderdemomain::TimeText() {
+    return vq::ui::timeText();
+}
+
+std::function<void()> TfrmUHFReaderdemomain::guarded(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] { guard_->run(handler); };
+}
+
+std::function<void()> TfrmUHFReaderdemomain::guardedTick(const QString& key,
+                                                         std::function<void()> handler) {
+    return [this, key, handler = std::move(handler)] { guard_->runRepeating(key, handler); };
+}
+
+std::int32_t TfrmUHFReaderdemomain::StrToInt(const QString& text) {
+    return vq::StrToInt(text.toStdString());
+}
+
+std::int32_t TfrmUHFReaderdemomain::HexToInt(const QString& hex) {
+    return vq::HexToInt(hex.toStdString());
+}
