@@ -1,0 +1,282 @@
+// The toolkit behaviours the handlers rely on: the handler guard and by-name binding, idle
+// action updates, grouped speed buttons, operator-only page changes and close-up events.
+#include "log/convert.h"
+#include "ui/action_list.h"
+#include "ui/event_binder.h"
+#include "ui/handler_guard.h"
+#include "ui/message_boxes.h"
+#include "ui/toolkit.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using vq::ui::MessageBoxRecorder;
+
+// A handler target: one handler that fails with a conversion error while fail is set.
+class Probe : public QObject {
+    Q_OBJECT
+public:
+    bool fail = true;
+    int runs = 0;
+    QObject* lastSender = nullptr;
+
+    Q_INVOKABLE void Tick(QObject* Sender) {
+        ++runs;
+        lastSender = Sender;
+        if (fail)
+            vq::StrToInt("1A");
+    }
+};
+
+namespace {
+
+// Runs the event loop until it has blocked at least once (aboutToBlock fires only when the
+// loop is about to wait).
+void letLoopIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void guardReportsEveryFailureOfAnOperatorEvent();
+    void guardReportsARepeatingFailureOnceUntilASuccess();
+    void timerTicksThatKeepFailingGiveOneReport();
+    void bindingByNameListsMissingHandlers();
+    void idleUpdateRunsOnlyForActionsOnScreen();
+    void linkedControlRunsUpdateThenExecute();
+    void speedButtonGroupRaisesOthersWithoutTheirClick();
+    void pageControlSignalsOnlyTheOperatorsChange();
+    void closeUpFollowsEveryDropDown();
+};
+
+void ToolkitTest::guardReportsEveryFailureOfAnOperatorEvent() {
+    MessageBoxRecorder boxes;
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    vq::ui::HandlerGuard guard(&owner);
+    int after = 0;
+
+    QVERIFY(!guard.run([] { vq::HexToInt(""); }));
+    QVERIFY(!guard.run([] { vq::HexToInt(""); }));
+    QVERIFY(guard.run([&] { ++after; }));
+
+    QCOMPARE(boxes.boxes().size(), std::size_t{2});
+    QCOMPARE(boxes.boxes()[0].text, QStringLiteral("'$' is not a valid integer value"));
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Owner"));
+    QVERIFY(boxes.boxes()[0].icon == vq::ui::BoxIcon::Error);
+    QCOMPARE(after, 1);
+}
+
+void ToolkitTest::guardReportsARepeatingFailureOnceUntilASuccess() {
+    MessageBoxRecorder boxes;
+    vq::ui::HandlerGuard guard(nullptr);
+    const auto failWith = [](const char* text) { return [text] { vq::StrToInt(text); }; };
+
+    for (int tick = 0; tick < 5; ++tick)
+        guard.runRepeating(QStringLiteral("Timer_G2_Read"), failWith("x"));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+
+    // Another timer, and another text under the same timer, are reported in their own right.
+    guard.runRepeating(QStringLiteral("Timer_6B_ReadWrite"), failWith("x"));
+    guard.runRepeating(QStringLiteral("Timer_G2_Read"), failWith("y"));
+    QCOMPARE(boxes.texts().size(), 3);
+
+    // After a good tick the same failure is news again.
+    guard.runRepeating(QStringLiteral("Timer_G2_Read"), [] {});
+    guard.runRepeating(QStringLiteral("Timer_G2_Read"), failWith("y"));
+    QCOMPARE(boxes.texts().size(), 4);
+}
+
+void ToolkitTest::timerTicksThatKeepFailingGiveOneReport() {
+    MessageBoxRecorder boxes;
+    Probe probe;
+    vq::ui::HandlerGuard guard(nullptr);
+    vq::ui::ActionList actions(&probe);
+    vq::ui::EventBinder binder(&probe, guard, actions);
+    QTimer timer;
+    timer.setObjectName(QStringLiteral("Timer_Test_"));
+    timer.setInterval(0);
+    QVERIFY(binder.onTimer(&timer, "Tick"));
+
+    timer.start();
+    QTRY_VERIFY(probe.runs >= 10);
+    timer.stop();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("'1A' is not a valid integer value")});
+    QCOMPARE(probe.lastSender, &timer);
+
+    // The window keeps working: a good tick clears the failure, the next one is reported.
+    probe.fail = false;
+    const int failedRuns = probe.runs;
+    timer.start();
+    QTRY_VERIFY(probe.runs > failedRuns);
+    timer.stop();
+    probe.fail = true;
+    timer.start();
+    QTRY_COMPARE(boxes.texts().size(), 2);
+    timer.stop();
+}
+
+void ToolkitTest::bindingByNameListsMissingHandlers() {
+    MessageBoxRecorder boxes;
+    Probe probe;
+    probe.fail = false;
+    vq::ui::HandlerGuard guard(nullptr);
+    vq::ui::ActionList actions(&probe);
+    vq::ui::EventBinder binder(&probe, guard, actions);
+    QPushButton button;
+    QPushButton orphan;
+
+    QVERIFY(binder.onClick(&button, "Tick"));
+    QVERIFY(!binder.onClick(&orphan, "Action_OpenCOMExecute"));
+    QVERIFY(!binder.onClick(&orphan, "Action_OpenCOMExecute"));
+    QCOMPARE(binder.unbound(), QStringList{QStringLiteral("Action_OpenCOMExecute")});
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&orphan, Qt::LeftButton); // does nothing
+    QCOMPARE(probe.runs, 1);
+    QCOMPARE(probe.lastSender, &button);
+    QVERIFY(boxes.boxes().empty());
+}
+
+void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
+    QWidget page;
+    vq::ui::ActionList actions(&page);
+    QAction* shown = actions.add("Action_Shown", 1, QStringLiteral("Shown"));
+    QAction* hidden = actions.add("Action_Hidden", 0, QStringLiteral("Hidden"));
+    QAction* unlinked = actions.add("Action_Unlinked", 2, QStringLiteral("Unlinked"));
+    auto* visibleButton = new QPushButton(&page);
+    auto* hiddenButton = new QPushButton(&page);
+    hiddenButton->hide();
+    actions.link(visibleButton, shown);
+    actions.link(hiddenButton, hidden);
+    int shownUpdates = 0, hiddenUpdates = 0, unlinkedUpdates = 0;
+    actions.setUpdate(shown, [&] { ++shownUpdates; });
+    actions.setUpdate(hidden, [&] { ++hiddenUpdates; });
+    actions.setUpdate(unlinked, [&] { ++unlinkedUpdates; });
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    letLoopIdle();
+    QVERIFY(shownUpdates > 0);
+    QCOMPARE(hiddenUpdates, 0);
+    QCOMPARE(unlinkedUpdates, 0);
+    QCOMPARE(visibleButton->text(), QStringLiteral("Shown"));
+    QCOMPARE(vq::ui::ActionList::tag(unlinked), 2);
+    QCOMPARE(page.findChild<QAction*>(QStringLiteral("Action_Hidden")), hidden);
+
+    page.hide();
+    const int before = shownUpdates;
+    letLoopIdle();
+    QCOMPARE(shownUpdates, before);
+}
+
+void ToolkitTest::linkedControlRunsUpdateThenExecute() {
+    QWidget owner;
+    vq::ui::ActionList actions(&owner);
+    QAction* action = actions.add("Action_Lock", 0, QStringLiteral("Lock"));
+    auto* ownCaption = new QPushButton(QStringLiteral("Check Protect"), &owner);
+    actions.link(ownCaption, action);
+    QStringList order;
+    actions.setUpdate(action, [&] { order << QStringLiteral("update"); });
+    QObject::connect(action, &QAction::triggered, [&] { order << QStringLiteral("execute"); });
+
+    QTest::mouseClick(ownCaption, Qt::LeftButton);
+    QCOMPARE(order, (QStringList{QStringLiteral("update"), QStringLiteral("execute")}));
+    QCOMPARE(ownCaption->text(), QStringLiteral("Check Protect"));
+
+    action->setEnabled(false); // an update that disables its action stops the execution
+    QTest::mouseClick(ownCaption, Qt::LeftButton);
+    QCOMPARE(order.size(), 3);
+}
+
+void ToolkitTest::speedButtonGroupRaisesOthersWithoutTheirClick() {
+    QWidget box;
+    auto* read = new QToolButton(&box);
+    auto* write = new QToolButton(&box);
+    auto* other = new QToolButton(&box); // another group under the same parent
+    vq::ui::joinSpeedButtonGroup(read, 5);
+    vq::ui::joinSpeedButtonGroup(write, 5);
+    vq::ui::joinSpeedButtonGroup(other, 3);
+    box.show();
+    QSignalSpy readClicks(read, &QToolButton::clicked);
+    QSignalSpy writeClicks(write, &QToolButton::clicked);
+
+    other->setChecked(true);
+    QTest::mouseClick(read, Qt::LeftButton);
+    QVERIFY(read->isChecked());
+    QTest::mouseClick(write, Qt::LeftButton);
+    QVERIFY(write->isChecked());
+    QVERIFY(!read->isChecked());
+    QVERIFY(other->isChecked());
+    QCOMPARE(readClicks.count(), 1);
+    QCOMPARE(writeClicks.count(), 1);
+
+    QTest::mouseClick(write, Qt::LeftButton); // all up is allowed
+    QVERIFY(!write->isChecked() && !read->isChecked());
+
+    read->setChecked(true); // from code: the group follows, no click runs
+    write->setChecked(true);
+    QVERIFY(!read->isChecked());
+    QCOMPARE(readClicks.count(), 1);
+    QCOMPARE(writeClicks.count(), 2);
+}
+
+void ToolkitTest::pageControlSignalsOnlyTheOperatorsChange() {
+    vq::ui::PageControl pages;
+    for (const char* caption : {"Read Tags", "Reader Parameter", "Hidden"})
+        pages.addTab(new QWidget(), QString::fromLatin1(caption));
+    pages.setTabVisible(2, false);
+    pages.resize(400, 300);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QSignalSpy changes(&pages, &vq::ui::PageControl::pageChangedByOperator);
+
+    pages.setCurrentIndex(2);
+    pages.setCurrentIndex(0);
+    QCOMPARE(changes.count(), 0);
+
+    QTabBar* bar = pages.tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(pages.currentIndex(), 1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), 1);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); // no change
+    QCOMPARE(changes.count(), 1);
+
+    QTest::keyClick(&pages, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages.currentIndex(), 0); // the hidden tab is skipped
+    QCOMPARE(changes.count(), 2);
+    QTest::keyClick(&pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pages.currentIndex(), 1);
+    QCOMPARE(changes.count(), 3);
+}
+
+void ToolkitTest::closeUpFollowsEveryDropDown() {
+    vq::ui::CloseUpComboBox combo;
+    combo.addItems({QStringLiteral("COM3"), QStringLiteral("COM5")});
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QSignalSpy closeUps(&combo, &vq::ui::CloseUpComboBox::closeUp);
+
+    combo.hidePopup(); // not open: nothing closes
+    QCOMPARE(closeUps.count(), 0);
+    combo.showPopup();
+    combo.hidePopup(); // closed without a change of selection
+    QCOMPARE(closeUps.count(), 1);
+    QCOMPARE(combo.currentIndex(), 0);
+}
+
+QTEST_MAIN(ToolkitTest)
+#include "test_toolkit.moc"
