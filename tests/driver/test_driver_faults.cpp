@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using vq::proto::Frame;
 using vq::test::ScriptedAnswer;
@@ -304,9 +309,9 @@ TEST_F(ScriptedPort, ReadCardResults) {
     EXPECT_EQ(data[0], 0xC0);
     EXPECT_EQ(data[11], 0xCB);
     EXPECT_EQ(data[12], 0xEE) << "wrote more than 2 x num bytes";
-    Bytes want = {2, 3, 6, 0xDE, 0xAD, 0xBE, 0xEF, 12};
-    want.insert(want.end(), epc, epc + 12);
-    want.insert(want.end(), {1, 4, 2});
+    // bank, pointer, count, password, EPC length and bytes, mask flag, address, length
+    const Bytes want = {2,    3,    6,    0xDE, 0xAD, 0xBE, 0xEF, 12, 0x30, 0x08, 0x33, 0xB2,
+                        0xDD, 0xD9, 0x01, 0x40, 0,    0,    0,    1,  1,    4,    2};
     EXPECT_EQ(reader_->requests().back().data, want);
 
     ASSERT_EQ(ReadCard_G2(&adr_, epc, 2, 0, 120, pwd, 0, 0, 0, data.data(), 12, &err, handle_), 0);
@@ -364,4 +369,63 @@ TEST_F(ScriptedPort, CallsFromSeveralThreadsDoNotInterleave) {
     a.join();
     b.join();
     EXPECT_EQ(failures, 0);
+}
+
+TEST(DriverPermissions, DeniedOpenNamesTheDialoutFix) {
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    std::uint8_t adr = 0xFF;
+    std::int32_t handle = 0;
+    std::int32_t r = -1;
+    if (::geteuid() == 0) {
+        // Root opens anything: look at the device as an ordinary user would, for this thread's
+        // file access only. The registry must stay readable for that user.
+        ASSERT_EQ(::chmod(reader.registryDir().c_str(), 0711), 0);
+        ASSERT_EQ(::chmod(reader.ptyPath().c_str(), 0600), 0);
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        r = OpenComPort(reader.com(), &adr, 5, &handle);
+        ::setfsuid(0);
+        ::setfsgid(0);
+    } else {
+        ASSERT_EQ(::chmod(reader.ptyPath().c_str(), 0), 0);
+        r = OpenComPort(reader.com(), &adr, 5, &handle);
+    }
+    ::chmod(reader.ptyPath().c_str(), 0620);
+    EXPECT_EQ(r, 0x30);
+    EXPECT_EQ(handle, -1);
+    EXPECT_NE(lastError().find("permission denied opening " + reader.ptyPath()), std::string::npos)
+        << lastError();
+    EXPECT_NE(lastError().find("sudo usermod -aG dialout $USER"), std::string::npos);
+    EXPECT_EQ(reader.bytesReceived(), 0u);
+}
+
+TEST(DriverPorts, ClosingLeavesTheDeviceOpenableForOrdinaryUsers) {
+    // The exclusive flag lives in the terminal, not in the descriptor: on a pty whose other end
+    // stays open it would outlast the close and keep every ordinary user out, the driver's own
+    // re-open included.
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    std::uint8_t adr = 0xFF;
+    std::int32_t handle = 0;
+    ASSERT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
+    ASSERT_EQ(CloseSpecComPort(handle), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
+        CloseSpecComPort(handle);
+        return;
+    }
+    ASSERT_EQ(::chmod(reader.ptyPath().c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(100);
+        }
+        const int fd = ::open(reader.ptyPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(reader.ptyPath().c_str(), 0620);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for another user";
 }

@@ -84,7 +84,7 @@ protected:
 } // namespace
 
 TEST(DriverPorts, ArgumentErrorsWithoutAnyPortOpen) {
-    vq::test::freshRegistryDir();
+    const std::string registry = vq::test::freshRegistryDir();
     std::uint8_t adr = 0xFF;
     for (std::int32_t port : {0, -1, 100}) {
         std::int32_t handle = 7;
@@ -124,6 +124,7 @@ TEST(DriverPorts, ArgumentErrorsWithoutAnyPortOpen) {
         }
     }
     EXPECT_EQ(err, -1);
+    std::filesystem::remove_all(registry);
 }
 
 TEST_F(SimTest, OpenInformationAndClose) {
