@@ -22,7 +22,8 @@ public:
 
     // For handlers that repeat on their own (timer ticks, idle updates): a failure with the same
     // text under the same key is reported once, until a run under that key succeeds. The text is
-    // noted before the box opens, so ticks inside the box's nested loop stay quiet.
+    // noted before the box opens, so repeats inside the box's nested loop (idle updates) stay
+    // quiet as well.
     bool runRepeating(const QString& key, const std::function<void()>& handler);
 
     // Number of reports shown so far.
