@@ -381,17 +381,31 @@ public:
     Q_INVOKABLE void RadioButton_band4Click(QObject* Sender);
     Q_INVOKABLE void RadioButton_band5Click(QObject* Sender);
 
-    // ==== ports (ui/ports.cpp) ================================================================
-    // Action_OpenCOMExecute, Action_CloseCOMExecute, ComboBox_AlreadyOpenCOMCloseUp,
-    // ComboBox_COMChange, ClearLastInfo.
+    // ==== ports (ui/ports_handlers.cpp) =======================================================
+    // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
+    // the open ports; the open-port list, status panel 1 and fComReady follow.
+    Q_INVOKABLE void Action_OpenCOMExecute(QObject* Sender);
+    Q_INVOKABLE void Action_CloseCOMExecute(QObject* Sender);
+    Q_INVOKABLE void ComboBox_AlreadyOpenCOMCloseUp(QObject* Sender);
+    Q_INVOKABLE void ComboBox_COMChange(QObject* Sender);
+    // Blanks the reader information fields and returns to "Read Tags" and the User band.
+    void ClearLastInfo();
 
     // ==== inventory (inventory/*_handlers.cpp) ================================================
     // Action_OpenTestModeExecute, ComboBox_IntervalTimeChange, Timer_Test_Timer,
     // Action_InventoryExecute.
 
     // ==== config (config/*_handlers.cpp) ======================================================
-    // Action_GetReaderInformationExecute, Action_GetReaderInformationUpdate,
-    // ComboBox_dfreSelect, CheckBox_SameFreClick, Action_SetReaderInformationExecute.
+    // Reads the reader's information into "Reader Information" and the parameter controls;
+    // fLastResult holds the driver's result afterwards. Also run after every open and write.
+    Q_INVOKABLE void Action_GetReaderInformationExecute(QObject* Sender);
+    // "Get Reader Info", "Set Parameter" and "Default Parameter" follow fComReady.
+    Q_INVOKABLE void Action_GetReaderInformationUpdate(QObject* Sender);
+    // Operator picks in a frequency list (the sender's tag tells which one).
+    Q_INVOKABLE void ComboBox_dfreSelect(QObject* Sender);
+    Q_INVOKABLE void CheckBox_SameFreClick(QObject* Sender);
+    // "Set Parameter" (Action_SetReaderInformation) or "Default Parameter" (any other sender).
+    Q_INVOKABLE void Action_SetReaderInformationExecute(QObject* Sender);
 
     // ==== epc (epc/*_handlers.cpp) ============================================================
     // SpeedButton_Read_G2Click, Timer_G2_ReadTimer, GetMaskSettings, LoadTargetTag,

@@ -1,0 +1,88 @@
+// "Get Reader Info": the reader's information into "Reader Information", the parameter
+// controls and the address fields, and the enabling rule of the page's three buttons.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "config/reader_info.h"
+#include "driver/UHFReader_DLL_Head.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// Frequencies are shown with the decimal separator of the system's number settings.
+char decimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
+    Edit_Version->clear();
+    Edit_ComAdr->clear();
+    Edit_scantime->clear();
+    Edit_Type->clear();
+    ISO180006B->setChecked(false);
+    EPCC1G2->setChecked(false);
+    Edit_powerdBm->clear();
+    Edit_dminfre->clear();
+    Edit_dmaxfre->clear();
+
+    // Whatever the result, the fields show what the driver left in the out-values.
+    vq::config::ReaderInfoRaw raw;
+    std::uint8_t version[2] = {0, 0};
+    fLastResult = GetReaderInformation(&fReaderAddr, version, &raw.readerType, &raw.protocolFlags,
+                                       &raw.maxFreqByte, &raw.minFreqByte, &raw.power,
+                                       &raw.scanTime, PortHandle);
+    raw.address = fReaderAddr;
+    raw.versionMajor = version[0];
+    raw.versionMinor = version[1];
+
+    const vq::config::ReaderInfoView view = vq::config::deriveReaderInfo(
+        raw, {fMinFreqMHz, fMaxFreqMHz, ComboBox_dminfre->count(), decimalSeparator()});
+
+    Edit_Version->setText(text(view.versionText));
+    Edit_ComAdr->setText(text(view.addressHex));
+    Edit_NewComAdr->setText(text(view.addressHex));
+    Edit_scantime->setText(text(view.scanTimeText));
+    ComboBox_scantime->setCurrentIndex(view.scanTimeIndex.value_or(-1));
+    Edit_powerdBm->setText(text(view.powerText));
+    ComboBox_PowerDbm->setCurrentIndex(view.powerIndex);
+
+    if (view.bandCode) {
+        QRadioButton* const bands[] = {RadioButton_band1, RadioButton_band2, RadioButton_band3,
+                                       RadioButton_band4, RadioButton_band5};
+        // Selecting another band rebuilds both lists for it (its click handler).
+        bands[*view.bandCode]->setChecked(true);
+        fMinFreqMHz = view.minMHz;
+        fMaxFreqMHz = view.maxMHz;
+    }
+    Edit_dminfre->setText(text(view.minText));
+    Edit_dmaxfre->setText(text(view.maxText));
+    if (view.untickSameFrequency)
+        CheckBox_SameFre->setChecked(false);
+    ComboBox_dminfre->setCurrentIndex(view.minListIndex.value_or(-1));
+    ComboBox_dmaxfre->setCurrentIndex(view.maxListIndex.value_or(-1));
+    Edit_Type->setText(text(view.typeText));
+    ISO180006B->setChecked(view.protocolsTicked);
+    EPCC1G2->setChecked(view.protocolsTicked);
+
+    AddCmdLog(QStringLiteral("GetReaderInformation"), QStringLiteral("GetReaderInformation"),
+              static_cast<std::uint8_t>(fLastResult), -1);
+}
+
+void TfrmUHFReaderdemomain::Action_GetReaderInformationUpdate(QObject*) {
+    for (QPushButton* button : {Button3, Button5, Button1})
+        button->setEnabled(fComReady);
+}

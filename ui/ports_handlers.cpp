@@ -1,0 +1,199 @@
+// Port connection: opening (automatic search or a chosen port with a baud-rate search),
+// closing and switching between the ports this tool has open.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "config/parameter_write.h"
+#include "driver/UHFReader_DLL_Head.h"
+#include "ui/message_boxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <array>
+
+namespace {
+
+constexpr std::int32_t kResultComPortOpened = 0x35;
+constexpr std::int32_t kResultCommunicationError = 0x30;
+constexpr std::uint8_t kAnyReaderAddress = 0xFF;
+
+// A chosen port is probed from the fastest rate down; code 3 has no rate and is never tried.
+constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
+
+// The hourglass while the driver probes. Every way out of the open restores the cursor, a
+// conversion error included; restore() lets the open give it back early, as its steps say.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+    void restore() {
+        if (active_) {
+            active_ = false;
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+private:
+    bool active_ = true;
+};
+
+void inform(QWidget* parent, const char* text) {
+    vq::ui::MessageBoxes::information(parent, QString::fromLatin1(text));
+}
+
+// The reader information says whether a reader really answers on a port just opened.
+bool readerUnreachable(std::int32_t infoResult) {
+    return infoResult == kResultComPortOpened || infoResult == kResultCommunicationError;
+}
+
+} // namespace
+
+void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
+    WaitCursor cursor;
+    if (Edit_CmdComAddr->text().isEmpty())
+        Edit_CmdComAddr->setText(QStringLiteral("FF"));
+    fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_CmdComAddr->text()));
+
+    std::int32_t result = 0;
+    if (ComboBox_COM->currentIndex() == 0) {
+        fBaudIndex = vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex());
+        std::int32_t foundPort = 0;
+        result = AutoOpenComPort(&foundPort, &fReaderAddr, fBaudIndex, &PortHandle);
+        fOpenedPort = PortHandle;
+        if (result == 0) {
+            ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
+            Action_GetReaderInformationExecute(this);
+            if (readerUnreachable(fLastResult)) {
+                inform(this, "Serial Communication Error or Occupied");
+                CloseSpecComPort(PortHandle);
+                return;
+            }
+        }
+    } else {
+        // " COM12": the number starts at the fifth character.
+        const std::int32_t port = StrToInt(ComboBox_COM->currentText().mid(4, 2));
+        for (const std::uint8_t code : kBaudSearchOrder) {
+            fBaudIndex = code;
+            result = OpenComPort(port, &fReaderAddr, code, &PortHandle);
+            fOpenedPort = PortHandle;
+            if (result == kResultComPortOpened) {
+                inform(this, "COM Opened");
+                return;
+            }
+            if (result == 0) {
+                ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(code));
+                Action_GetReaderInformationExecute(this);
+                if (readerUnreachable(fLastResult)) {
+                    inform(this, "Serial Communication Error or Occupied");
+                    CloseSpecComPort(PortHandle);
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    cursor.restore();
+
+    if (fOpenedPort != -1 && result != kResultComPortOpened &&
+        result != kResultCommunicationError) {
+        ComboBox_AlreadyOpenCOM->addItem(QStringLiteral("COM%1").arg(fOpenedPort));
+        ComboBox_AlreadyOpenCOM->setCurrentIndex(ComboBox_AlreadyOpenCOM->count() - 1);
+        fComReady = true;
+    }
+    if (fOpenedPort == -1 && result == kResultCommunicationError)
+        inform(this, "Serial Communication Error");
+    if (ComboBox_AlreadyOpenCOM->count() > 0) {
+        // Also after a failed attempt: the current port returns to the selected entry.
+        fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_ComAdr->text()));
+        PortHandle = StrToInt(ComboBox_AlreadyOpenCOM->currentText().mid(3, 2));
+    }
+    RefreshStatus();
+}
+
+void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
+    ClearLastInfo();
+    QComboBox* list = ComboBox_AlreadyOpenCOM;
+    if (list->currentIndex() < 0) {
+        inform(this, "Please Choose COM Port to close");
+        return;
+    }
+    // "COM12": the number starts at the fourth character.
+    if (CloseSpecComPort(StrToInt(list->currentText().mid(3, 2))) != 0) {
+        inform(this, "Serial Communication Error");
+        return;
+    }
+    fComReady = false;
+    list->removeItem(list->currentIndex());
+
+    if (list->count() > 0) {
+        // The first remaining port becomes current; it is opened afresh so that whichever
+        // reader answers there is found at any address.
+        fComReady = true;
+        const std::int32_t first = StrToInt(list->itemText(0).mid(3, 2));
+        CloseSpecComPort(first);
+        fReaderAddr = kAnyReaderAddress;
+        OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
+        fOpenedPort = PortHandle;
+        RefreshStatus();
+        Action_GetReaderInformationExecute(this);
+    }
+    if (list->count() > 0) {
+        list->setCurrentIndex(0);
+    } else {
+        fOpenedPort = -1;
+        list->clear();
+        list->repaint();
+        RefreshStatus();
+    }
+}
+
+void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
+    QComboBox* list = ComboBox_AlreadyOpenCOM;
+    if (list->count() == 0)
+        return;
+    // Re-opening also picks up a baud rate written since the port was opened (fBaudIndex).
+    const std::int32_t port = StrToInt(list->currentText().mid(3, 2));
+    CloseSpecComPort(port);
+    fReaderAddr = kAnyReaderAddress;
+    if (OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle) != 0) {
+        inform(this, "Serial Communication Error");
+        return;
+    }
+    fOpenedPort = PortHandle;
+    ClearLastInfo();
+    RefreshStatus();
+    Action_GetReaderInformationExecute(this);
+}
+
+void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
+    ComboBox_baud2->clear();
+    if (ComboBox_COM->currentIndex() != 0) {
+        // A chosen port is opened by trying every rate.
+        ComboBox_baud2->addItem(QStringLiteral("Auto"));
+        ComboBox_baud2->setCurrentIndex(0);
+        return;
+    }
+    ComboBox_baud2->addItems({QStringLiteral("9600bps"), QStringLiteral("19200bps"),
+                              QStringLiteral("38400bps"), QStringLiteral("57600bps"),
+                              QStringLiteral("115200bps")});
+    ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
+}
+
+void TfrmUHFReaderdemomain::ClearLastInfo() {
+    ComboBox_AlreadyOpenCOM->repaint();
+    RefreshStatus();
+    Edit_Type->clear();
+    Edit_Version->clear();
+    ISO180006B->setChecked(false);
+    EPCC1G2->setChecked(false);
+    for (QLineEdit* field : {Edit_ComAdr, Edit_powerdBm, Edit_scantime, Edit_dminfre, Edit_dmaxfre})
+        field->clear();
+    PageControl1->setCurrentIndex(0);
+    RadioButton_band1->setChecked(true); // rebuilds the lists when another band was selected
+}
