@@ -1,0 +1,38 @@
+// The real window on the real driver, for tests that talk to the simulator: message boxes
+// recorded instead of shown, the status-line clock at 09:15:02, and every port the window
+// listed closed again at the end (the window itself leaves ports open when it goes).
+#pragma once
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "ui/clock.h"
+#include "ui/fUHFReaderdemomain.h"
+#include "ui/message_boxes.h"
+
+#include <QComboBox>
+#include <QTime>
+
+#include <functional>
+#include <memory>
+
+struct SimWindow {
+    SimWindow() {
+        PortHandle = 0;
+        previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
+        window = std::make_unique<TfrmUHFReaderdemomain>();
+    }
+    ~SimWindow() {
+        QComboBox* list = window->ComboBox_AlreadyOpenCOM;
+        for (int i = 0; i < list->count(); ++i)
+            CloseSpecComPort(list->itemText(i).mid(3).toInt());
+        window.reset();
+        vq::ui::setClock(std::move(previousClock));
+    }
+    SimWindow(const SimWindow&) = delete;
+    SimWindow& operator=(const SimWindow&) = delete;
+
+    TfrmUHFReaderdemomain& w() { return *window; }
+
+    vq::ui::MessageBoxRecorder boxes;
+    std::function<QTime()> previousClock;
+    std::unique_ptr<TfrmUHFReaderdemomain> window;
+};

@@ -1,0 +1,162 @@
+// Ports end to end: the real window and driver against the simulator on a pseudo-terminal,
+// each test with its own simulator in its own registry.
+#include "tests/ports/sim_window.h"
+#include "tests/support/sim_process.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+void pickPort(TfrmUHFReaderdemomain& w, int com) {
+    w.ComboBox_COM->setCurrentIndex(com);
+    emit w.ComboBox_COM->activated(com);
+}
+
+QString comText(int com) {
+    return QStringLiteral("COM%1").arg(com);
+}
+
+// Another program holding the device the way cooperating serial programs do.
+class PortHolder {
+public:
+    explicit PortHolder(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~PortHolder() { release(); }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+
+    bool holding() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+class PortsSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openWithDefaultsFindsTheSimulator();
+    void chosenPortFindsTheReadersRate();
+    void closingTheLastPortReturnsToComClosed();
+    void noReaderAnsweringAtTheDefaultRate();
+    void portHeldByAnotherProgram();
+};
+
+void PortsSimTest::openWithDefaultsFindsTheSimulator() {
+    vq::test::SimProcess sim;
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
+    QCOMPARE(PortHandle, sim.com());
+    QVERIFY(w.fComReady);
+    // The simulator's shipped parameters.
+    QCOMPARE(w.fLastResult, 0);
+    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(w.fReaderAddr, std::uint8_t{0x00});
+    QCOMPARE(w.Edit_Type->text(), QStringLiteral("Quorvane"));
+    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("13"));
+    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
+    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
+    QVERIFY(w.ISO180006B->isChecked() && w.EPCC1G2->isChecked());
+    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+}
+
+void PortsSimTest::chosenPortFindsTheReadersRate() {
+    vq::test::SimProcess sim({"--com", "3", "--baud", "2"});
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    pickPort(w, 3);
+    w.Action_OpenCOM->trigger();
+
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
+    QCOMPARE(w.fBaudIndex, std::uint8_t{2});
+    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("38400bps"));
+    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void PortsSimTest::closingTheLastPortReturnsToComClosed() {
+    vq::test::SimProcess sim;
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+    w.Action_CloseCOM->trigger();
+
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
+    QVERIFY(!w.fComReady);
+    QCOMPARE(w.fOpenedPort, -1);
+    // The port was really closed: the automatic search, which skips open ports, finds it again.
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+}
+
+void PortsSimTest::noReaderAnsweringAtTheDefaultRate() {
+    vq::test::SimProcess sim({"--baud", "6"});
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+
+    QCOMPARE(h.boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // The window keeps working: at the reader's rate the search finds it.
+    w.ComboBox_baud2->setCurrentIndex(4);
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("115200bps"));
+}
+
+void PortsSimTest::portHeldByAnotherProgram() {
+    vq::test::SimProcess sim({"--com", "4"});
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    PortHolder holder(sim.ptyPath());
+    QVERIFY(holder.holding());
+
+    w.Action_OpenCOM->trigger(); // the automatic search passes over a held device
+    pickPort(w, 4);
+    w.Action_OpenCOM->trigger(); // every rate fails on it
+    QCOMPARE(h.boxes.texts(),
+             (QStringList{"Serial Communication Error", "Serial Communication Error"}));
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.fComReady);
+
+    holder.release();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
+    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+}
+
+QTEST_MAIN(PortsSimTest)
+#include "test_ports_sim.moc"
