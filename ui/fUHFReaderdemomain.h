@@ -392,8 +392,31 @@ public:
     void ClearLastInfo();
 
     // ==== inventory (inventory/*_handlers.cpp) ================================================
-    // Action_OpenTestModeExecute, ComboBox_IntervalTimeChange, Timer_Test_Timer,
-    // Action_InventoryExecute.
+    // "Read Tags" pressed: starts the memory read loop and a fresh inventory (tag list and EPC
+    // lists cleared); released: logs "Exit Query" and stops the inventory only.
+    Q_INVOKABLE void Action_OpenTestModeExecute(QObject* Sender);
+    // The inventory interval: 100 ms for the items below 100 ms and for typed text matching none.
+    Q_INVOKABLE void ComboBox_IntervalTimeChange(QObject* Sender);
+    // Does nothing while an inventory is inside the driver (fInventoryBusy).
+    Q_INVOKABLE void Timer_Test_Timer(QObject* Sender);
+    // One inventory: new tags are appended to ListView_EPC and ComboBox_EPC1..6 (row i is item i
+    // in all seven), counts move on, ComboBox_EPC2 follows the answer's last tag.
+    Q_INVOKABLE void Action_InventoryExecute(QObject* Sender);
+    // Row procedures of the tag list. Column counts sub-items: sub-item 0 is the "ID" column,
+    // 1 the length byte, 2 the count ("Times"). UpdateReadCount moves the count on when the
+    // sub-item already shows Text, else shows Text and restarts the count at "1".
+    static void UpdateReadCount(class QTreeWidgetItem* Item, int Column, const QString& Text);
+    static void SetSubItemIfChanged(class QTreeWidgetItem* Item, int Column, const QString& Text);
+    // ComboBox_EPC1 to ComboBox_EPC6, in that order.
+    std::array<QComboBox*, 6> epcLists() const;
+
+private:
+    // The EPC-to-row index behind ListView_EPC, so a tick never scans the rows.
+    class TagListIndex;
+    TagListIndex& tagListIndex();
+    TagListIndex* fTagListIndex = nullptr; // a child of the window, made on first use
+
+public:
 
     // ==== config (config/*_handlers.cpp) ======================================================
     // Reads the reader's information into "Reader Information" and the parameter controls;
@@ -408,8 +431,18 @@ public:
     Q_INVOKABLE void Action_SetReaderInformationExecute(QObject* Sender);
 
     // ==== epc (epc/*_handlers.cpp) ============================================================
-    // SpeedButton_Read_G2Click, Timer_G2_ReadTimer, GetMaskSettings, LoadTargetTag,
-    // Action_ShowOrChangeDataExecute, Button_writeblockClick, Button16Click,
+    // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
+    Q_INVOKABLE void SpeedButton_Read_G2Click(QObject* Sender);
+    // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
+    // "Tags read" and shows it in "Last Tag Read:".
+    Q_INVOKABLE void Timer_G2_ReadTimer(QObject* Sender);
+    // Reads the "EPC Mask Enabled" group into fMaskEnabled, fMaskAddr and fMaskLen; false (the
+    // operation ends quietly) when a mask field is empty. Throws vq::ConvertError on non-hex.
+    bool GetMaskSettings();
+    // Fills fTargetEPC and fAccessPwd from hex texts; returns the EPC length in bytes. An EPC text
+    // longer than fTargetEPC holds throws std::length_error (nothing may be sent then).
+    std::uint8_t LoadTargetTag(const QString& EPC, const QString& Password);
+    // Still to come: Action_ShowOrChangeDataExecute, Button_writeblockClick, Button16Click,
     // Action_SetProtectStateExecute, Action_SetProtectStateUpdate, Action_DestroyCardExecute,
     // Action_WriteEPC_G2Execute, the four read-protection executes, Action_SetEASAlarm_G2Execute,
     // Action_CheckEASAlarm_G2Execute, Timer_G2_AlarmTimer, Action_LockUserBlock_G2Execute.

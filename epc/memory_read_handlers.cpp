@@ -1,0 +1,150 @@
+// The tag memory read loop: the "Read" toggle and one read per tick of Timer_G2_Read. With the
+// start-up fields it reads 12 TID words of the tag the inventory reported last and shows the
+// value of TID bytes 7 to 10 in "Tags read" and "Last Tag Read:".
+//
+// Where a field would make the read unsafe or meaningless, nothing is sent:
+// - a word count outside 0..120 (the data buffer holds 120 words) stops the loop with one
+//   message: at the start check, or in the tick if the count changes while the loop runs;
+// - a target EPC longer than 36 bytes skips that read and says so on the status line; the loop
+//   goes on, since the next inventory usually selects another tag;
+// - a field that is no number for its conversion ends the tick; the timer's handler guard
+//   reports it once, and the loop retries every tick.
+// A successful read of fewer than 7 bytes has no value to show: no memo line, and the status
+// line says why.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "epc/read_checks.h"
+#include "epc/tid_value.h"
+#include "log/UHFReader_Head.h"
+#include "log/convert.h"
+#include "ui/message_boxes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 321;
+constexpr const char* kReadPrefix = " \"Read\" ";
+constexpr const char* kNoValueStatus = "no value: fewer than 7 bytes read";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A word count the buffer cannot take. A text that is no decimal number is left to the tick,
+// whose conversion reports it.
+std::optional<std::string> wordCountTextProblem(const QString& text) {
+    try {
+        return vq::epc::wordCountProblem(vq::StrToInt(text.toStdString()));
+    } catch (const vq::ConvertError&) {
+        return std::nullopt;
+    }
+}
+
+// Releases the toggle and stops the loop before the message box, so no read runs behind it.
+void refuseReading(TfrmUHFReaderdemomain& w, const std::string& message) {
+    w.SpeedButton_Read_G2->setChecked(false);
+    w.Timer_G2_Read->stop();
+    vq::ui::MessageBoxes::information(&w, qs(message));
+}
+
+void showValue(TfrmUHFReaderdemomain& w, const QString& value) {
+    w.Memo_DataShow->appendPlainText(value);
+    w.Edit1->setText(value);
+}
+
+// One read with the current fields. Returns false when the tick ends without its closing check
+// (an empty mask field: nothing is sent and nothing is shown).
+bool readOnce(TfrmUHFReaderdemomain& w) {
+    if (!w.GetMaskSettings())
+        return false;
+    const QString target = w.ComboBox_EPC2->currentText();
+    if (const auto problem = vq::epc::targetEpcProblem(target.toStdString())) {
+        w.SetStatusText(0, w.TimeText() + QLatin1String(kReadPrefix) + qs(*problem));
+        return true;
+    }
+    const std::uint8_t epcLength = w.LoadTargetTag(target, w.Edit_AccessCode2->text());
+    const auto wordPtr = static_cast<std::uint8_t>(w.HexToInt(w.Edit_WordPtr->text()) & 0xFF);
+    const std::int32_t wordCount = w.StrToInt(w.Edit_Len->text());
+    const std::uint8_t bank =
+        vq::epc::bankFromButtons(w.C_Reserve->isChecked(), w.C_EPC->isChecked(),
+                                 w.C_TID->isChecked(), w.C_User->isChecked());
+    if (const auto problem = vq::epc::wordCountProblem(wordCount)) {
+        refuseReading(w, *problem);
+        return true;
+    }
+
+    std::array<std::uint8_t, kReadBufferSize> data{};
+    w.fLastResult =
+        ReadCard_G2(&w.fReaderAddr, w.fTargetEPC.data(), bank, wordPtr,
+                    static_cast<std::uint8_t>(wordCount & 0xFF), w.fAccessPwd.data(), w.fMaskAddr,
+                    w.fMaskLen, w.fMaskEnabled, data.data(), epcLength, &w.fTagError, PortHandle);
+
+    bool noValue = false;
+    if (w.fLastResult == 0) {
+        if (const auto value = vq::epc::tidValueText(data, wordCount))
+            showValue(w, qs(*value));
+        else
+            noValue = true;
+    }
+    if (w.fTagError != -1) {
+        const std::string text = vq::TagErrorCodeText(static_cast<std::uint8_t>(w.fTagError));
+        w.SetStatusText(0, w.TimeText() + qs(vq::epc::readTagErrorStatus(w.fTagError, text)));
+        w.fTagError = -1;
+    } else {
+        w.AddCmdLog(QStringLiteral("ReadData"), QStringLiteral("Read"),
+                    static_cast<std::uint8_t>(w.fLastResult & 0xFF), -1);
+        if (noValue)
+            w.SetStatusText(0, w.TimeText() + QLatin1String(kReadPrefix) +
+                                   QLatin1String(kNoValueStatus));
+    }
+    if (!w.SpeedButton_Read_G2->isChecked()) // released while the driver ran
+        w.SetStatusText(0, w.TimeText() + QLatin1String(vq::epc::kReadOverStatus));
+    return true;
+}
+
+} // namespace
+
+void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
+    if (!SpeedButton_Read_G2->isChecked()) {
+        Timer_G2_Read->stop();
+        SetStatusText(0, TimeText() + QLatin1String(vq::epc::kReadOverStatus));
+        return;
+    }
+    std::optional<std::string> problem = vq::epc::readStartProblem(
+        Edit_AccessCode2->text().toStdString(), Edit_WordPtr->text().toStdString(),
+        Edit_Len->text().toStdString());
+    if (!problem)
+        problem = wordCountTextProblem(Edit_Len->text());
+    if (problem) {
+        SpeedButton_Read_G2->setChecked(false);
+        vq::ui::MessageBoxes::information(this, qs(*problem));
+        return; // the timer keeps whatever state it had
+    }
+    Timer_G2_Read->start();
+}
+
+void TfrmUHFReaderdemomain::Timer_G2_ReadTimer(QObject*) {
+    if (fReadBusy)
+        return; // a tick from a message loop nested inside the running one: not even the close
+    fReadBusy = true;
+    bool closingCheck = true;
+    {
+        const auto clearBusy = qScopeGuard([this] { fReadBusy = false; });
+        if (SpeedButton_Read_G2->isChecked())
+            closingCheck = readOnce(*this);
+    }
+    if (closingCheck && fAppClosing)
+        close();
+}
