@@ -1,0 +1,106 @@
+// Parameter writing end to end: the real window and driver change the simulator's parameters,
+// and a baud-rate write is followed by the port's re-open at the new rate.
+#include "tests/ports/sim_window.h"
+#include "tests/support/sim_process.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QString kAllWritten = QStringLiteral("09:15:02 Write Address Successfully,Power Success,"
+                                           "Frequency Success,Baud Rate Success,"
+                                           "InventoryScanTime Success");
+
+// The operator closes the drop-down of the open-port list on its selected entry.
+void closeUpOnSelected(TfrmUHFReaderdemomain& w) {
+    w.ComboBox_AlreadyOpenCOM->showPopup();
+    w.ComboBox_AlreadyOpenCOM->hidePopup();
+}
+
+} // namespace
+
+class ConfigSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void setParameterChangesTheReader();
+    void baudRateWriteThenSwitchReopensAtTheNewRate();
+};
+
+void ConfigSimTest::setParameterChangesTheReader() {
+    vq::test::SimProcess sim;
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+
+    w.ComboBox_PowerDbm->setCurrentIndex(10);
+    w.RadioButton_band5->setChecked(true); // EU band
+    w.ComboBox_dminfre->setCurrentIndex(2);
+    w.ComboBox_dmaxfre->setCurrentIndex(9);
+    w.ComboBox_scantime->setCurrentIndex(7); // 10*100ms
+    w.Action_SetReaderInformation->trigger();
+
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.StatusText(0), kAllWritten);
+    QVERIFY(w.isEnabled());
+
+    // A fresh connection reads what the reader now holds, not what the window kept.
+    w.Action_CloseCOM->trigger();
+    QVERIFY(w.RadioButton_band1->isChecked());
+    QCOMPARE(w.Edit_powerdBm->text(), QString());
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.fLastResult, 0);
+    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
+    QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), 10);
+    QVERIFY(w.RadioButton_band5->isChecked());
+    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("865.5MHz"));
+    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("866.9MHz"));
+    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 2);
+    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 9);
+    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("10*100ms"));
+    QCOMPARE(w.ComboBox_scantime->currentIndex(), 7);
+
+    // "Default Parameter" brings the shipped values back.
+    w.Action_SetReaderInformation_0->trigger();
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QVERIFY(w.StatusText(0).startsWith(QStringLiteral("09:15:02 Recovery Address Successfully")));
+    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("13"));
+    QVERIFY(w.RadioButton_band1->isChecked());
+    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
+    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
+}
+
+void ConfigSimTest::baudRateWriteThenSwitchReopensAtTheNewRate() {
+    vq::test::SimProcess sim;
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+
+    w.ComboBox_baud->setCurrentIndex(4); // 115200bps
+    w.Action_SetReaderInformation->trigger();
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.StatusText(0), kAllWritten);
+    QCOMPARE(w.fBaudIndex, std::uint8_t{6});
+
+    closeUpOnSelected(w);
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(w.fLastResult, 0);
+    QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
+    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(PortHandle, sim.com());
+
+    // The reader now listens at 115200 bit/s only: the default search at 57600 finds nothing.
+    w.Action_CloseCOM->trigger();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(h.boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+}
+
+QTEST_MAIN(ConfigSimTest)
+#include "test_config_sim.moc"
