@@ -89,8 +89,14 @@ private:
 
 void PortsTest::openWithDefaultsSearchesAutomatically() {
     TfrmUHFReaderdemomain& w = h->w();
-    fake_reader::scriptAutoOpen(3, Info{.address = 0x00});
+    bool hourglassWhileProbing = false;
+    vq::fake::script("AutoOpenComPort", fake_reader::openReply(3).set("port", 3).whileRunning([&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        hourglassWhileProbing = cursor && cursor->shape() == Qt::WaitCursor;
+    }));
+    fake_reader::scriptInfo(Info{.address = 0x00});
     w.Action_OpenCOM->trigger();
+    QVERIFY(hourglassWhileProbing);
 
     QCOMPARE(vq::fake::callNames(), (Names{"AutoOpenComPort", "GetReaderInformation"}));
     const auto open = vq::fake::calls("AutoOpenComPort").at(0);
