@@ -28,13 +28,13 @@ int32_t Inventory_G2(uint8_t* comAdr, uint8_t* epcList, int32_t* totalLen, int32
         *totalLen = 0;
         *cardNum = 0;
         InventoryAssembler assembler(std::span(epcList, kEpcListSize));
-        RequestSpec spec;
-        spec.address = *comAdr;
-        spec.cmd = Cmd::G2Inventory;
-        spec.shape = ReplyShape::MultiFrame;
-        spec.largestReplyData = vq::proto::kMaxReplyData;
-        spec.firstFrameExtra = scanTimeOf(port.scanTime());
-        Exchange x = port.exchange(spec, [&](const vq::proto::Frame& f) {
+        RequestSpec req;
+        req.address = *comAdr;
+        req.cmd = Cmd::G2Inventory;
+        req.shape = ReplyShape::MultiFrame;
+        req.largestReplyData = vq::proto::kMaxReplyData;
+        req.firstFrameExtra = scanTimeOf(port.scanTime());
+        Exchange x = port.exchange(req, [&](const vq::proto::Frame& f) {
             if (carriesRecords(f.status)) {
                 // "No tag" may come with an empty record list or with none at all.
                 return (f.status == NoTag && f.data.empty()) || assembler.addFrame(f.data);

@@ -24,12 +24,12 @@ Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
         a.result = refuse("no reader address given");
         return a;
     }
-    RequestSpec spec;
-    spec.address = *comAdr;
-    spec.cmd = cmd;
-    spec.data = data;
-    spec.largestReplyData = std::max<std::size_t>(okDataLength, 1);
-    Exchange x = port.exchange(spec);
+    RequestSpec req;
+    req.address = *comAdr;
+    req.cmd = cmd;
+    req.data = data;
+    req.largestReplyData = std::max<std::size_t>(okDataLength, 1);
+    Exchange x = port.exchange(req);
     if (x.result != 0) {
         setLastError(std::move(x.detail));
         a.result = x.result;

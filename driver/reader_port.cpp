@@ -26,7 +26,7 @@ std::uint32_t ReaderPort::bitsPerSecond() const {
     return proto::baudRateOfCode(baudCode_).value_or(57600);
 }
 
-Exchange ReaderPort::exchange(const RequestSpec& spec,
+Exchange ReaderPort::exchange(const RequestSpec& req,
                               const std::function<bool(const proto::Frame&)>& onFrame) {
     using proto::status::CommError;
     using proto::status::CrcError;
@@ -36,18 +36,18 @@ Exchange ReaderPort::exchange(const RequestSpec& spec,
 
     Exchange out;
     const std::uint8_t seq = ++seq_;
-    const auto cmd = static_cast<std::uint8_t>(spec.cmd);
-    const auto request = proto::encodeRequest(spec.address, seq, cmd, spec.data);
+    const auto cmd = static_cast<std::uint8_t>(req.cmd);
+    const auto request = proto::encodeRequest(req.address, seq, cmd, req.data);
     if (!request) {
         out.result = ParameterError;
         out.detail =
-            "request of " + std::to_string(spec.data.size()) + " data bytes does not fit one frame";
+            "request of " + std::to_string(req.data.size()) + " data bytes does not fit one frame";
         return out;
     }
     const std::size_t largestReply =
-        std::min(proto::kReplyOverhead + spec.largestReplyData, proto::kMaxFrame);
+        std::min(proto::kReplyOverhead + req.largestReplyData, proto::kMaxFrame);
     const auto perFrame = frameTimeout(request->size(), largestReply, bitsPerSecond());
-    auto deadline = Clock::now() + perFrame + spec.firstFrameExtra;
+    auto deadline = Clock::now() + perFrame + req.firstFrameExtra;
 
     // Whatever is waiting now belongs to an earlier request that timed out.
     serial_.discardInput();
@@ -67,7 +67,7 @@ Exchange ReaderPort::exchange(const RequestSpec& spec,
                 continue; // a late answer to an earlier request
             }
             ++framesTaken;
-            const bool more = spec.shape == ReplyShape::MultiFrame && frame->status == MoreData;
+            const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
             if (onFrame && !onFrame(*frame)) {
                 consistent = false;
             }

@@ -51,7 +51,7 @@ public:
     // and CMD. With MultiFrame every accepted frame goes to onFrame (the last one included);
     // onFrame returns false when a frame does not fit the command, which ends the exchange
     // with LengthError after the rest of the answer has been read.
-    Exchange exchange(const RequestSpec& spec,
+    Exchange exchange(const RequestSpec& req,
                       const std::function<bool(const proto::Frame&)>& onFrame = {});
 
     // Follows the reader to a new rate once its answer has been received.
