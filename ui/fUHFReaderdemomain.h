@@ -417,7 +417,6 @@ private:
     TagListIndex* fTagListIndex = nullptr; // a child of the window, made on first use
 
 public:
-
     // ==== config (config/*_handlers.cpp) ======================================================
     // Reads the reader's information into "Reader Information" and the parameter controls;
     // fLastResult holds the driver's result afterwards. Also run after every open and write.
