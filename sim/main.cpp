@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (options.tags) {
         reader.population().gen2 = randomGen2Tags(*options.tags, options.seed);
     }
+    if (!options.fixedOrder) {
+        reader.shuffleRounds(options.seed);
+    }
     if (options.baud) {
         reader.params().baudCode = *options.baud;
     }

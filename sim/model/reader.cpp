@@ -148,6 +148,9 @@ std::vector<proto::Frame> Reader::g2Inventory(const proto::Frame& request) {
             seen.push_back(&tag);
         }
     }
+    if (roundOrder_) {
+        std::shuffle(seen.begin(), seen.end(), *roundOrder_);
+    }
     std::uint8_t finalStatus = st::InventoryDone;
     if (params_.tagCapacity != 0 && seen.size() > params_.tagCapacity) {
         seen.resize(params_.tagCapacity);

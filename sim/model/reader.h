@@ -8,6 +8,8 @@
 #include "sim/model/iso6b_tag.h"
 
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace vq::sim {
@@ -65,6 +67,10 @@ public:
     explicit Reader(ReaderParams params = {}, Population population = {})
         : params_(params), population_(std::move(population)) {}
 
+    // From now on the tags answer each inventory round in a random order drawn from seed, as
+    // the random slots of Gen2 anti-collision give; by default they answer in field order.
+    void shuffleRounds(std::uint64_t seed) { roundOrder_.emplace(seed); }
+
     // The reply frames, in order; none when the request is for another reader.
     std::vector<proto::Frame> handle(const proto::Frame& request);
 
@@ -98,6 +104,7 @@ private:
     ReaderParams params_;
     Population population_;
     std::uint32_t lastAirTimeMs_ = 0;
+    std::optional<std::mt19937_64> roundOrder_;
 };
 
 } // namespace vq::sim

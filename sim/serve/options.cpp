@@ -39,6 +39,8 @@ std::string usageText() {
            "  --com N           register as COM N (1-99; default: lowest free from 61)\n"
            "  --line-rate       answer at the pace of a real 8N1 line\n"
            "  --fault-rate P    spoil that share of answers, 0 to 1 (default 0)\n"
+           "  --fixed-order     tags answer every inventory in field order (default: random\n"
+           "                    order each round, as Gen2 slots give, seeded by --seed)\n"
            "  --baud CODE       initial baud code 0, 1, 2, 5 or 6 (overrides the scenario)\n"
            "  --address HEX     reader address 00-FE (overrides the scenario)\n"
            "  --help            this text\n";
@@ -80,6 +82,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 return *err;
             }
             options.lineRate = true;
+        } else if (name == "--fixed-order") {
+            if (auto err = flag()) {
+                return *err;
+            }
+            options.fixedOrder = true;
         } else if (name == "--scenario" || name == "--tags" || name == "--seed" ||
                    name == "--com" || name == "--fault-rate" || name == "--baud" ||
                    name == "--address") {

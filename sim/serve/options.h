@@ -15,6 +15,7 @@ struct Options {
     std::uint64_t seed = 1;
     int com = 0; // 0 = the lowest free number
     bool lineRate = false;
+    bool fixedOrder = false;
     double faultRate = 0.0;
     std::optional<std::uint8_t> baud;
     std::optional<std::uint8_t> address;

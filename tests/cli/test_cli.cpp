@@ -68,7 +68,7 @@ protected:
           "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5"},
                    {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}]})";
         sim_ = std::make_unique<vq::test::SimProcess>(
-            std::vector<std::string>{"--scenario", scenario_.string()});
+            std::vector<std::string>{"--scenario", scenario_.string(), "--fixed-order"});
         port_ = std::to_string(sim_->com());
     }
     void TearDown() override { std::filesystem::remove(scenario_); }

@@ -291,7 +291,7 @@ TEST_F(SimTest, InventoryOfFiftyTags) {
 }
 
 TEST_F(SimTest, ReadTagMemory) {
-    startSim();
+    startSim({"--fixed-order"}); // the first record is then the first demo tag
     Bytes list(5001);
     std::int32_t total = 0, count = 0;
     std::uint8_t adr = 0xFF;

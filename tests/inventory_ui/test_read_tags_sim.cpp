@@ -119,7 +119,9 @@ private slots:
 
 void ReadTagsSimTest::readTagsListsTheFieldAndReadsTids() {
     QTemporaryDir dir;
-    vq::test::SimProcess sim({"--scenario", writeScenario(dir, kTags).toStdString()});
+    // In field order every round ends on the same tag, which the read loop then follows.
+    vq::test::SimProcess sim(
+        {"--scenario", writeScenario(dir, kTags).toStdString(), "--fixed-order"});
     SimWindow s;
     TfrmUHFReaderdemomain& w = *s.window;
     w.show();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace vq::sim::test {
 namespace {
 
@@ -46,6 +49,30 @@ std::vector<Bytes> epcsOf(const Population& population) {
         epcs.push_back(tag.epc());
     }
     return epcs;
+}
+
+TEST(Inventory, ShuffledRoundsKeepTheSetAndVaryTheLastTag) {
+    Reader reader({}, demoPopulation());
+    reader.shuffleRounds(3);
+    auto expected = epcsOf(reader.population());
+    std::sort(expected.begin(), expected.end());
+    std::set<Bytes> lastTags;
+    for (int round = 0; round < 20; ++round) {
+        auto epcs = epcsOf(reader.handle(request(Cmd::G2Inventory)));
+        ASSERT_FALSE(epcs.empty());
+        lastTags.insert(epcs.back());
+        std::sort(epcs.begin(), epcs.end());
+        EXPECT_EQ(epcs, expected) << "round " << round;
+    }
+    EXPECT_GT(lastTags.size(), 1u) << "every round ended on the same tag";
+
+    Reader again({}, demoPopulation());
+    again.shuffleRounds(3);
+    Reader fresh({}, demoPopulation());
+    fresh.shuffleRounds(3);
+    EXPECT_EQ(epcsOf(again.handle(request(Cmd::G2Inventory))),
+              epcsOf(fresh.handle(request(Cmd::G2Inventory))))
+        << "the same seed must give the same order";
 }
 
 TEST(Inventory, DemoFieldFitsOneFrameWithEveryEpc) {
