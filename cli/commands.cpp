@@ -2,8 +2,8 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "driver/port_map.h"
+#include "log/UHFReader_Head.h"
 #include "reader_text.h"
-#include "result_text.h"
 #include "vq_uhf_ext.h"
 
 #include <cstdio>
@@ -21,8 +21,7 @@ constexpr int kExitFailure = 1;
 std::string codeText(std::int32_t result) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(result & 0xFF));
-    return std::string(hex) + " (" +
-           std::string(resultCodeText(static_cast<std::uint8_t>(result))) + ")";
+    return std::string(hex) + " (" + vq::ReturnCodeText(static_cast<std::uint8_t>(result)) + ")";
 }
 
 // Reports a failed operation on stderr: what failed, the code with its text, and the driver's
@@ -209,7 +208,7 @@ int runRead(const Options& o) {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(tagError & 0xFF));
             std::cerr << "vq-uhf: tag error " << code << " ("
-                      << tagErrorText(static_cast<std::uint8_t>(tagError)) << ")\n";
+                      << vq::TagErrorCodeText(static_cast<std::uint8_t>(tagError)) << ")\n";
         }
         return status;
     }

@@ -1,4 +1,5 @@
 #include "log/UHFReader_Head.h"
+#include "log/hex_digit.h"
 
 #include <array>
 #include <cstdio>
@@ -76,16 +77,6 @@ template <std::size_t N> std::string lookUp(const CodeText (&table)[N], std::uin
     return {};
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string ReturnCodeText(std::uint8_t code) {
@@ -119,8 +110,8 @@ std::size_t getCharStr(std::string_view hex, std::uint8_t* buf, std::size_t bufS
     const std::size_t pairs = hex.size() / 2;
     std::size_t stored = 0;
     while (stored < pairs && stored < bufSize) {
-        const int high = hexValue(hex[2 * stored]);
-        const int low = hexValue(hex[2 * stored + 1]);
+        const int high = detail::hexDigitValue(hex[2 * stored]);
+        const int low = detail::hexDigitValue(hex[2 * stored + 1]);
         if (high < 0 || low < 0)
             break;
         buf[stored] = static_cast<std::uint8_t>(high * 16 + low);

@@ -1,4 +1,5 @@
 #include "log/convert.h"
+#include "log/hex_digit.h"
 
 #include <limits>
 
@@ -11,16 +12,6 @@ std::string message(std::string_view text) {
     m.append(text);
     m += "' is not a valid integer value";
     return m;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -47,7 +38,7 @@ std::int32_t StrToInt(std::string_view text) {
             throw ConvertError(text);
         std::uint64_t value = 0;
         for (char c : rest) {
-            const int d = hexDigit(c);
+            const int d = detail::hexDigitValue(c);
             if (d < 0)
                 throw ConvertError(text);
             value = value * 16 + static_cast<std::uint64_t>(d);
