@@ -1,6 +1,6 @@
 // Parameter writing end to end: the real window and driver change the simulator's parameters,
 // and a baud-rate write is followed by the port's re-open at the new rate.
-#include "tests/ports/sim_window.h"
+#include "tests/ui/sim_window.h"
 #include "tests/support/sim_process.h"
 
 #include <QAction>

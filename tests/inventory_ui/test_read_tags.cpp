@@ -1,5 +1,6 @@
 // "Read Tags" in the window with the recording driver: the inventory loop with its tag list and
 // six EPC lists, and the TID read loop with "Tags read" and "Last Tag Read:".
+#include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
 
 #include <QCheckBox>
@@ -48,25 +49,6 @@ Bytes tidWords() {
     Bytes tid = hexBytes(QStringLiteral("E2801160200012345678ABCD"));
     tid.resize(24, 0);
     return tid;
-}
-
-QStringList column(const QTreeWidget* list, int c) {
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(c);
-    return texts;
-}
-
-QStringList items(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
-QStringList memoLines(const QPlainTextEdit* memo) {
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/sim_window.h"
+#include "tests/ui/widget_texts.h"
 #include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
 #include "ui/message_boxes.h"
@@ -59,54 +61,12 @@ QString writeScenario(const QTemporaryDir& dir, const QList<Tag>& tags) {
     return path;
 }
 
-QStringList column(const QTreeWidget* list, int c) {
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(c);
-    return texts;
-}
-
-QStringList items(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
-QStringList memoLines(const QPlainTextEdit* memo) {
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
 QStringList epcsOf(const QList<Tag>& tags) {
     QStringList epcs;
     for (const Tag& t : tags)
         epcs << t.epc;
     return epcs;
 }
-
-// The window on the real driver; every port it listed is closed again at the end, so the next
-// test's simulator is not skipped as a port this process holds.
-struct SimWindow {
-    SimWindow() {
-        PortHandle = 0;
-        previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
-        window = std::make_unique<TfrmUHFReaderdemomain>();
-    }
-    ~SimWindow() {
-        const QComboBox* open = window->ComboBox_AlreadyOpenCOM;
-        for (int i = 0; i < open->count(); ++i)
-            CloseSpecComPort(open->itemText(i).mid(3).toInt());
-        window.reset();
-        vq::ui::setClock(std::move(previousClock));
-    }
-    SimWindow(const SimWindow&) = delete;
-    SimWindow& operator=(const SimWindow&) = delete;
-
-    vq::ui::MessageBoxRecorder boxes;
-    std::function<QTime()> previousClock;
-    std::unique_ptr<TfrmUHFReaderdemomain> window;
-};
 
 } // namespace
 
