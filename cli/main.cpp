@@ -2,9 +2,12 @@
 #include "commands.h"
 #include "options.h"
 
+#include <exception>
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     using namespace vq::cli;
     const auto parsed = parseCommandLine({argv + 1, argv + argc});
     if (const auto* message = std::get_if<std::string>(&parsed)) {
@@ -27,4 +30,15 @@ int main(int argc, char** argv) {
         return runRead(o);
     }
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "vq-uhf: " << e.what() << "\n";
+        return 1;
+    }
 }

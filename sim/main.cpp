@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -35,9 +36,7 @@ int stopDescriptor() {
     return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     using namespace vq::sim;
     const auto parsed = parseOptions({argv + 1, argv + argc});
     if (const auto* message = std::get_if<std::string>(&parsed)) {
@@ -98,4 +97,14 @@ int main(int argc, char** argv) {
         return fatal(error);
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        return fatal(std::string("unexpected failure: ") + e.what());
+    }
 }

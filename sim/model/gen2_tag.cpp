@@ -36,8 +36,8 @@ std::uint16_t gen2Crc16(const std::vector<std::uint8_t>& bytes) {
     return static_cast<std::uint16_t>(~crc);
 }
 
-Gen2Tag::Gen2Tag(std::vector<std::uint8_t> epc, std::vector<std::uint8_t> tid,
-                 std::vector<std::uint8_t> user, std::uint32_t killPassword,
+Gen2Tag::Gen2Tag(std::vector<std::uint8_t> epc, const std::vector<std::uint8_t>& tid,
+                 const std::vector<std::uint8_t>& user, std::uint32_t killPassword,
                  std::uint32_t accessPassword)
     : epc_(std::move(epc)), tid_(toWords(tid)), user_(toWords(user)), killPassword_(killPassword),
       accessPassword_(accessPassword) {

@@ -52,8 +52,8 @@ inline constexpr std::size_t kMaxEpcBytes = 62;
 class Gen2Tag {
 public:
     // epc: an even number of bytes, at most kMaxEpcBytes; tid and user: even byte counts.
-    Gen2Tag(std::vector<std::uint8_t> epc, std::vector<std::uint8_t> tid,
-            std::vector<std::uint8_t> user, std::uint32_t killPassword = 0,
+    Gen2Tag(std::vector<std::uint8_t> epc, const std::vector<std::uint8_t>& tid,
+            const std::vector<std::uint8_t>& user, std::uint32_t killPassword = 0,
             std::uint32_t accessPassword = 0);
 
     const std::vector<std::uint8_t>& epc() const { return epc_; }

@@ -70,7 +70,9 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             }
             return std::nullopt;
         };
-        const auto bad = [&](const std::string& what) { return name + ": " + what; };
+        const auto bad = [&](const std::string& what) {
+            return std::string(name).append(": ").append(what);
+        };
 
         if (name == "--help" || name == "-h") {
             if (auto err = flag()) {
