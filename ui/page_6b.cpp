@@ -86,11 +86,11 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     VQ_MAKE(ComboBox_ID1_6B, GroupBox13);
     setupCombo(ComboBox_ID1_6B, {});
     VQ_MAKE(Label30, GroupBox13);
-    Label30->setText(QStringLiteral("Start/Protect Address\n(00-E9)(Hex):   "));
+    Label30->setText(QStringLiteral("Start/Protect Address\r\n(00-E9)(Hex):   "));
     VQ_MAKE(Edit_StartAddress_6B, GroupBox13);
     setupEdit(Edit_StartAddress_6B, QStringLiteral("00"), 2);
     VQ_MAKE(Label31, GroupBox13);
-    Label31->setText(QStringLiteral("Length of Data:\n(1-32/Byte/D)      "));
+    Label31->setText(QStringLiteral("Length of Data:\r\n(1-32/Byte/D)      "));
     VQ_MAKE(Edit_Len_6B, GroupBox13);
     setupEdit(Edit_Len_6B, QStringLiteral("12"), 2);
     VQ_MAKE(Label29, GroupBox13);

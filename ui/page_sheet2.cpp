@@ -262,7 +262,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(Button_CheckReadProtected_G2, GroupBox20);
     Form protection(GroupBox20);
     protection.row(Label_EPC4, QStringLiteral("EPC:"), ComboBox_EPC4);
-    protection.row(Label32, QStringLiteral("Access Password\n(8 Hex):"), Edit_AccessCode4);
+    protection.row(Label32, QStringLiteral("Access Password\r\n(8 Hex):"), Edit_AccessCode4);
     protection.wide(rowOf({Button_SetReadProtect_G2, Button_SetMultiReadProtect_G2}));
     protection.wide(rowOf({Button_RemoveReadProtect_G2, Button_CheckReadProtected_G2}));
 
@@ -296,7 +296,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     setupSpeedButton(SpeedButton_CheckAlarm_G2, QStringLiteral("Check Alarm"), 3);
     Form eas(GroupBox21);
     eas.row(Label_EPC5, QStringLiteral("EPC:"), ComboBox_EPC5);
-    eas.row(Label35, QStringLiteral("Access Password\n(8 Hex):"), Edit_AccessCode5);
+    eas.row(Label35, QStringLiteral("Access Password\r\n(8 Hex):"), Edit_AccessCode5);
     eas.wide(GroupBox24);
     auto* check = new QVBoxLayout();
     check->addWidget(Label_Alarm, 0, Qt::AlignHCenter);
@@ -320,8 +320,8 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(Button_LockUserBlock_G2, GroupBox22);
     Form block(GroupBox22);
     block.row(Label_EPC6, QStringLiteral("EPC:"), ComboBox_EPC6);
-    block.row(Label36, QStringLiteral("Address of Tag Data\n(Word):"), ComboBox_BlockNum);
-    block.row(Label37, QStringLiteral("Access Password\n(8 Hex):"), Edit_AccessCode6);
+    block.row(Label36, QStringLiteral("Address of Tag Data\r\n(Word):"), ComboBox_BlockNum);
+    block.row(Label37, QStringLiteral("Access Password\r\n(8 Hex):"), Edit_AccessCode6);
     block.wide(rowOf({Button_LockUserBlock_G2}));
 
     // Full-width groups, and pairs of smaller ones side by side.

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ private slots:
     void listsAtStartUp();
     void editsAtStartUp_data();
     void editsAtStartUp();
+    void captionsKeepTheirBlanksAndLineBreaks_data();
+    void captionsKeepTheirBlanksAndLineBreaks();
     void keyFilter_data();
     void keyFilter();
     void addCmdLog_data();
@@ -272,6 +275,51 @@ void WindowTest::editsAtStartUp() {
     QCOMPARE(edit->text(), text);
     QCOMPARE(edit->maxLength(), maxLength);
     QCOMPARE(edit->property("hexKeyFilter").toBool(), hexFiltered);
+}
+
+void WindowTest::captionsKeepTheirBlanksAndLineBreaks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    const auto row = [](const char* name, const char* caption) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption);
+    };
+    row("Label22", "You must install USB driver before using this program");
+    row("Label11", "Last Tag Read:");
+    row("Label4", "Max InventoryScanTime:");
+    row("Label14", "Min.Frequency:");
+    row("CheckBox_SameFre", "Single Frequency Point ");
+    row("Label19", "Address of Tag Data(Word/Hex):");
+    row("Label9", "Access Password (8 Hex):");
+    row("NoProect", "Readable and  writeable from any state");
+    row("GroupBox23", "Write EPC(Random write one tag in the antenna)");
+    row("GroupBox22", "Lock Block for User (Permanently Lock)");
+    row("Label32", "Access Password\r\n(8 Hex):");
+    row("Label35", "Access Password\r\n(8 Hex):");
+    row("Label36", "Address of Tag Data\r\n(Word):");
+    row("Label37", "Access Password\r\n(8 Hex):");
+    row("Label28", "Address of Tag Data(0-223):");
+    row("Label34", "Condition(<=8 Hex Number):");
+    row("Label30", "Start/Protect Address\r\n(00-E9)(Hex):   ");
+    row("Label31", "Length of Data:\r\n(1-32/Byte/D)      ");
+    row("Label29", "Write Data (1-32 Byte/Hex):           ");
+    row("Button14", "Permanently Write  Protect");
+}
+
+void WindowTest::captionsKeepTheirBlanksAndLineBreaks() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QWidget* control = h->w().findChild<QWidget*>(name);
+    QVERIFY(control);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(control))
+        shown = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        shown = button->text();
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        shown = box->title();
+    else
+        QFAIL("no caption");
+    QCOMPARE(shown, caption);
 }
 
 void WindowTest::keyFilter_data() {
