@@ -54,6 +54,8 @@ public:
             item->setText(0, QString::number(r + 1));
             SetSubItemIfChanged(item, 1, qs(row.lengthHex));
             UpdateReadCount(item, 0, qs(row.epc));
+            // Further sightings in this same answer have already moved the table's count on.
+            SetSubItemIfChanged(item, kCountSubItem, qs(row.count));
             rows << item;
             epcs << qs(row.epc);
         }

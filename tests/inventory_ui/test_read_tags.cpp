@@ -218,6 +218,8 @@ void ReadTagsTest::listsFollowTheAnswers() {
     const vq::fake::Call call = vq::fake::calls("Inventory_G2").at(0);
     QCOMPARE(call.arg("comAdr"), 0x2A);
     QCOMPARE(call.arg("frmHandle"), 7);
+    // A new tag seen twice in its first answer already counts both sightings.
+    QCOMPARE(column(w().ListView_EPC, 3), (QStringList{"2", "1"}));
     inventory({"E2", "3000AA11"});
     inventory({"3000AA"});
 
