@@ -9,8 +9,23 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QValidator>
 
 namespace vq::ui::build {
+
+namespace {
+
+// The line edit applies the changed text of an acceptable input, whatever its source.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
@@ -33,6 +48,10 @@ void setReadOnlyLook(QLineEdit* edit) {
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, look::silver());
     edit->setPalette(palette);
+}
+
+void setUpperCase(QLineEdit* edit) {
+    edit->setValidator(new UpperCaseValidator(edit));
 }
 
 void setupCombo(QComboBox* combo, const QStringList& items, bool editable) {

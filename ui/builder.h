@@ -29,6 +29,8 @@ void placeLabel(QLabel* label, const QString& text, int left, int top);
 // An edit with its start text; maxLength 0 means no limit.
 void setupEdit(QLineEdit* edit, const QString& text, int maxLength = 0);
 void setReadOnlyLook(QLineEdit* edit); // read-only, silver
+// Letters typed, pasted or set from code show in upper case.
+void setUpperCase(QLineEdit* edit);
 // A combo box: a drop-down list admits no typed text; an editable one inserts nothing typed.
 void setupCombo(QComboBox* combo, const QStringList& items, bool editable = false);
 // A toggle speed button of a group with all-up allowed.

@@ -59,6 +59,7 @@ void TfrmUHFReaderdemomain::buildPageSheet1() {
     VQ_MAKE(Label_CmdComAddr, page);
     VQ_MAKE(Edit_CmdComAddr, page);
     setupEdit(Edit_CmdComAddr, QStringLiteral("FF"), 2);
+    setUpperCase(Edit_CmdComAddr);
     addRow(Label_CmdComAddr, QStringLiteral("Reader Address:"), Edit_CmdComAddr);
     VQ_MAKE(Label_baud2, page);
     VQ_MAKE(ComboBox_baud2, page);

@@ -45,6 +45,7 @@ private slots:
     void editsAtStartUp();
     void captionsKeepTheirBlanksAndLineBreaks_data();
     void captionsKeepTheirBlanksAndLineBreaks();
+    void readerAddressShowsInUpperCase();
     void keyFilter_data();
     void keyFilter();
     void addCmdLog_data();
@@ -320,6 +321,20 @@ void WindowTest::captionsKeepTheirBlanksAndLineBreaks() {
     else
         QFAIL("no caption");
     QCOMPARE(shown, caption);
+}
+
+void WindowTest::readerAddressShowsInUpperCase() {
+    QLineEdit* edit = h->w().Edit_CmdComAddr;
+    // Pasting through the context menu passes the key filter by; the edit still shows capitals.
+    edit->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("fe"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("FE"));
+    edit->setText(QStringLiteral("a1"));
+    QCOMPARE(edit->text(), QStringLiteral("A1"));
+    edit->setText(QString());
+    QTest::keyClicks(edit, QStringLiteral("b"));
+    QCOMPARE(edit->text(), QStringLiteral("B"));
 }
 
 void WindowTest::keyFilter_data() {
