@@ -122,9 +122,10 @@ void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
         SetStatusText(0, TimeText() + QLatin1String(vq::epc::kReadOverStatus));
         return;
     }
+    // One byte per character, so that the length checks count characters also in pasted text.
     std::optional<std::string> problem = vq::epc::readStartProblem(
-        Edit_AccessCode2->text().toStdString(), Edit_WordPtr->text().toStdString(),
-        Edit_Len->text().toStdString());
+        Edit_AccessCode2->text().toLatin1().toStdString(),
+        Edit_WordPtr->text().toLatin1().toStdString(), Edit_Len->text().toLatin1().toStdString());
     if (!problem)
         problem = wordCountTextProblem(Edit_Len->text());
     if (problem) {

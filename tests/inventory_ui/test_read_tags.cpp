@@ -454,6 +454,10 @@ void ReadTagsTest::readStartChecks_data() {
     QTest::newRow("7-digit password") << "0000000"
                                       << "00"
                                       << "12" << shortPassword;
+    // Characters count, not their encoded bytes (pasted text passes no key filter).
+    QTest::newRow("5 non-ASCII characters")
+        << QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9\u00e9") << "00"
+        << "12" << shortPassword;
     QTest::newRow("password before the fields") << ""
                                                 << ""
                                                 << "" << shortPassword;
