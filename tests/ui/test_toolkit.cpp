@@ -9,7 +9,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +60,7 @@ private slots:
     void speedButtonGroupRaisesOthersWithoutTheirClick();
     void pageControlSignalsOnlyTheOperatorsChange();
     void closeUpFollowsEveryDropDown();
+    void comboEventsComeOnlyFromTheOperator();
 };
 
 void ToolkitTest::guardReportsEveryFailureOfAnOperatorEvent() {
@@ -276,6 +279,43 @@ void ToolkitTest::closeUpFollowsEveryDropDown() {
     combo.hidePopup(); // closed without a change of selection
     QCOMPARE(closeUps.count(), 1);
     QCOMPARE(combo.currentIndex(), 0);
+}
+
+void ToolkitTest::comboEventsComeOnlyFromTheOperator() {
+    MessageBoxRecorder boxes;
+    Probe pick, change;
+    pick.fail = change.fail = false;
+    vq::ui::HandlerGuard guard(nullptr);
+    vq::ui::ActionList actions(&pick);
+    vq::ui::EventBinder pickBinder(&pick, guard, actions);
+    vq::ui::EventBinder changeBinder(&change, guard, actions);
+    QWidget page;
+    auto* list = new QComboBox(&page);     // drop-down list: select event
+    auto* editable = new QComboBox(&page); // editable box: change event
+    list->addItems({QStringLiteral("902.6 MHz"), QStringLiteral("903 MHz")});
+    editable->setEditable(true);
+    editable->addItems({QStringLiteral("40ms"), QStringLiteral("50ms")});
+    QVERIFY(pickBinder.onPick(list, "Tick"));
+    QVERIFY(changeBinder.onChange(editable, "Tick"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    list->setCurrentIndex(1); // the program's own choices run nothing
+    editable->setCurrentIndex(1);
+    editable->setEditText(QStringLiteral("70ms"));
+    QCOMPARE(pick.runs, 0);
+    QCOMPARE(change.runs, 0);
+
+    QTest::keyClick(list, Qt::Key_Up); // the operator picks with the keyboard
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(pick.runs, 1);
+    QCOMPARE(pick.lastSender, list);
+
+    editable->lineEdit()->clear();
+    QTest::keyClicks(editable->lineEdit(), QStringLiteral("9")); // typing changes the text
+    QCOMPARE(change.runs, 1);
+    QCOMPARE(change.lastSender, editable);
+    QVERIFY(boxes.boxes().empty());
 }
 
 QTEST_MAIN(ToolkitTest)
