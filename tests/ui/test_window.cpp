@@ -45,6 +45,7 @@ private slots:
     void editsAtStartUp();
     void captionsKeepTheirBlanksAndLineBreaks_data();
     void captionsKeepTheirBlanksAndLineBreaks();
+    void keyFilterServesTheHexEditsOnly();
     void readerAddressShowsInUpperCase();
     void keyFilter_data();
     void keyFilter();
@@ -321,6 +322,34 @@ void WindowTest::captionsKeepTheirBlanksAndLineBreaks() {
     else
         QFAIL("no caption");
     QCOMPARE(shown, caption);
+}
+
+void WindowTest::keyFilterServesTheHexEditsOnly() {
+    QStringList filtered;
+    for (const QLineEdit* edit : h->w().findChildren<QLineEdit*>())
+        if (edit->property("hexKeyFilter").toBool())
+            filtered << edit->objectName();
+    filtered.sort();
+    QStringList expected = {"Edit_WriteData_6B",
+                            "Edit_StartAddress_6B",
+                            "Edit_Len_6B",
+                            "Edit_Query_StartAddress_6B",
+                            "Edit_ConditionContent_6B",
+                            "Edit_CmdComAddr",
+                            "Edit_NewComAdr",
+                            "Edit_AccessCode1",
+                            "Edit_AccessCode2",
+                            "Edit_AccessCode3",
+                            "Edit_AccessCode4",
+                            "Edit_AccessCode5",
+                            "Edit_AccessCode6",
+                            "Edit_DestroyCode",
+                            "Edit_WriteEPC",
+                            "Edit_WordPtr",
+                            "Edit_Len",
+                            "Edit_WriteData"};
+    expected.sort();
+    QCOMPARE(filtered, expected);
 }
 
 void WindowTest::readerAddressShowsInUpperCase() {
