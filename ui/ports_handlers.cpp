@@ -24,7 +24,8 @@ constexpr std::uint8_t kAnyReaderAddress = 0xFF;
 constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
 
 // The hourglass while the driver probes. Every way out of the open restores the cursor, a
-// conversion error included; restore() lets the open give it back early, as its steps say.
+// conversion error included; restore() lets the open give it back early, as its steps say, and
+// before any message box, which waits on the operator rather than on the reader.
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -70,6 +71,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
             ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
             Action_GetReaderInformationExecute(this);
             if (readerUnreachable(fLastResult)) {
+                cursor.restore();
                 inform(this, "Serial Communication Error or Occupied");
                 CloseSpecComPort(PortHandle);
                 return;
@@ -83,6 +85,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
             result = OpenComPort(port, &fReaderAddr, code, &PortHandle);
             fOpenedPort = PortHandle;
             if (result == kResultComPortOpened) {
+                cursor.restore();
                 inform(this, "COM Opened");
                 return;
             }
@@ -90,6 +93,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
                 ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(code));
                 Action_GetReaderInformationExecute(this);
                 if (readerUnreachable(fLastResult)) {
+                    cursor.restore();
                     inform(this, "Serial Communication Error or Occupied");
                     CloseSpecComPort(PortHandle);
                     return;

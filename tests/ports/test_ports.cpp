@@ -217,10 +217,15 @@ void PortsTest::chosenPortAlreadyOpen() {
     vq::fake::reset();
     pickPort(w, 3);
     fake_reader::scriptOpen(3, 0x35);
+    bool hourglassOverTheBox = true;
+    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+        hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
+    };
     w.Action_OpenCOM->trigger();
 
     QCOMPARE(vq::fake::callNames(), Names{"OpenComPort"}); // no further code is tried
     QCOMPARE(h->boxes.texts(), QStringList{"COM Opened"});
+    QVERIFY(!hourglassOverTheBox);
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.StatusText(1), QStringLiteral("untouched")); // the operation ended at once
 }
@@ -246,13 +251,16 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     }
     fake_reader::scriptInfo({}, infoResult);
     std::size_t closesWhenTold = 99;
+    bool hourglassOverTheBox = true;
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
         closesWhenTold = vq::fake::calls("CloseSpecComPort").size();
+        hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
     w.Action_OpenCOM->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error or Occupied"});
     QCOMPARE(closesWhenTold, std::size_t{0}); // told first, then closed
+    QVERIFY(!hourglassOverTheBox);            // the box waits on the operator, not the reader
     const auto closes = vq::fake::calls("CloseSpecComPort");
     QCOMPARE(closes.size(), std::size_t{1});
     QCOMPARE(closes[0].arg("port"), 4);
