@@ -53,6 +53,14 @@ bool readerUnreachable(std::int32_t infoResult) {
     return infoResult == kResultComPortOpened || infoResult == kResultCommunicationError;
 }
 
+// Once the port of a reader that does not answer is closed again, the current port goes back
+// to the selected entry of the open-port list, so that later operations do not talk to the port
+// just closed while the list and status bar still name the other one.
+void returnToSelectedPort(const QComboBox* openPorts) {
+    if (openPorts->count() > 0)
+        PortHandle = TfrmUHFReaderdemomain::StrToInt(openPorts->currentText().mid(3, 2));
+}
+
 } // namespace
 
 void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
@@ -74,6 +82,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
                 cursor.restore();
                 inform(this, "Serial Communication Error or Occupied");
                 CloseSpecComPort(PortHandle);
+                returnToSelectedPort(ComboBox_AlreadyOpenCOM);
                 return;
             }
         }
@@ -96,6 +105,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
                     cursor.restore();
                     inform(this, "Serial Communication Error or Occupied");
                     CloseSpecComPort(PortHandle);
+                    returnToSelectedPort(ComboBox_AlreadyOpenCOM);
                     return;
                 }
                 break;

@@ -68,6 +68,7 @@ private slots:
     void chosenPortAlreadyOpen();
     void silentReaderAfterOpenClosesThePortAgain_data();
     void silentReaderAfterOpenClosesThePortAgain();
+    void silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent();
     void noReaderFoundWhileAnotherPortIsOpen();
     void openingAThirdPortMakesItCurrent();
     void closingTheSelectedPortReopensTheFirst();
@@ -271,6 +272,23 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(PortHandle, 4);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3);
+    vq::fake::script("AutoOpenComPort", fake_reader::openReply(4).set("port", 4));
+    fake_reader::scriptInfo({}, 0x30);
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 4);
+
+    // Later operations go to the listed port, not to the one just closed again.
+    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(PortHandle, 3);
+    QVERIFY(w.fComReady);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
+    w.Action_GetReaderInformation->trigger();
+    QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
 }
 
 void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
