@@ -1,7 +1,7 @@
 // Ports end to end: the real window and driver against the simulator on a pseudo-terminal,
 // each test with its own simulator in its own registry.
-#include "tests/ui/sim_window.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/sim_window.h"
 
 #include <QAction>
 #include <QApplication>
