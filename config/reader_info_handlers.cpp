@@ -8,19 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
-
-// Frequencies are shown with the decimal separator of the system's number settings.
-char decimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -50,7 +41,7 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
     raw.versionMinor = version[1];
 
     const vq::config::ReaderInfoView view = vq::config::deriveReaderInfo(
-        raw, {fMinFreqMHz, fMaxFreqMHz, ComboBox_dminfre->count(), decimalSeparator()});
+        raw, {fMinFreqMHz, fMaxFreqMHz, ComboBox_dminfre->count(), DecimalSeparator()});
 
     Edit_Version->setText(text(view.versionText));
     Edit_ComAdr->setText(text(view.addressHex));

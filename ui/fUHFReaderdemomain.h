@@ -345,6 +345,9 @@ public:
     void SetStatusText(int panel, const QString& text);
     QString StatusText(int panel) const;
     static QString TimeText(); // "hh:mm:ss", local
+    // The decimal separator of the system's number settings, for frequency texts; '.' when it
+    // is not a single ASCII character.
+    static char DecimalSeparator();
 
     // Byte/text conversions; bytes-as-characters strings are Latin-1.
     static QString getStr(const std::uint8_t* bytes, std::int32_t count);

@@ -29,17 +29,12 @@
 std::int32_t PortHandle = 0;
 TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
 
-namespace {
-
-// The decimal separator of the system's number settings, as the band texts need it.
-char systemDecimalSeparator() {
+char TfrmUHFReaderdemomain::DecimalSeparator() {
     const QString point = QLocale::system().decimalPoint();
     if (point.size() == 1 && point.at(0).unicode() < 0x80)
         return static_cast<char>(point.at(0).unicode());
     return '.';
 }
-
-} // namespace
 
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::ui::HandlerGuard>(this)) {
@@ -217,7 +212,7 @@ void TfrmUHFReaderdemomain::InitComList() {
 }
 
 void TfrmUHFReaderdemomain::InitReaderList() {
-    const char separator = systemDecimalSeparator();
+    const char separator = DecimalSeparator();
     for (int i = 0; i <= 62; ++i) {
         const QString item = QString::fromStdString(vq::config::listItemText(0, i, separator));
         ComboBox_dminfre->addItem(item);
@@ -324,7 +319,7 @@ void TfrmUHFReaderdemomain::Label21Click(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::applyBand(int code) {
-    const char separator = systemDecimalSeparator();
+    const char separator = DecimalSeparator();
     ComboBox_dminfre->clear();
     ComboBox_dmaxfre->clear();
     CheckBox_SameFre->setChecked(false);
