@@ -1,7 +1,7 @@
 #include "sim/scenario/scenario.h"
 
 #include "protocol/codes.h"
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -108,7 +108,7 @@ std::vector<std::uint8_t> hexField(const QJsonValue& value, const std::string& p
     if (!value.isString()) {
         throw FieldError(path, "not a text");
     }
-    const auto bytes = parseHex(value.toString().toStdString());
+    const auto bytes = proto::parseHex(value.toString().toStdString());
     if (!bytes) {
         throw FieldError(path, "not a hexadecimal text");
     }

@@ -1,6 +1,6 @@
 // Scenario files: every field read into the model, defaults for missing ones, and bad files
 // refused with the offending field named.
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 #include "sim/scenario/scenario.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@ namespace vq::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using proto::parseHex;
+using proto::toHex;
 
 Scenario ok(std::variant<Scenario, std::string> result) {
     if (const auto* error = std::get_if<std::string>(&result)) {

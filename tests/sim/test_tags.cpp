@@ -1,6 +1,6 @@
 // Tag memory layout and the populations: StoredCRC and PC, TID padding, the demo field and
 // the random fields.
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 #include "sim/model/population.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@ namespace vq::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using proto::parseHex;
+using proto::toHex;
 
 Bytes bytesOf(const std::vector<std::uint16_t>& words) {
     Bytes out;
