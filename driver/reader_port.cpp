@@ -1,6 +1,7 @@
 #include "driver/reader_port.h"
 
 #include "driver/link_timing.h"
+#include "driver/trace.h"
 #include "protocol/hex.h"
 
 #include <array>
@@ -53,6 +54,15 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     const auto perFrame = frameTimeout(request->size(), largestReply, bitsPerSecond());
     auto deadline = Clock::now() + perFrame + req.firstFrameExtra;
 
+    Trace& trace = Trace::instance();
+    if (trace.on()) {
+        trace.frame(com_, {proto::Direction::Request,
+                           req.address,
+                           seq,
+                           cmd,
+                           0,
+                           {req.data.begin(), req.data.end()}});
+    }
     // Whatever is waiting now belongs to an earlier request that timed out.
     serial_.discardInput();
     if (IoResult w = serial_.writeAll(*request, deadline); !w) {
@@ -68,6 +78,9 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     std::string inconsistency;
     for (;;) {
         while (auto frame = parser.next()) {
+            if (trace.on()) {
+                trace.frame(com_, *frame);
+            }
             if (frame->seq != seq || frame->cmd != cmd) {
                 // A late answer to an earlier request; once it has ended, its number is free.
                 if (frame->status != MoreData) {
@@ -114,6 +127,9 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                              ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
                                    " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
+        }
+        if (trace.on()) {
+            trace.note(com_, out.detail);
         }
         return out;
     }
