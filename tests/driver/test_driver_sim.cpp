@@ -96,7 +96,7 @@ TEST_F(ReaderSim, OpenInformationAndClose) {
     EXPECT_EQ(i.version[0], 2);
     EXPECT_EQ(i.version[1], 7);
     EXPECT_EQ(i.type, 8);
-    EXPECT_EQ(i.protocols, 0x02);
+    EXPECT_EQ(i.protocols, 0x03);
     EXPECT_EQ(i.maxFre, 0x49); // EU band (code 4 = 01 00): high bits 01, channel 9
     EXPECT_EQ(i.minFre, 0x02); // low bits 00, channel 2
     EXPECT_EQ(i.power, 20);
