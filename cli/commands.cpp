@@ -2,7 +2,10 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "driver/port_map.h"
+#include "inventory/inventory_answer.h"
 #include "log/UHFReader_Head.h"
+#include "protocol/hex.h"
+#include "protocol/messages.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
@@ -70,10 +73,6 @@ private:
     std::int32_t result_ = 0;
 };
 
-bool isInventoryOutcome(std::int32_t r) {
-    return r == 0x01 || r == 0x02 || r == 0x03 || r == 0x04 || r == 0xFB;
-}
-
 } // namespace
 
 int runPorts(const Options& o) {
@@ -122,7 +121,7 @@ int runInfo(const Options& o) {
     if (r != 0) {
         return fail("reading the reader information", r);
     }
-    const int band = bandOf(maxFre, minFre);
+    const proto::FrequencyRange range = proto::decodeFrequency({maxFre, minFre});
     std::printf("Port:        COM%d (%s)\n", port.handle(), deviceOf(port.handle()).c_str());
     std::printf("Address:     %02X\n", *port.address());
     std::printf("Version:     %02u.%02u\n", version[0], version[1]);
@@ -130,9 +129,9 @@ int runInfo(const Options& o) {
     std::printf("Protocols:   %s\n",
                 (protocols & 0x02) ? "EPC C1G2, ISO 18000-6B" : "none reported");
     std::printf("Power:       %u dBm\n", power);
-    std::printf("Band:        %s\n", bandName(band).c_str());
-    std::printf("Frequencies: %s to %s\n", channelFrequency(band, minFre & 0x3F).c_str(),
-                channelFrequency(band, maxFre & 0x3F).c_str());
+    std::printf("Band:        %s\n", bandName(range.band).c_str());
+    std::printf("Frequencies: %s to %s\n", channelFrequency(range.band, range.lowChannel).c_str(),
+                channelFrequency(range.band, range.highChannel).c_str());
     std::printf("Scan time:   %u x 100 ms\n", scan);
     return 0;
 }
@@ -142,7 +141,7 @@ int runInventory(const Options& o) {
     if (!port.ok()) {
         return fail("opening the port", port.result());
     }
-    std::vector<std::uint8_t> list(5001);
+    std::vector<std::uint8_t> list(proto::kInventoryListSize);
     std::map<std::string, int> reads;
     std::vector<std::string> firstSeen;
     if (o.csv) {
@@ -152,24 +151,18 @@ int runInventory(const Options& o) {
         std::int32_t total = 0, count = 0;
         const std::int32_t r =
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
-        if (!isInventoryOutcome(r)) {
+        if (!inventory::carriesTagRecords(r)) {
             return fail("inventory round " + std::to_string(round), r);
         }
         if (!o.csv) {
             std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
                       << ", result " << codeText(r) << "\n";
         }
-        std::int32_t pos = 0;
-        for (int i = 0; i < count && pos < total; ++i) {
-            const int len = list[static_cast<std::size_t>(pos)];
-            if (pos + 1 + len > total) {
-                break;
-            }
-            const std::string epc =
-                hexText(std::span(list.data() + pos + 1, static_cast<std::size_t>(len)));
-            pos += 1 + len;
+        int index = 0;
+        for (const auto& record : inventory::parseInventoryAnswer(r, list, total, count)) {
+            const std::string& epc = record.epcHex;
             if (o.csv) {
-                std::cout << round << "," << i + 1 << "," << epc << "\n";
+                std::cout << round << "," << ++index << "," << epc << "\n";
             } else {
                 std::cout << "  " << epc << "\n";
             }
@@ -213,7 +206,7 @@ int runRead(const Options& o) {
         return status;
     }
     for (int w = 0; w < o.words; ++w) {
-        std::cout << (w == 0 ? "" : " ") << hexText(std::span(data.data() + 2 * w, 2));
+        std::cout << (w == 0 ? "" : " ") << proto::toHex(std::span(data.data() + 2 * w, 2));
     }
     std::cout << "\n";
     return 0;

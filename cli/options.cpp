@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include "protocol/hex.h"
+#include "protocol/messages.h"
+
 #include <charconv>
 #include <map>
 
@@ -20,21 +23,6 @@ std::optional<long> parseNumber(const std::string& text, int base = 10) {
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<std::vector<std::uint8_t>> parseHex(const std::string& text) {
-    if (text.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const auto byte = parseNumber(text.substr(i, 2), 16);
-        if (!byte || text[i] == '+' || text[i] == '-') {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<std::uint8_t>(*byte));
-    }
-    return out;
 }
 
 const std::map<std::string, Command> kCommands = {{"ports", Command::Ports},
@@ -170,8 +158,8 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             }
             o.rounds = static_cast<int>(*n);
         } else if (name == "--epc") {
-            const auto bytes = parseHex(*v);
-            if (!bytes || bytes->size() > 62) {
+            const auto bytes = proto::parseHex(*v);
+            if (!bytes || bytes->size() > proto::kMaxEpcBytes) {
                 return "--epc takes an even number of hex digits, at most 124, not '" + *v + "'";
             }
             o.epc = *bytes;
@@ -194,13 +182,13 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             haveAddr = true;
         } else if (name == "--words") {
             const auto n = parseNumber(*v);
-            if (!n || *n < 1 || *n > 120) {
+            if (!n || *n < 1 || *n > static_cast<long>(proto::kMaxReadWords)) {
                 return "--words takes a number 1 to 120, not '" + *v + "'";
             }
             o.words = static_cast<std::uint8_t>(*n);
             haveWords = true;
         } else if (name == "--password") {
-            const auto bytes = parseHex(*v);
+            const auto bytes = proto::parseHex(*v);
             if (!bytes || bytes->size() != 4) {
                 return "--password takes 8 hex digits, not '" + *v + "'";
             }
