@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "command_support.h"
+
 #include "UHFReader_DLL_Head.h"
 #include "driver/port_map.h"
 #include "inventory/inventory_answer.h"
@@ -19,59 +21,10 @@ namespace vq::cli {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-
-std::string codeText(std::int32_t result) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(result & 0xFF));
-    return std::string(hex) + " (" + vq::ReturnCodeText(static_cast<std::uint8_t>(result)) + ")";
-}
-
-// Reports a failed operation on stderr: what failed, the code with its text, and the driver's
-// detail when it has one.
-int fail(const std::string& what, std::int32_t result) {
-    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result);
-    if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
-        std::cerr << ": " << detail;
-    }
-    std::cerr << "\n";
-    return kExitFailure;
-}
-
 std::string deviceOf(int com) {
     const auto entry = ports::resolveCom(com);
     return entry ? entry->device : "?";
 }
-
-// The open port of one command; closed when the command ends.
-class OpenPort {
-public:
-    explicit OpenPort(const Options& o) : address_(o.address) {
-        std::int32_t port = o.port.value_or(-1);
-        result_ = o.port ? OpenComPort(port, &address_, o.baudCode, &handle_)
-                         : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
-        if (result_ != 0) {
-            handle_ = -1;
-        }
-    }
-    ~OpenPort() {
-        if (handle_ > 0) {
-            CloseSpecComPort(handle_);
-        }
-    }
-    OpenPort(const OpenPort&) = delete;
-    OpenPort& operator=(const OpenPort&) = delete;
-
-    bool ok() const { return handle_ > 0; }
-    std::int32_t result() const { return result_; }
-    std::int32_t handle() const { return handle_; }
-    std::uint8_t* address() { return &address_; }
-
-private:
-    std::uint8_t address_;
-    std::int32_t handle_ = -1;
-    std::int32_t result_ = 0;
-};
 
 } // namespace
 
@@ -186,24 +139,16 @@ int runRead(const Options& o) {
     if (!port.ok()) {
         return fail("opening the port", port.result());
     }
-    std::vector<std::uint8_t> epc = o.epc;
-    epc.resize(std::max<std::size_t>(epc.size(), 1));
-    std::uint8_t password[4];
-    std::copy(o.password, o.password + 4, password);
-    std::vector<std::uint8_t> data(240);
+    TargetArgs target(o.target);
+    Password password = o.password;
+    std::vector<std::uint8_t> data(2 * proto::kMaxReadWords);
     std::int32_t tagError = -1;
     const std::int32_t r =
-        ReadCard_G2(port.address(), epc.data(), o.bank, o.wordAddress, o.words, password, 0, 0, 0,
-                    data.data(), static_cast<std::uint8_t>(o.epc.size()), &tagError, port.handle());
+        ReadCard_G2(port.address(), target.epc(), o.bank, o.wordAddress, o.words, password.data(),
+                    target.maskAdr(), target.maskLen(), target.maskFlag(), data.data(),
+                    target.length(), &tagError, port.handle());
     if (r != 0) {
-        const int status = fail("reading tag memory", r);
-        if (tagError != -1) {
-            char code[8];
-            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(tagError & 0xFF));
-            std::cerr << "vq-uhf: tag error " << code << " ("
-                      << vq::TagErrorCodeText(static_cast<std::uint8_t>(tagError)) << ")\n";
-        }
-        return status;
+        return failTag("reading tag memory", r, tagError);
     }
     for (int w = 0; w < o.words; ++w) {
         std::cout << (w == 0 ? "" : " ") << proto::toHex(std::span(data.data() + 2 * w, 2));
