@@ -65,8 +65,15 @@ protected:
         std::ofstream(scenario_) << R"({
           "reader": {"address": 12, "version": [4, 2], "band": 2, "min_channel": 4,
                      "max_channel": 40, "power": 17, "scan_time": 5},
-          "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5"},
-                   {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}]})";
+          "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5",
+                    "kill_password": "87654321", "access_password": "12345678"},
+                   {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}],
+          "iso6b": [{"id": "E0040100A1B2C3D4"}, {"id": "E0040100A1B2C3D5"}]})";
+        startSimulator();
+    }
+    // A fresh simulator on the same scenario: every tag as the file describes it.
+    void startSimulator() {
+        sim_.reset();
         sim_ = std::make_unique<vq::test::SimProcess>(
             std::vector<std::string>{"--scenario", scenario_.string(), "--fixed-order"});
         port_ = std::to_string(sim_->com());
@@ -135,4 +142,128 @@ TEST_F(CliTest, FailuresGoToStderrWithCodeTextAndDetail) {
         EXPECT_EQ(r.out, "") << c.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+const std::string kEpcA = "300833B2DDD9014000000001"; // access password 12345678
+const std::string kEpcB = "E28011606000020A3B4C5D6E"; // zero passwords
+const std::string kId1 = "E0040100A1B2C3D4";
+const std::string kId2 = "E0040100A1B2C3D5";
+
+} // namespace
+
+TEST_F(CliTest, EverySubcommandHasHelpNamingItsOutput) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"write"},       {"erase"},           {"lock"},
+        {"kill"},        {"write-epc"},       {"protect"},
+        {"unprotect"},   {"protect-status"},  {"eas"},
+        {"lock-block"},  {"6b", "inventory"}, {"6b", "read"},
+        {"6b", "write"}, {"6b", "lock"},      {"6b", "lock-status"}};
+    for (auto args : commands) {
+        std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        args.push_back("--help");
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 0) << name;
+        EXPECT_EQ(r.out.rfind("usage: vq-uhf " + name + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nOutput: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << name;
+    }
+}
+
+// Every refusal comes from the command line alone: exit status 2, which vq-uhf gives only before
+// it opens a port, the option named on stderr, nothing on stdout.
+TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0"},
+         "write needs --epc, --bank, --addr and --data"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "12"},
+         "--data takes whole words, 4 hex digits each, 1 to 120 words, not '12'"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data",
+          std::string(484, 'A')},
+         "--data takes whole words"},
+        {{"write", "--epc", kEpcA, "--bank", "flash", "--addr", "0", "--data", "1234"},
+         "--bank takes tid, epc, user or reserved, not 'flash'"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "256", "--data", "1234"},
+         "--addr takes a word address 0 to 255, not '256'"},
+        {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "0"},
+         "--words takes a number 1 to 120, not '0'"},
+        {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2", "--rounds",
+          "2"},
+         "option --rounds does not apply to erase"},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "perma-secured"},
+         "--level perma-open and perma-secured are permanent: add --yes"},
+        {{"lock", "--epc", kEpcA, "--area", "bank", "--level", "open"},
+         "--area takes kill, access, epc, tid or user, not 'bank'"},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "locked"},
+         "--level takes open, perma-open, secured or perma-secured, not 'locked'"},
+        {{"kill", "--epc", kEpcA, "--kill-password", "87654321"},
+         "kill silences the tag for good: "
+         "add --yes"},
+        {{"kill", "--epc", kEpcA, "--kill-password", "8765432", "--yes"},
+         "--kill-password takes 8 hex digits, not '8765432'"},
+        {{"kill", "--epc", kEpcA, "--yes"}, "kill needs --epc and --kill-password"},
+        {{"write-epc", "--new-epc", "112233"}, "--new-epc takes whole words"},
+        {{"write-epc", "--new-epc", std::string(128, '1')}, "--new-epc takes whole words"},
+        {{"protect", "--password", "12345678"}, "protect needs either --epc or --any"},
+        {{"protect", "--any", "--epc", kEpcA, "--password", "12345678"},
+         "protect needs either --epc or --any"},
+        {{"protect", "--epc", kEpcA}, "protect needs --password"},
+        {{"unprotect", "--password", "1234"}, "--password takes 8 hex digits, not '1234'"},
+        {{"protect-status", "--epc", kEpcA}, "option --epc does not apply to protect-status"},
+        {{"eas"}, "eas needs set, clear or check"},
+        {{"eas", "toggle"}, "eas takes set, clear or check, not 'toggle'"},
+        {{"eas", "check", "--password", "12345678"},
+         "option --password does not apply to eas check"},
+        {{"eas", "set", "--epc", kEpcA}, "eas set needs --epc and --password"},
+        {{"lock-block", "--epc", kEpcA, "--addr", "3", "--yes"},
+         "--addr takes the even word address of a two-word block, not '3'"},
+        {{"lock-block", "--epc", kEpcA, "--addr", "2"}, "lock-block locks the block for good"},
+        {{"read", "--epc", kEpcA, "--mask-addr", "2", "--bank", "tid", "--addr", "0", "--words",
+          "1"},
+         "--mask-addr and --mask-len go together"},
+        {{"write", "--epc", kEpcA, "--mask-addr", "10", "--mask-len", "4", "--bank", "user",
+          "--addr", "0", "--data", "1234"},
+         "--mask-addr/--mask-len: mask bytes 10..13 lie outside the 12-byte EPC"},
+        {{"6b"}, "6b needs inventory, read, write, lock or lock-status"},
+        {{"6b", "scan"}, "6b takes inventory, read, write, lock or lock-status, not 'scan'"},
+        {{"6b", "inventory", "--addr", "0"},
+         "6b inventory takes --addr and --data only with --condition"},
+        {{"6b", "inventory", "--condition", "equal", "--data", "E0"},
+         "6b inventory --condition needs --addr and --data"},
+        {{"6b", "inventory", "--condition", "same", "--addr", "0", "--data", "E0"},
+         "--condition takes equal, unequal, greater or less, not 'same'"},
+        {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E0040100A1B2C3D4FF"},
+         "--data takes 1 to 8 bytes"},
+        {{"6b", "read", "--id", kId1, "--addr", "224", "--count", "1"},
+         "--addr takes a byte address 0 to 223, not '224'"},
+        {{"6b", "read", "--id", kId1, "--addr", "0", "--count", "33"},
+         "--count takes a number 1 to 32, not '33'"},
+        {{"6b", "read", "--id", kId1, "--addr", "220", "--count", "8"},
+         "--count: bytes 220 to 227 run past the last byte address 223"},
+        {{"6b", "read", "--id", "E0040100A1B2C3", "--addr", "0", "--count", "8"},
+         "--id takes 16 hex digits, not 'E0040100A1B2C3'"},
+        {{"6b", "write", "--id", kId1, "--addr", "8", "--data", std::string(66, '0')},
+         "--data takes 1 to 32 bytes"},
+        {{"6b", "write", "--id", kId1, "--addr", "200", "--data", std::string(64, '0')},
+         "--data: bytes 200 to 231 run past the last byte address 223"},
+        {{"6b", "lock", "--id", kId1, "--addr", "20"},
+         "6b lock locks the byte for good: add --yes"},
+        {{"6b", "lock-status", "--id", kId1}, "6b lock-status needs --id and --addr"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port_});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err)), std::string::npos) << r.err;
+    }
+    // The refused kill and locks left the tags as they were.
+    const CliRun r = runCli({"inventory", "--port", port_, "--csv"});
+    EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
 }
