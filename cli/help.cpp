@@ -2,6 +2,9 @@
 // them) and the exit status.
 #include "options.h"
 
+#include <string_view>
+#include <utility>
+
 namespace vq::cli {
 
 namespace {
@@ -12,7 +15,8 @@ const char* kPortOptions =
     "  --address HEX     reader address, FF reaches any reader (default FF)\n";
 
 const char* kTargetOptions =
-    "  --epc HEX         EPC of the tag, up to 62 bytes; \"\" for whichever tag answers first\n"
+    "  --epc HEX         EPC of the tag, up to {epc-bytes} bytes; \"\" for whichever tag answers "
+    "first\n"
     "  --mask-addr B     with --mask-len: choose the tag by the EPC bytes B .. B+L-1 only\n"
     "  --mask-len L      (byte positions in --epc, both 0 to 255; length 0 matches any tag)\n";
 
@@ -24,10 +28,33 @@ const char* kTagFailure =
     "Failure: the result code and its text on stderr; when the tag answered with an error, a\n"
     "second line 'vq-uhf: tag error 0xNN (text)'; exit status 1.\n";
 
-const char* kId = "  --id HEX          ID of the 6B tag, 16 hex digits\n";
+const char* kId = "  --id HEX          ID of the 6B tag, {id-digits} hex digits\n";
 
 std::string withPortOptions(std::string text) {
     return text + kPortOptions;
+}
+
+// The help texts name each limit by a {key}, so that the figures shown are the ones checked.
+std::string withLimits(std::string text) {
+    const std::pair<const char*, std::size_t> limits[] = {
+        {"{epc-bytes}", proto::kMaxEpcBytes},
+        {"{epc-digits}", 2 * proto::kMaxEpcBytes},
+        {"{read-words}", proto::kMaxReadWords},
+        {"{erase-words}", proto::kMaxEraseWords},
+        {"{write-words}", proto::kMaxWriteBytes / 2},
+        {"{id-digits}", 2 * proto::kIso6bIdBytes},
+        {"{6b-last}", proto::kIso6bMaxMemory - 1},
+        {"{6b-read}", proto::kIso6bMaxReadBytes},
+        {"{6b-write}", proto::kIso6bMaxWriteBytes},
+        {"{6b-condition}", proto::kIso6bConditionBytes},
+    };
+    for (const auto& [key, value] : limits) {
+        const std::string figure = std::to_string(value);
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            text.replace(at, std::string_view(key).size(), figure);
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -64,7 +91,9 @@ std::string generalHelp() {
            "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line.\n";
 }
 
-std::string commandHelp(Command command) {
+namespace {
+
+std::string rawHelp(Command command) {
     switch (command) {
     case Command::Ports:
         return withPortOptions("usage: vq-uhf ports [--baud RATE] [--address HEX]\n"
@@ -92,7 +121,7 @@ std::string commandHelp(Command command) {
             kTargetOptions +
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255 (decimal, or hex with 0x)\n"
-            "  --words N         number of words, 1 to 120\n" +
+            "  --words N         number of words, 1 to {read-words}\n" +
             kPassword + "Output: the words, 4 hex digits each, separated by blanks.\n" +
             kTagFailure);
     case Command::Write:
@@ -105,7 +134,7 @@ std::string commandHelp(Command command) {
             kTargetOptions +
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255\n"
-            "  --data HEX        the words, 4 hex digits each, 1 to 120 words\n"
+            "  --data HEX        the words, 4 hex digits each, 1 to {write-words} words\n"
             "  --block           write with the block write command instead of word by word\n" +
             kPassword + "Output: 'wrote N words'.\n" + kTagFailure);
     case Command::Erase:
@@ -118,7 +147,7 @@ std::string commandHelp(Command command) {
             kTargetOptions +
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255\n"
-            "  --words N         number of words, 1 to 120\n" +
+            "  --words N         number of words, 1 to {erase-words}\n" +
             kPassword + "Output: 'erased N words'.\n" + kTagFailure);
     case Command::Lock:
         return withPortOptions(
@@ -152,12 +181,13 @@ std::string commandHelp(Command command) {
             kTagFailure);
     case Command::WriteEpc:
         return withPortOptions(
-            std::string("usage: vq-uhf write-epc --new-epc HEX [--password HEX] [port options]\n"
-                        "Writes a new EPC (and the EPC length in its PC word) into the first "
-                        "tag that answers\nin the field: keep only that tag near the "
-                        "antenna.\n"
-                        "  --new-epc HEX     the new EPC, whole words: 4 to 124 hex digits, a "
-                        "multiple of 4\n") +
+            std::string(
+                "usage: vq-uhf write-epc --new-epc HEX [--password HEX] [port options]\n"
+                "Writes a new EPC (and the EPC length in its PC word) into the first "
+                "tag that answers\nin the field: keep only that tag near the "
+                "antenna.\n"
+                "  --new-epc HEX     the new EPC, whole words: 4 to {epc-digits} hex digits, a "
+                "multiple of 4\n") +
             kPassword + "Output: 'wrote EPC <new EPC>'.\n" + kTagFailure);
     case Command::Protect:
         return withPortOptions(
@@ -218,17 +248,18 @@ std::string commandHelp(Command command) {
             "every\ntag whose memory bytes from address A compare with the given bytes as the "
             "condition\nsays (greater and less: as one big-endian number).\n"
             "  --condition C     equal, unequal, greater or less\n"
-            "  --addr A          first byte address compared, 0 to 223\n"
-            "  --data HEX        the bytes compared with, 1 to 8\n"
-            "Output: one ID per line, 16 hex digits; nothing when no tag answers (exit status "
+            "  --addr A          first byte address compared, 0 to {6b-last}\n"
+            "  --data HEX        the bytes compared with, 1 to {6b-condition}\n"
+            "Output: one ID per line, {id-digits} hex digits; nothing when no tag answers (exit "
+            "status "
             "0).\n");
     case Command::Iso6bRead:
         return withPortOptions(std::string("usage: vq-uhf 6b read --id HEX --addr A --count N "
                                            "[port options]\n"
                                            "Reads N bytes from byte address A of a 6B tag.\n") +
                                kId +
-                               "  --addr A          first byte address, 0 to 223\n"
-                               "  --count N         number of bytes, 1 to 32\n"
+                               "  --addr A          first byte address, 0 to {6b-last}\n"
+                               "  --count N         number of bytes, 1 to {6b-read}\n"
                                "Output: the bytes, 2 hex digits each, on one line.\n" +
                                kTagFailure);
     case Command::Iso6bWrite:
@@ -237,8 +268,8 @@ std::string commandHelp(Command command) {
                         "Writes bytes from byte address A of a 6B tag, in order; the write stops "
                         "at the first\nlocked byte.\n") +
             kId +
-            "  --addr A          first byte address, 0 to 223\n"
-            "  --data HEX        the bytes, 1 to 32\n"
+            "  --addr A          first byte address, 0 to {6b-last}\n"
+            "  --data HEX        the bytes, 1 to {6b-write}\n"
             "Output: 'wrote N bytes'; also when the write stopped at a locked byte (result "
             "0x10,\nexit status 1), N then counts the bytes written before it.\n" +
             kTagFailure);
@@ -247,7 +278,7 @@ std::string commandHelp(Command command) {
             std::string("usage: vq-uhf 6b lock --id HEX --addr A --yes [port options]\n"
                         "Permanently locks one byte of a 6B tag against writes.\n") +
             kId +
-            "  --addr A          byte address, 0 to 223\n"
+            "  --addr A          byte address, 0 to {6b-last}\n"
             "  --yes             confirm: the byte stays locked for good\n"
             "Output: 'locked byte A'.\n" +
             kTagFailure);
@@ -256,11 +287,17 @@ std::string commandHelp(Command command) {
             std::string("usage: vq-uhf 6b lock-status --id HEX --addr A [port options]\n"
                         "Tells whether one byte of a 6B tag is locked.\n") +
             kId +
-            "  --addr A          byte address, 0 to 223\n"
+            "  --addr A          byte address, 0 to {6b-last}\n"
             "Output: 'locked' or 'unlocked'.\n" +
             kTagFailure);
     }
     return generalHelp();
+}
+
+} // namespace
+
+std::string commandHelp(Command command) {
+    return withLimits(rawHelp(command));
 }
 
 } // namespace vq::cli
