@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -391,6 +392,53 @@ TEST(DriverPorts, ClosingLeavesTheDeviceOpenableForOrdinaryUsers) {
     ::chmod(reader.ptyPath().c_str(), 0620);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for another user";
+}
+
+TEST(DriverPorts, AKilledHolderLeavesThePortOpenableForOrdinaryUsers) {
+    // A holder that is killed never closes; what it held must still be freed with it.
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        std::uint8_t adr = 0xFF;
+        std::int32_t handle = 0;
+        const char ok = OpenComPort(reader.com(), &adr, 5, &handle) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 1) << "the holder could not open the port";
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+
+    if (::geteuid() == 0) {
+        // Root passes TIOCEXCL: ask as an ordinary user whether the terminal still refuses.
+        ASSERT_EQ(::chmod(reader.ptyPath().c_str(), 0666), 0);
+        const pid_t user = ::fork();
+        ASSERT_GE(user, 0);
+        if (user == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(100);
+            }
+            const int fd = ::open(reader.ptyPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ::_exit(fd >= 0 ? 0 : errno);
+        }
+        ::waitpid(user, &status, 0);
+        ::chmod(reader.ptyPath().c_str(), 0620);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for a user";
+    }
+    std::uint8_t adr = 0xFF;
+    std::int32_t handle = 0;
+    EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
+    CloseSpecComPort(handle);
 }
 
 TEST_F(ScriptedPort, MissingArgumentsAreRefusedBeforeAnythingIsSent) {

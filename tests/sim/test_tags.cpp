@@ -34,7 +34,8 @@ TEST(Gen2Crc, EveryDemoEpcBankChecksWithTheGen2Residue) {
     // (before the final complement).
     for (const Gen2Tag& tag : demoPopulation().gen2) {
         const Bytes bank = bytesOf(tag.bankWords(Bank::Epc));
-        Bytes check(bank.begin() + 2, bank.end());
+        Bytes check(bank.begin() + 2,
+                    bank.begin() + 4 + static_cast<std::ptrdiff_t>(tag.epc().size()));
         check.push_back(bank[0]);
         check.push_back(bank[1]);
         EXPECT_EQ(static_cast<std::uint16_t>(~gen2Crc16(check)), 0x1D0F) << toHex(tag.epc());
