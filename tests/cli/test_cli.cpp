@@ -267,3 +267,180 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
     const CliRun r = runCli({"inventory", "--port", port_, "--csv"});
     EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
 }
+
+// Each story starts on a fresh simulator and checks each command's effect through another one.
+TEST_F(CliTest, TagCommandsTakeEffect) {
+    struct Step {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err; // a part of stderr; "" = stderr stays empty
+    };
+    struct Story {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::string pwd = "12345678";
+    const std::string inventoryBoth = "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n";
+    const std::vector<std::string> inventory = {"inventory", "--csv"};
+    const Story stories[] = {
+        {"write, block write and erase, read back",
+         {{{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234ABCD",
+            "--password", pwd},
+           0,
+           "wrote 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2"},
+           0,
+           "1234 ABCD\n",
+           ""},
+          {{"write", "--block", "--epc", kEpcB, "--bank", "user", "--addr", "4", "--data",
+            "00010002"},
+           0,
+           "wrote 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcB, "--bank", "user", "--addr", "4", "--words", "2"},
+           0,
+           "0001 0002\n",
+           ""},
+          // EPC bytes 10-11 (0001) choose tag A alone.
+          {{"write", "--epc", "000000000000000000000001", "--mask-addr", "10", "--mask-len", "2",
+            "--bank", "user", "--addr", "8", "--data", "BEEF", "--password", pwd},
+           0,
+           "wrote 1 word\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "8", "--words", "1"},
+           0,
+           "BEEF\n",
+           ""},
+          {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2", "--password",
+            pwd},
+           0,
+           "erased 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2"},
+           0,
+           "0000 0000\n",
+           ""}}},
+        {"lock, then writes refused",
+         {{{"lock", "--epc", kEpcB, "--area", "user", "--level", "perma-secured", "--yes"},
+           0,
+           "user perma-secured\n",
+           ""},
+          {{"write", "--epc", kEpcB, "--bank", "user", "--addr", "0", "--data", "1234"},
+           1,
+           "",
+           "vq-uhf: tag error 0x04 (Memory Locked and unwritable)\n"},
+          {{"lock", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password", pwd},
+           0,
+           "user secured\n",
+           ""},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234"},
+           1,
+           "",
+           "result 0x05 (Access Password Error)"},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234",
+            "--password", pwd},
+           0,
+           "wrote 1 word\n",
+           ""}}},
+        {"kill, then inventory without the tag",
+         {{{"kill", "--epc", kEpcA, "--kill-password", "00000001", "--yes"}, 1, "", "result 0x09"},
+          {inventory, 0, inventoryBoth, ""},
+          {{"kill", "--epc", kEpcA, "--kill-password", "87654321", "--yes"}, 0, "killed\n", ""},
+          {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""}}},
+        {"write-epc, then inventory with the new EPC",
+         {{{"write-epc", "--new-epc", "11112222", "--password", pwd},
+           0,
+           "wrote EPC 11112222\n",
+           ""},
+          {inventory, 0, "round,index,epc\n1,1,11112222\n1,2," + kEpcB + "\n", ""}}},
+        {"protect, unprotect and protect --any, checked",
+         {{{"protect-status"}, 0, "not protected\n", ""},
+          {{"protect", "--epc", kEpcB, "--password", "00000000"}, 1, "", "result 0x0C"},
+          {{"protect", "--epc", kEpcA, "--password", pwd}, 0, "protected\n", ""},
+          {{"protect-status"}, 0, "protected\n", ""},
+          {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""},
+          {{"unprotect", "--password", pwd}, 0, "unprotected\n", ""},
+          {{"protect-status"}, 0, "not protected\n", ""},
+          {inventory, 0, inventoryBoth, ""},
+          {{"protect", "--any", "--password", pwd}, 0, "protected\n", ""},
+          {{"protect-status"}, 0, "protected\n", ""}}},
+        {"eas set and clear, checked",
+         {{{"eas", "check"}, 0, "no alarm\n", ""},
+          {{"eas", "set", "--epc", kEpcB, "--password", pwd}, 0, "eas set\n", ""},
+          {{"eas", "check"}, 0, "alarm\n", ""},
+          {{"eas", "clear", "--epc", kEpcB, "--password", pwd}, 0, "eas cleared\n", ""},
+          {{"eas", "check"}, 0, "no alarm\n", ""}}},
+        {"lock-block, then writes into the block refused",
+         {{{"lock-block", "--epc", kEpcA, "--addr", "2", "--password", pwd, "--yes"},
+           0,
+           "locked block 2\n",
+           ""},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "3", "--data", "0001",
+            "--password", pwd},
+           1,
+           "",
+           "tag error 0x04 (Memory Locked and unwritable)"},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "00010002",
+            "--password", pwd},
+           0,
+           "wrote 2 words\n",
+           ""}}},
+        {"6b inventory, one and by condition",
+         {{{"6b", "inventory"}, 0, kId1 + "\n", ""},
+          {{"6b", "inventory", "--condition", "greater", "--addr", "7", "--data", "D4"},
+           0,
+           kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "less", "--addr", "7", "--data", "D5"},
+           0,
+           kId1 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "unequal", "--addr", "0", "--data", kId1},
+           0,
+           kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E004"},
+           0,
+           kId1 + "\n" + kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E005"},
+           0,
+           "",
+           ""}}},
+        {"6b write, read back",
+         {{{"6b", "write", "--id", kId1, "--addr", "16", "--data", "0102030405"},
+           0,
+           "wrote 5 bytes\n",
+           ""},
+          {{"6b", "read", "--id", kId1, "--addr", "16", "--count", "5"}, 0, "0102030405\n", ""},
+          {{"6b", "read", "--id", kId2, "--addr", "16", "--count", "5"}, 0, "0000000000\n", ""}}},
+        {"6b lock, checked, and a write that stops at it",
+         {{{"6b", "lock-status", "--id", kId1, "--addr", "20"}, 0, "unlocked\n", ""},
+          {{"6b", "lock", "--id", kId1, "--addr", "20", "--yes"}, 0, "locked byte 20\n", ""},
+          {{"6b", "lock-status", "--id", kId1, "--addr", "20"}, 0, "locked\n", ""},
+          {{"6b", "lock-status", "--id", kId1, "--addr", "21"}, 0, "unlocked\n", ""},
+          {{"6b", "write", "--id", kId1, "--addr", "18", "--data", "AABBCCDD"},
+           1,
+           "wrote 2 bytes\n",
+           "result 0x10 (There is some locked bytes,write fail)"},
+          {{"6b", "read", "--id", kId1, "--addr", "18", "--count", "4"}, 0, "AABB0000\n", ""}}},
+    };
+    for (const Story& story : stories) {
+        startSimulator();
+        for (const Step& step : story.steps) {
+            std::vector<std::string> args = step.args;
+            args.insert(args.end(), {"--port", port_});
+            const CliRun r = runCli(args);
+            const std::string where = std::string(story.name) + ": " + args[0] + " " + args[1];
+            EXPECT_EQ(r.exitStatus, step.exitStatus) << where << "\n" << r.err;
+            EXPECT_EQ(r.out, step.out) << where;
+            if (step.err.empty()) {
+                EXPECT_EQ(r.err, "") << where;
+            } else {
+                EXPECT_NE(r.err.find(step.err), std::string::npos) << where << "\n" << r.err;
+            }
+        }
+    }
+}
