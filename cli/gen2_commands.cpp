@@ -12,8 +12,7 @@ namespace vq::cli {
 namespace {
 
 std::string bankName(std::uint8_t bank) {
-    static const char* const names[] = {"reserved", "epc", "tid", "user"};
-    return bank < std::size(names) ? names[bank] : "?";
+    return bank < std::size(kBankNames) ? kBankNames[bank] : "?";
 }
 
 } // namespace

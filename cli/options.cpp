@@ -39,6 +39,17 @@ std::string quoted(const std::string& value) {
     return "'" + value + "'";
 }
 
+// The baud codes the reader knows, from the protocol's table.
+std::optional<std::uint8_t> baudCodeOf(const std::string& rate) {
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+        const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code));
+        if (bps && std::to_string(*bps) == rate) {
+            return static_cast<std::uint8_t>(code);
+        }
+    }
+    return std::nullopt;
+}
+
 const std::map<std::string, Command> kCommands = {
     {"ports", Command::Ports},
     {"info", Command::Info},
@@ -168,16 +179,27 @@ std::string commandName(Command c, EasAction eas) {
     return "?";
 }
 
-// "--a", "--a and --b", "--a, --b and --c".
-std::string listOf(const std::vector<std::string>& names) {
+// "--a", "--a and --b", "--a, --b and --c" (or another last conjunction).
+std::string listOf(const std::vector<std::string>& names, const char* last = " and ") {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
-            text += i + 1 == names.size() ? " and " : ", ";
+            text += i + 1 == names.size() ? last : ", ";
         }
         text += names[i];
     }
     return text;
+}
+
+// "9600, 19200, 38400, 57600 or 115200".
+std::string baudRates() {
+    std::vector<std::string> rates;
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+        if (const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code))) {
+            rates.push_back(std::to_string(*bps));
+        }
+    }
+    return listOf(rates, " or ");
 }
 
 struct Given {
@@ -207,13 +229,11 @@ std::optional<std::string> takeOption(Options& o, const std::string& name, const
             return "--port takes a COM number 1 to 99 or 'auto', not " + quoted(v);
         }
     } else if (name == "--baud") {
-        static const std::map<std::string, std::uint8_t> rates = {
-            {"9600", 0}, {"19200", 1}, {"38400", 2}, {"57600", 5}, {"115200", 6}};
-        const auto it = rates.find(v);
-        if (it == rates.end()) {
-            return "--baud takes 9600, 19200, 38400, 57600 or 115200, not " + quoted(v);
+        const auto code = baudCodeOf(v);
+        if (!code) {
+            return "--baud takes " + baudRates() + ", not " + quoted(v);
         }
-        o.baudCode = it->second;
+        o.baudCode = *code;
     } else if (name == "--address") {
         const auto n = parseNumber(v, 16);
         if (!n || *n < 0 || *n > 0xFF) {
@@ -240,13 +260,11 @@ std::optional<std::string> takeOption(Options& o, const std::string& name, const
         }
         (name == "--mask-addr" ? maskAdr : maskLen) = static_cast<std::uint8_t>(*n);
     } else if (name == "--bank") {
-        static const std::map<std::string, std::uint8_t> banks = {
-            {"reserved", 0}, {"epc", 1}, {"tid", 2}, {"user", 3}};
-        const auto it = banks.find(v);
-        if (it == banks.end()) {
+        const auto it = std::ranges::find(kBankNames, v);
+        if (it == std::end(kBankNames)) {
             return "--bank takes tid, epc, user or reserved, not " + quoted(v);
         }
-        o.bank = it->second;
+        o.bank = static_cast<std::uint8_t>(it - std::begin(kBankNames));
     } else if (name == "--addr" && isIso6b(o.command)) {
         const auto n = numberIn(v, 0, static_cast<long>(proto::kIso6bMaxMemory) - 1);
         if (!n) {

@@ -40,7 +40,10 @@ enum class EasAction { Set, Clear, Check };
 
 using Password = std::array<std::uint8_t, 4>;
 
-// Names of the lock areas and levels on the command line, indexed by their codes.
+// Names of the memory banks, lock areas and lock levels on the command line, indexed by their
+// codes.
+inline constexpr const char* kBankNames[proto::kMaxGen2Bank + 1] = {"reserved", "epc", "tid",
+                                                                    "user"};
 inline constexpr const char* kLockAreaNames[proto::kMaxLockArea + 1] = {"kill", "access", "epc",
                                                                         "tid", "user"};
 inline constexpr const char* kLockLevelNames[proto::kMaxLockLevel + 1] = {
