@@ -30,7 +30,7 @@ const char* kTagFailure =
 
 const char* kId = "  --id HEX          ID of the 6B tag, {id-digits} hex digits\n";
 
-std::string withPortOptions(std::string text) {
+std::string withPortOptions(const std::string& text) {
     return text + kPortOptions;
 }
 

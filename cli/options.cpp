@@ -82,13 +82,6 @@ const std::map<std::string, EasAction> kEasActions = {
 // Options that stand alone; every other option takes a value.
 const std::set<std::string> kFlags = {"--help", "-h", "--csv", "--block", "--yes", "--any"};
 
-// Every option of some command.
-const std::set<std::string> kAllOptions = {
-    "--port",          "--baud",      "--address",  "--help",     "-h",     "--rounds", "--csv",
-    "--epc",           "--mask-addr", "--mask-len", "--bank",     "--addr", "--words",  "--data",
-    "--block",         "--password",  "--area",     "--level",    "--yes",  "--any",    "--new-epc",
-    "--kill-password", "--id",        "--count",    "--condition"};
-
 // Every command takes the port options and --help.
 const std::set<std::string> kCommon = {"--port", "--baud", "--address", "--help", "-h"};
 
@@ -99,7 +92,11 @@ struct CommandOptions {
     std::vector<std::string> required;
 };
 
-#define VQ_TARGET "--epc", "--mask-addr", "--mask-len"
+// The options that choose the Gen2 tag, added to a targeted command's own.
+std::set<std::string> targeted(std::set<std::string> options) {
+    options.insert({"--epc", "--mask-addr", "--mask-len"});
+    return options;
+}
 
 CommandOptions optionsOf(Command c, EasAction eas) {
     switch (c) {
@@ -111,32 +108,32 @@ CommandOptions optionsOf(Command c, EasAction eas) {
     case Command::Inventory:
         return {{"--rounds", "--csv"}, {}};
     case Command::Read:
-        return {{VQ_TARGET, "--bank", "--addr", "--words", "--password"},
+        return {targeted({"--bank", "--addr", "--words", "--password"}),
                 {"--epc", "--bank", "--addr", "--words"}};
     case Command::Write:
-        return {{VQ_TARGET, "--bank", "--addr", "--data", "--block", "--password"},
+        return {targeted({"--bank", "--addr", "--data", "--block", "--password"}),
                 {"--epc", "--bank", "--addr", "--data"}};
     case Command::Erase:
-        return {{VQ_TARGET, "--bank", "--addr", "--words", "--password"},
+        return {targeted({"--bank", "--addr", "--words", "--password"}),
                 {"--epc", "--bank", "--addr", "--words"}};
     case Command::Lock:
-        return {{VQ_TARGET, "--area", "--level", "--password", "--yes"},
+        return {targeted({"--area", "--level", "--password", "--yes"}),
                 {"--epc", "--area", "--level"}};
     case Command::Kill:
-        return {{VQ_TARGET, "--kill-password", "--yes"}, {"--epc", "--kill-password"}};
+        return {targeted({"--kill-password", "--yes"}), {"--epc", "--kill-password"}};
     case Command::WriteEpc:
         return {{"--new-epc", "--password"}, {"--new-epc"}};
     case Command::Protect:
-        return {{VQ_TARGET, "--any", "--password"}, {"--password"}};
+        return {targeted({"--any", "--password"}), {"--password"}};
     case Command::Unprotect:
         return {{"--password"}, {"--password"}};
     case Command::Eas:
         if (eas == EasAction::Check) {
             return {};
         }
-        return {{VQ_TARGET, "--password"}, {"--epc", "--password"}};
+        return {targeted({"--password"}), {"--epc", "--password"}};
     case Command::LockBlock:
-        return {{VQ_TARGET, "--addr", "--password", "--yes"}, {"--epc", "--addr"}};
+        return {targeted({"--addr", "--password", "--yes"}), {"--epc", "--addr"}};
     case Command::Iso6bInventory:
         return {{"--condition", "--addr", "--data"}, {}};
     case Command::Iso6bRead:
@@ -151,7 +148,19 @@ CommandOptions optionsOf(Command c, EasAction eas) {
     return {};
 }
 
-#undef VQ_TARGET
+// Every option some command takes: what is not among them is unknown, not misplaced.
+bool isKnownOption(const std::string& name) {
+    static const std::set<std::string> all = [] {
+        std::set<std::string> options = kCommon;
+        for (int c = 0; c <= static_cast<int>(Command::Iso6bLockStatus); ++c) {
+            for (EasAction eas : {EasAction::Set, EasAction::Check}) {
+                options.merge(optionsOf(static_cast<Command>(c), eas).accepted);
+            }
+        }
+        return options;
+    }();
+    return all.contains(name);
+}
 
 bool isIso6b(Command c) {
     return c == Command::Iso6bInventory || c == Command::Iso6bRead || c == Command::Iso6bWrite ||
@@ -439,7 +448,7 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
     std::vector<Given> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        if (name.rfind("-", 0) != 0 || name == "-") {
+        if (!name.starts_with('-') || name == "-") {
             words.push_back(name);
             continue;
         }
@@ -448,7 +457,7 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (!kAllOptions.contains(name)) {
+        if (!isKnownOption(name)) {
             return "unknown option " + name;
         }
         if (kFlags.contains(name)) {
