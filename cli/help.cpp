@@ -251,8 +251,9 @@ std::string rawHelp(Command command) {
             "  --addr A          first byte address compared, 0 to {6b-last}\n"
             "  --data HEX        the bytes compared with, 1 to {6b-condition}\n"
             "Output: one ID per line, {id-digits} hex digits; nothing when no tag answers (exit "
-            "status "
-            "0).\n");
+            "status 0).\n"
+            "An answer cut short (result 0x16, 0x17 or 0x18) lists the IDs received and adds a "
+            "note\non stderr (exit status 0).\n");
     case Command::Iso6bRead:
         return withPortOptions(std::string("usage: vq-uhf 6b read --id HEX --addr A --count N "
                                            "[port options]\n"

@@ -4,6 +4,7 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "protocol/hex.h"
+#include "vq_uhf_ext.h"
 
 #include <algorithm>
 #include <iostream>
@@ -34,7 +35,10 @@ int runIso6bInventory(const Options& o) {
     const std::int32_t r = inventory2_6B(port.address(), static_cast<std::uint8_t>(*o.condition),
                                          o.byteAddress, conditionMask(o.data.size()),
                                          content.data(), list.data(), &count, port.handle());
-    if (!proto::endsIso6bInventoryWithRecords(static_cast<std::uint8_t>(r))) {
+    // The driver ends with "more data" when the list overflowed; it keeps the IDs that fit.
+    const bool carriesIds = r == proto::status::B6MoreData ||
+                            proto::endsIso6bInventoryWithRecords(static_cast<std::uint8_t>(r));
+    if (!carriesIds) {
         return fail("6B inventory by condition", r);
     }
     const std::size_t fit = list.size() / proto::kIso6bIdBytes;
@@ -44,6 +48,14 @@ int runIso6bInventory(const Options& o) {
         std::cout << proto::toHex(
                          std::span(list.data() + i * proto::kIso6bIdBytes, proto::kIso6bIdBytes))
                   << "\n";
+    }
+    // An answer cut short still lists real tags; say so beside them, not instead of them.
+    if (r != proto::status::B6InventoryDone && r != proto::status::NoTag) {
+        std::cerr << "vq-uhf: note: the 6B inventory ended with result " << codeText(r);
+        if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
+            std::cerr << ": " << detail;
+        }
+        std::cerr << "\n";
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -443,4 +445,31 @@ TEST_F(CliTest, TagCommandsTakeEffect) {
             }
         }
     }
+}
+
+// More matching 6B tags than the driver's list holds: the IDs that fit are printed, and the cut
+// is noted on stderr.
+TEST_F(CliTest, Iso6bInventoryCutShortListsWhatFitAndSaysSo) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vq-cli-6b-" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(path);
+        out << R"({"iso6b": [)";
+        for (int i = 0; i < 630; ++i) {
+            char id[17];
+            std::snprintf(id, sizeof id, "E0040100%08X", static_cast<unsigned>(i));
+            out << (i ? "," : "") << R"({"id": ")" << id << R"("})";
+        }
+        out << "]}";
+    }
+    vq::test::SimProcess sim({"--scenario", path.string(), "--fixed-order"});
+    const CliRun r = runCli({"6b", "inventory", "--condition", "equal", "--addr", "0", "--data",
+                             "E004", "--port", std::to_string(sim.com())});
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 625);
+    EXPECT_EQ(r.out.substr(0, 34), "E004010000000000\nE004010000000001\n");
+    EXPECT_NE(r.err.find("vq-uhf: note: the 6B inventory ended with result 0x17 (More Data)"),
+              std::string::npos)
+        << r.err;
 }
