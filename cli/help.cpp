@@ -136,7 +136,7 @@ std::string rawHelp(Command command) {
             "  --addr W          first word, 0 to 255\n"
             "  --data HEX        the words, 4 hex digits each, 1 to {write-words} words\n"
             "  --block           write with the block write command instead of word by word\n" +
-            kPassword + "Output: 'wrote N words'.\n" + kTagFailure);
+            kPassword + "Output: 'wrote N words' ('wrote 1 word').\n" + kTagFailure);
     case Command::Erase:
         return withPortOptions(
             std::string("usage: vq-uhf erase --epc HEX --bank tid|epc|user|reserved --addr W "
@@ -148,7 +148,7 @@ std::string rawHelp(Command command) {
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255\n"
             "  --words N         number of words, 1 to {erase-words}\n" +
-            kPassword + "Output: 'erased N words'.\n" + kTagFailure);
+            kPassword + "Output: 'erased N words' ('erased 1 word').\n" + kTagFailure);
     case Command::Lock:
         return withPortOptions(
             std::string(
@@ -195,8 +195,8 @@ std::string rawHelp(Command command) {
                         "--mask-len L] [port options]\n"
                         "       vq-uhf protect --any --password HEX [port options]\n"
                         "Read-protects one tag: it no longer answers inventories or other "
-                        "commands until\nunprotected. The tag's access password must not be "
-                        "zero.\n") +
+                        "commands until\nunprotected. The password offered must not be zero "
+                        "(result 0x0C).\n") +
             kTargetOptions +
             "  --any             instead of --epc: the first tag that answers in the field\n" +
             kNeededPassword + "Output: 'protected'.\n" + kTagFailure);
@@ -271,7 +271,8 @@ std::string rawHelp(Command command) {
             kId +
             "  --addr A          first byte address, 0 to {6b-last}\n"
             "  --data HEX        the bytes, 1 to {6b-write}\n"
-            "Output: 'wrote N bytes'; also when the write stopped at a locked byte (result "
+            "Output: 'wrote N bytes' ('wrote 1 byte'); also when the write stopped at a locked "
+            "byte (result "
             "0x10,\nexit status 1), N then counts the bytes written before it.\n" +
             kTagFailure);
     case Command::Iso6bLock:
