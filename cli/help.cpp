@@ -271,9 +271,9 @@ std::string rawHelp(Command command) {
             kId +
             "  --addr A          first byte address, 0 to {6b-last}\n"
             "  --data HEX        the bytes, 1 to {6b-write}\n"
-            "Output: 'wrote N bytes' ('wrote 1 byte'); also when the write stopped at a locked "
-            "byte (result "
-            "0x10,\nexit status 1), N then counts the bytes written before it.\n" +
+            "Output: 'wrote N bytes' ('wrote 1 byte'); also when the write stopped at a\n"
+            "locked byte (result 0x10, exit status 1): N then counts the bytes written before "
+            "it.\n" +
             kTagFailure);
     case Command::Iso6bLock:
         return withPortOptions(
