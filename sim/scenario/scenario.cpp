@@ -142,7 +142,7 @@ ReaderParams readerSection(const QJsonValue& value) {
     checkKeys(o, path,
               {"address", "version", "type", "protocols", "band", "min_channel", "max_channel",
                "power", "scan_time", "baud", "tag_capacity", "tag_read_ms"});
-    r.address = byteField(o, path, "address", r.address, 0, 0xFE);
+    r.address = byteField(o, path, "address", r.address, 0, proto::kMaxAddress);
     if (o.contains(QLatin1String("version"))) {
         const std::string vpath = join(path, "version");
         const QJsonArray v = asArray(o.value(QLatin1String("version")), vpath);
