@@ -141,7 +141,7 @@ Step tagError(Cmd cmd, Bytes data, std::uint8_t code) {
     return {cmd, std::move(data), st::TagError, {code}};
 }
 
-Bytes crcOf(Bytes pcAndEpc) {
+Bytes crcOf(const Bytes& pcAndEpc) {
     const std::uint16_t crc = gen2Crc16(pcAndEpc);
     return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc & 0xFF)};
 }
