@@ -2,7 +2,9 @@
 #include "driver/api_support.h"
 #include "driver/link_timing.h"
 #include "driver/port_map.h"
+#include "driver/trace.h"
 #include "driver/vq_uhf_ext.h"
+#include "protocol/reader_params.h"
 
 #include <memory>
 
@@ -18,9 +20,9 @@ bool validCom(std::int32_t com) {
 
 // Asks the reader for its information, which proves that one answers at this rate.
 std::int32_t probe(ReaderPort& port, std::uint8_t* comAdr) {
-    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, 8);
+    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
     if (a.result == Ok) {
-        port.setScanTime(a.frame.data[7]);
+        port.setScanTime(proto::ReaderInfo::decode(a.frame.data)->scanTime);
     }
     return a.result;
 }
@@ -160,6 +162,17 @@ int32_t CloseSpecComPort(int32_t port) {
 
 const char* VqUhf_LastErrorText(void) {
     return lastErrorText();
+}
+
+int32_t VqUhf_SetTraceFile(const char* path) {
+    return guarded([&]() -> std::int32_t {
+        std::string why = Trace::instance().setFile(path ? path : "");
+        if (!why.empty()) {
+            setLastError(std::move(why));
+            return ParameterError;
+        }
+        return Ok;
+    });
 }
 
 } // extern "C"

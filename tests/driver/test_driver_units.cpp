@@ -1,6 +1,6 @@
-// The driver's inner parts that need no device: inventory assembly, request checks, COM mapping.
+// The driver's inner parts that need no device: inventory assembly, target arguments, COM mapping.
+#include "driver/api_support.h"
 #include "driver/com_registry.h"
-#include "driver/g2_request.h"
 #include "driver/inventory_assembler.h"
 #include "driver/port_map.h"
 #include "driver/port_table.h"
@@ -12,13 +12,17 @@
 #include <unistd.h>
 
 using namespace vq::drv;
+using vq::proto::kInventoryListSize;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// A frame DATA with the given EPC lengths, record bytes numbered from first.
-Bytes recordsFrame(const std::vector<std::uint8_t>& lengths, std::uint8_t first = 1) {
-    Bytes d{static_cast<std::uint8_t>(lengths.size())};
+using Take = InventoryAssembler::Take;
+
+// A frame DATA with its index and the given EPC lengths, record bytes numbered from first.
+Bytes recordsFrame(std::uint8_t index, const std::vector<std::uint8_t>& lengths,
+                   std::uint8_t first = 1) {
+    Bytes d{index, static_cast<std::uint8_t>(lengths.size())};
     for (std::uint8_t len : lengths) {
         d.push_back(len);
         for (std::uint8_t i = 0; i < len; ++i) {
@@ -30,30 +34,34 @@ Bytes recordsFrame(const std::vector<std::uint8_t>& lengths, std::uint8_t first 
 
 } // namespace
 
-TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
-    const std::vector<Bytes> bad = {
-        {},                 // no count at all
-        {2, 1, 0xAA},       // count 2, one record
-        {1, 3, 0xAA, 0xBB}, // record runs past the frame
-        {1, 1, 0xAA, 0xBB}, // a byte left over
-        {0, 0x00},          // no records but a trailing byte
+TEST(InventoryAssembler, RefusesFramesThatContradictTheirCountOrComeOutOfOrder) {
+    const std::vector<std::pair<Bytes, Take>> bad = {
+        {{}, Take::Malformed},                    // no index at all
+        {{0}, Take::Malformed},                   // no count
+        {{0, 2, 1, 0xAA}, Take::Malformed},       // count 2, one record
+        {{0, 1, 3, 0xAA, 0xBB}, Take::Malformed}, // record runs past the frame
+        {{0, 1, 1, 0xAA, 0xBB}, Take::Malformed}, // a byte left over
+        {{0, 0, 0x00}, Take::Malformed},          // no records but a trailing byte
+        {{1, 1, 1, 0xAA}, Take::OutOfOrder},      // the first frame is missing
     };
-    for (const Bytes& frame : bad) {
-        std::vector<std::uint8_t> out(kEpcListSize, 0xEE);
-        InventoryAssembler a(out);
-        EXPECT_FALSE(a.addFrame(frame)) << ::testing::PrintToString(frame);
+    for (const auto& [frame, why] : bad) {
+        std::vector<std::uint8_t> out(kInventoryListSize, 0xEE);
+        InventoryAssembler a(out, 0);
+        EXPECT_EQ(a.addFrame(frame), why) << ::testing::PrintToString(frame);
         EXPECT_EQ(a.totalLength(), 0u);
         EXPECT_EQ(a.records(), 0u);
+        EXPECT_EQ(a.nextIndex(), 0);
         EXPECT_EQ(out[0], 0xEE) << "a refused frame must not be copied in part";
     }
 }
 
 TEST(InventoryAssembler, JoinsFramesBackToBack) {
-    std::vector<std::uint8_t> out(kEpcListSize);
-    InventoryAssembler a(out);
-    ASSERT_TRUE(a.addFrame(recordsFrame({2, 0}, 0x10)));
-    ASSERT_TRUE(a.addFrame(recordsFrame({}))); // "no tag" frame: count 0
-    ASSERT_TRUE(a.addFrame(recordsFrame({3}, 0x20)));
+    std::vector<std::uint8_t> out(kInventoryListSize);
+    InventoryAssembler a(out, 0);
+    ASSERT_EQ(a.addFrame(recordsFrame(0, {2, 0}, 0x10)), Take::Ok);
+    ASSERT_EQ(a.addFrame(recordsFrame(1, {})), Take::Ok); // a frame may hold no record
+    EXPECT_EQ(a.addFrame(recordsFrame(3, {1})), Take::OutOfOrder) << "frame 2 went missing";
+    ASSERT_EQ(a.addFrame(recordsFrame(2, {3}, 0x20)), Take::Ok);
     EXPECT_EQ(a.records(), 3u);
     ASSERT_EQ(a.totalLength(), 8u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), (Bytes{2, 0x10, 0x11, 0, 3, 0x20, 0x21, 0x22}));
@@ -63,56 +71,43 @@ TEST(InventoryAssembler, JoinsFramesBackToBack) {
 TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
     // 384 records of 13 bytes fill 4992 of 5001 bytes; the 385th does not fit, nor does a
     // small one after it (it would break the order of the answer).
-    std::vector<std::uint8_t> out(kEpcListSize + 16, 0xEE);
-    InventoryAssembler a(std::span(out.data(), kEpcListSize));
-    std::size_t fed = 0;
-    while (fed < 400) {
-        ASSERT_TRUE(a.addFrame(recordsFrame(std::vector<std::uint8_t>(19, 12))));
-        fed += 19;
+    std::vector<std::uint8_t> out(kInventoryListSize + 16, 0xEE);
+    InventoryAssembler a(std::span(out.data(), kInventoryListSize), 0);
+    std::uint8_t index = 0;
+    for (std::size_t fed = 0; fed < 400; fed += 19) {
+        ASSERT_EQ(a.addFrame(recordsFrame(index++, std::vector<std::uint8_t>(19, 12))), Take::Ok);
     }
-    ASSERT_TRUE(a.addFrame(recordsFrame({2})));
+    ASSERT_EQ(a.addFrame(recordsFrame(index, {2})), Take::Ok);
     EXPECT_TRUE(a.overflowed());
     EXPECT_EQ(a.records(), 384u);
     EXPECT_EQ(a.totalLength(), 384u * 13);
-    for (std::size_t i = kEpcListSize; i < out.size(); ++i) {
+    for (std::size_t i = kInventoryListSize; i < out.size(); ++i) {
         ASSERT_EQ(out[i], 0xEE) << "wrote past the list at " << i;
     }
 }
 
-TEST(G2ReadRequest, LaysOutTheTargetAfterThePassword) {
-    const std::uint8_t epc[] = {0xE2, 0x00, 0x12, 0x34};
-    const std::uint8_t pwd[] = {0x01, 0x02, 0x03, 0x04};
-    const BuiltRequest r = buildG2Read(2, 0, 12, pwd, {epc, 4, 1, 2, 1});
-    ASSERT_EQ(r.refusal, "");
-    EXPECT_EQ(r.data, (Bytes{2, 0, 12, 1, 2, 3, 4, 4, 0xE2, 0x00, 0x12, 0x34, 1, 1, 2}));
+TEST(InventoryAssembler, TakesIso6bIdsOfEightBytes) {
+    std::vector<std::uint8_t> out(16, 0xEE);
+    InventoryAssembler a(out, 8);
+    EXPECT_EQ(a.addFrame(Bytes{0, 1, 1, 2, 3}), Take::Malformed); // an ID cut short
+    ASSERT_EQ(a.addFrame(Bytes{0, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+              Take::Ok);
+    ASSERT_EQ(a.addFrame(Bytes{1, 1, 9, 9, 9, 9, 9, 9, 9, 9}), Take::Ok);
+    EXPECT_EQ(a.records(), 2u);
+    EXPECT_TRUE(a.overflowed());
+    EXPECT_EQ(out[15], 16);
 }
 
-TEST(G2ReadRequest, RefusesWhatCannotBeRead) {
-    const std::uint8_t epc[64] = {};
-    const std::uint8_t pwd[4] = {};
-    struct Case {
-        const char* what;
-        std::uint8_t words;
-        const std::uint8_t* password;
-        G2Target target;
-    };
-    const Case cases[] = {
-        {"no words", 0, pwd, {epc, 12}},
-        {"more than 120 words", 121, pwd, {epc, 12}},
-        {"EPC longer than 62 bytes", 1, pwd, {epc, 63}},
-        {"mask past the EPC end", 1, pwd, {epc, 12, 10, 3, 1}},
-        {"mask flag neither 0 nor 1", 1, pwd, {epc, 12, 0, 0, 2}},
-        {"EPC bytes missing", 1, pwd, {nullptr, 4}},
-        {"password missing", 1, nullptr, {epc, 4}},
-    };
-    for (const Case& c : cases) {
-        const BuiltRequest r = buildG2Read(1, 0, c.words, c.password, c.target);
-        EXPECT_NE(r.refusal, "") << c.what;
-        EXPECT_TRUE(r.data.empty()) << c.what;
-    }
-    // The edges that are still fine.
-    EXPECT_EQ(buildG2Read(1, 0, 120, pwd, {epc, 62, 60, 2, 1}).refusal, "");
-    EXPECT_EQ(buildG2Read(1, 0, 1, pwd, {nullptr, 0, 5, 5, 0}).refusal, "") << "mask unused";
+TEST(TargetArguments, RefusedBeforeTheEpcBytesAreCopied) {
+    const std::uint8_t epc[64] = {1, 2, 3, 4};
+    vq::proto::G2Target target;
+    EXPECT_EQ(makeTarget({nullptr, 4, 0, 0, 0}, target), "no EPC bytes given");
+    EXPECT_TRUE(makeTarget({epc, 63, 0, 0, 0}, target)); // would read past a 62-byte EPC
+    EXPECT_TRUE(target.epc.empty());
+    EXPECT_TRUE(makeTarget({epc, 12, 10, 3, 1}, target)); // mask past the EPC end
+    EXPECT_FALSE(makeTarget({nullptr, 0, 5, 5, 0}, target)) << "mask unused with flag 0";
+    EXPECT_FALSE(makeTarget({epc, 4, 1, 2, 1}, target));
+    EXPECT_EQ(target, (vq::proto::G2Target{{1, 2, 3, 4}, 1, 1, 2}));
 }
 
 TEST(PortMap, FixedRanges) {
