@@ -83,6 +83,20 @@ std::string deviceIdentity(const std::string& path,
     return {};
 }
 
+std::optional<std::string> findUsbDevice(const std::string& identity,
+                                         const std::vector<std::string>& devices,
+                                         const std::string& sysRoot) {
+    if (identity.rfind("USB ", 0) != 0) {
+        return std::nullopt;
+    }
+    for (const auto& device : devices) {
+        if (deviceIdentity(device, std::nullopt, sysRoot) == identity) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string describeIdentity(const std::string& identity) {
     return identity.empty() ? "a device without a serial number" : identity;
 }

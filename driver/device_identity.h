@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vq::drv {
 
@@ -20,6 +21,12 @@ namespace vq::drv {
 std::string deviceIdentity(const std::string& path,
                            const std::optional<std::string>& registeredSerial,
                            const std::string& sysRoot = "/sys");
+
+// The first of devices whose identity is the given USB identity; nothing for an identity that
+// is not a USB one (only those tell the same hardware under another name).
+std::optional<std::string> findUsbDevice(const std::string& identity,
+                                         const std::vector<std::string>& devices,
+                                         const std::string& sysRoot = "/sys");
 
 // The identity as the operator reads it in a message.
 std::string describeIdentity(const std::string& identity);

@@ -13,7 +13,32 @@ namespace {
 using proto::status::CommError;
 using proto::status::Ok;
 
-// The device the port's number leads to now, when it is the one the port was opened on.
+// A USB adapter that came back while the port still held its old name was given another one
+// by the kernel: it is looked for by its identity under every USB name.
+std::optional<ports::PortEntry> movedAdapter(const ReaderPort& port) {
+    std::vector<ports::PortEntry> usb;
+    std::vector<std::string> devices;
+    for (int n = ports::kMinCom; n <= ports::kMaxCom; ++n) {
+        auto e = ports::fixedDevice(n);
+        if (e && e->origin != ports::Origin::Legacy && ports::deviceExists(e->device)) {
+            devices.push_back(e->device);
+            usb.push_back(std::move(*e));
+        }
+    }
+    const auto found = findUsbDevice(port.openedAs().identity, devices);
+    if (!found) {
+        return std::nullopt;
+    }
+    for (auto& e : usb) {
+        if (e.device == *found) {
+            e.com = port.com();
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+// The device of the port's number now, when it is the one the port was opened on.
 std::optional<ports::PortEntry> sameDevice(const ReaderPort& port, std::string& why) {
     const OpenedAs& was = port.openedAs();
     const int com = port.com();
@@ -31,17 +56,26 @@ std::optional<ports::PortEntry> sameDevice(const ReaderPort& port, std::string& 
     } else {
         now = PortTable::instance().resolve(com);
     }
-    if (!now || !ports::deviceExists(now->device)) {
-        why = (now ? now->device : comName(com)) + " is not present";
-        return std::nullopt;
+    std::string identity;
+    const bool present = now && ports::deviceExists(now->device);
+    if (present) {
+        identity = deviceIdentity(now->device, serial);
+        if (identity == was.identity) {
+            return now;
+        }
     }
-    const std::string identity = deviceIdentity(now->device, serial);
-    if (identity != was.identity) {
+    if (was.entry.origin != ports::Origin::Registry) {
+        if (auto moved = movedAdapter(port)) {
+            return moved;
+        }
+    }
+    if (!present) {
+        why = (now ? now->device : comName(com)) + " is not present";
+    } else {
         why = comName(com) + " now leads to a different device (" + describeIdentity(identity) +
               ", not " + describeIdentity(was.identity) + "): not taken";
-        return std::nullopt;
     }
-    return now;
+    return std::nullopt;
 }
 
 bool reopen(ReaderPort& port, std::string& why) {

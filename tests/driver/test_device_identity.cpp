@@ -101,6 +101,24 @@ TEST_F(FakeSysfs, LinksToTheDeviceAreFollowed) {
               "USB 0403:6001 serial A9XK2L interface 00");
 }
 
+TEST_F(FakeSysfs, AnAdapterThatCameBackUnderAnotherNameIsFoundByItsIdentity) {
+    // Plugged in again while its old name was still held: the kernel gave it the next one.
+    tty(device("1-1.3", "0403", "6001", "B7QW01"), "00", "ttyUSB0");
+    tty(device("1-1.2", "0403", "6001", "A9XK2L"), "00", "ttyUSB1");
+    tty(device("1-1.5", "1a86", "7523", ""), "00", "ttyUSB2");
+    const std::vector<std::string> present = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"};
+    const auto find = [&](const std::string& identity) {
+        return vq::drv::findUsbDevice(identity, present, root_.string());
+    };
+    EXPECT_EQ(find("USB 0403:6001 serial A9XK2L interface 00"), "/dev/ttyUSB1");
+    EXPECT_EQ(find("USB 1a86:7523 in socket 1-1.5 interface 00"), "/dev/ttyUSB2");
+    EXPECT_FALSE(find("USB 0403:6001 serial A9XK2L interface 01"));
+    EXPECT_FALSE(find("USB 0403:6001 serial ZZZZZZ interface 00"));
+    // Only USB identities name hardware that can move; others are never looked for.
+    EXPECT_FALSE(find(""));
+    EXPECT_FALSE(find("registered serial VQSIM0001"));
+}
+
 TEST_F(FakeSysfs, RegisteredDevicesAreKnownByTheirSerialOnly) {
     EXPECT_EQ(identity("/dev/pts/4", "VQSIM0001"), "registered serial VQSIM0001");
     EXPECT_EQ(identity("/dev/pts/9", "VQSIM0001"), identity("/dev/pts/4", "VQSIM0001"));
