@@ -72,7 +72,9 @@ public:
     int failedCalls() const { return failed_; }
     int tries() const { return tries_; }
     double downCpuMs() const { return downCpuMs_; }
-    double downCallUs() const { return failed_ ? downCallNs_ / 1e3 / failed_ : 0.0; }
+    // Mean time of a call that only waited, and of one that tried to re-open.
+    double waitCallUs() const { return waits_ ? waitNs_ / 1e3 / waits_ : 0.0; }
+    double tryCallUs() const { return tries_ ? tryNs_ / 1e3 / tries_ : 0.0; }
 
 private:
     void run() {
@@ -98,10 +100,14 @@ private:
                     cpuAtDown = threadCpuMs();
                 }
                 ++failed_;
-                downCallNs_ += std::chrono::duration<double, std::nano>(t1 - t0).count();
-                if (std::string(VqUhf_LastErrorText()).find("re-open failed") !=
-                    std::string::npos) {
+                const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+                const std::string detail = VqUhf_LastErrorText();
+                if (detail.find("re-open failed") != std::string::npos) {
                     ++tries_;
+                    tryNs_ += ns;
+                } else if (detail.ends_with("waiting for it to come back")) {
+                    ++waits_;
+                    waitNs_ += ns;
                 }
             }
             next += kTick;
@@ -116,7 +122,9 @@ private:
     std::vector<Clock::time_point> oks_;
     std::atomic<int> failed_{0};
     std::atomic<int> tries_{0};
-    double downCallNs_ = 0;
+    int waits_ = 0;
+    double waitNs_ = 0;
+    double tryNs_ = 0;
     double downCpuMs_ = 0;
     std::thread thread_;
 };
@@ -127,7 +135,8 @@ struct Figures {
     int failed = 0;
     int tries = 0;
     double cpu = 0;
-    double callUs = 0;
+    double waitUs = 0;
+    double tryUs = 0;
     int reconnections = 0;
 };
 
@@ -167,7 +176,8 @@ std::optional<Figures> once(Clock::duration outage) {
         f.failed = loop.failedCalls();
         f.tries = loop.tries();
         f.cpu = loop.downCpuMs();
-        f.callUs = loop.downCallUs();
+        f.waitUs = loop.waitCallUs();
+        f.tryUs = loop.tryCallUs();
     }
     f.reconnections = VqUhf_Reconnections(handle);
     CloseSpecComPort(handle);
@@ -184,8 +194,8 @@ int main(int argc, char** argv) {
                 "%lld ms\n\n",
                 static_cast<long long>(kTick.count()), kCom,
                 static_cast<long long>(outage.count()));
-    std::printf("%4s %14s %16s %12s %10s %12s %14s %6s\n", "rep", "sim up (ms)", "first OK (ms)",
-                "failed", "re-opens", "CPU (ms)", "failed call", "count");
+    std::printf("%4s %12s %14s %7s %9s %9s %14s %12s %6s\n", "rep", "sim up (ms)", "first OK (ms)",
+                "failed", "re-opens", "CPU (ms)", "waiting call", "re-open try", "count");
     std::vector<double> firstOks;
     for (int rep = 1; rep <= reps; ++rep) {
         const auto f = once(outage);
@@ -193,8 +203,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         firstOks.push_back(f->firstOk);
-        std::printf("%4d %14.1f %16.1f %12d %10d %12.2f %11.1f us %6d\n", rep, f->announce,
-                    f->firstOk, f->failed, f->tries, f->cpu, f->callUs, f->reconnections);
+        std::printf("%4d %12.1f %14.1f %7d %9d %9.2f %11.1f us %9.1f us %6d\n", rep, f->announce,
+                    f->firstOk, f->failed, f->tries, f->cpu, f->waitUs, f->tryUs, f->reconnections);
     }
     std::sort(firstOks.begin(), firstOks.end());
     std::printf("\nrestart to first successful inventory: min %.1f ms, median %.1f ms, max %.1f "
@@ -202,7 +212,8 @@ int main(int argc, char** argv) {
                 firstOks.front(), firstOks[firstOks.size() / 2], firstOks.back(), reps);
     std::printf("(sim up: restart to the simulator's announcement; failed: calls answering 0x30 "
                 "while the reader was away; re-opens: of those, calls that tried to re-open; CPU: "
-                "the loop thread's CPU time while the reader was away; count: "
+                "the loop thread's CPU time while the reader was away; waiting call, re-open try: "
+                "mean time of a call that only waited, and of one that tried; count: "
                 "VqUhf_Reconnections)\n");
     return 0;
 }
