@@ -112,10 +112,11 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     ASSERT_TRUE(std::holds_alternative<Options>(plain));
     EXPECT_EQ(std::get<Options>(plain).com, 0);
     EXPECT_EQ(std::get<Options>(plain).seed, 1u);
+    EXPECT_EQ(std::get<Options>(plain).serial, "VQSIM0001");
 
-    const auto parsed =
-        parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com", "70",
-                      "--line-rate", "--fault-rate=0.25", "--baud", "6", "--address", "2a"});
+    const auto parsed = parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com",
+                                      "70", "--line-rate", "--fault-rate=0.25", "--baud", "6",
+                                      "--address", "2a", "--serial", "FT12AB"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.scenario, "f.json");
@@ -126,6 +127,7 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_DOUBLE_EQ(o.faultRate, 0.25);
     EXPECT_EQ(o.baud, 6);
     EXPECT_EQ(o.address, 0x2A);
+    EXPECT_EQ(o.serial, "FT12AB");
 }
 
 TEST(Options, RefusalsNameTheOption) {
@@ -141,6 +143,10 @@ TEST(Options, RefusalsNameTheOption) {
         {{"--baud", "256"}, "--baud"},
         {{"--address", "FF"}, "--address"},
         {{"--address", "0x10"}, "--address"},
+        {{"--serial", ""}, "--serial"},
+        {{"--serial", "A B"}, "--serial"},
+        {{"--serial", "A/B"}, "--serial"},
+        {{"--serial", std::string(65, 'A')}, "--serial"},
         {{"--scenario"}, "--scenario"},
         {{"--line-rate=1"}, "--line-rate"},
         {{"--frobnicate"}, "--frobnicate"},
