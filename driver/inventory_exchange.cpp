@@ -11,8 +11,6 @@ using namespace proto::status;
 
 // What a multi-frame inventory answer's frame must look like: records under a status that
 // carries them, nothing under any other.
-namespace {
-
 FrameProblem checkInventoryFrame(const proto::Frame& f, InventoryAssembler& assembler,
                                  bool (*endsWithRecords)(std::uint8_t)) {
     if (f.status == MoreData || endsWithRecords(f.status)) {
@@ -39,8 +37,6 @@ FrameProblem checkInventoryFrame(const proto::Frame& f, InventoryAssembler& asse
     }
     return {};
 }
-
-} // namespace
 
 // An inventory answer collected into the caller's list. overflowStatus is returned when more
 // records came than the list holds.
