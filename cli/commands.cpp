@@ -11,11 +11,14 @@
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vq::cli {
@@ -111,12 +114,26 @@ int runInventory(const Options& o) {
     if (o.csv) {
         std::cout << "round,index,epc\n";
     }
+    int status = 0;
+    bool lastFailed = false;
+    std::int32_t reconnections = 0;
     for (int round = 1; round <= o.rounds && stopSignal() == 0; ++round) {
+        if (round > 1) {
+            // After a failure at least 200 ms: a lost port answers at once while it waits.
+            const int pauseMs = lastFailed ? std::max(o.intervalMs, 200) : o.intervalMs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
         std::int32_t total = 0, count = 0;
         const std::int32_t r =
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
-        if (!inventory::carriesTagRecords(r)) {
-            return fail("inventory round " + std::to_string(round), r);
+        lastFailed = !inventory::carriesTagRecords(r);
+        if (lastFailed) {
+            status = fail("inventory round " + std::to_string(round), r);
+            continue;
+        }
+        if (const std::int32_t n = VqUhf_Reconnections(port.handle()); n > reconnections) {
+            reconnections = n;
+            std::cerr << "vq-uhf: COM" << port.handle() << " reconnected\n";
         }
         if (!o.csv) {
             std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
@@ -134,6 +151,7 @@ int runInventory(const Options& o) {
                 firstSeen.push_back(epc);
             }
         }
+        std::cout.flush(); // each round as it comes, also into a pipe or a file
     }
     if (!o.csv && o.rounds > 1) {
         std::cout << firstSeen.size() << " distinct tags in " << o.rounds << " rounds:\n";
@@ -142,7 +160,7 @@ int runInventory(const Options& o) {
                       << "\n";
         }
     }
-    return 0;
+    return status;
 }
 
 int runRead(const Options& o) {

@@ -108,9 +108,13 @@ std::string rawHelp(Command command) {
                                "band, frequency range\nand inventory scan time.\n");
     case Command::Inventory:
         return withPortOptions(
-            "usage: vq-uhf inventory [--rounds N] [--csv] [port options]\n"
+            "usage: vq-uhf inventory [--rounds N] [--interval MS] [--csv] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
+            "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
+            "later), so a reader that is unplugged and plugged in again is taken up where it\n"
+            "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
             "  --rounds N        number of rounds, 1 to 100000\n"
+            "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
             "  --csv             one line per tag and round: round,index,epc\n");
     case Command::Read:
         return withPortOptions(

@@ -106,7 +106,7 @@ CommandOptions optionsOf(Command c, EasAction eas) {
     case Command::Iso6b:
         return {};
     case Command::Inventory:
-        return {{"--rounds", "--csv"}, {}};
+        return {{"--rounds", "--interval", "--csv"}, {}};
     case Command::Read:
         return {targeted({"--bank", "--addr", "--words", "--password"}),
                 {"--epc", "--bank", "--addr", "--words"}};
@@ -254,6 +254,12 @@ std::optional<std::string> takeOption(Options& o, const std::string& name, const
             return "--trace takes a file name";
         }
         o.traceFile = v;
+    } else if (name == "--interval") {
+        const auto n = numberIn(v, 0, 60000);
+        if (!n) {
+            return "--interval takes a number of ms 0 to 60000, not " + quoted(v);
+        }
+        o.intervalMs = static_cast<int>(*n);
     } else if (name == "--rounds") {
         const auto n = numberIn(v, 1, 100000);
         if (!n) {

@@ -59,6 +59,7 @@ struct Options {
     std::string traceFile; // append every frame to this file
     // inventory
     int rounds = 1;
+    int intervalMs = 0;
     bool csv = false;
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;

@@ -521,3 +521,45 @@ TEST_F(CliTest, TraceOptionRecordsTheFrames) {
     EXPECT_EQ(bad.exitStatus, 1);
     EXPECT_NE(bad.err.find("/nonexistent-dir/t.log"), std::string::npos) << bad.err;
 }
+
+TEST_F(CliTest, InventoryLoopGoesOnWhenTheReaderComesBack) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-replug-" + std::to_string(::getpid()));
+    const auto err = out.string() + ".err";
+    std::string exe = VQ_CLI_EXECUTABLE;
+    std::vector<std::string> args = {exe,  "inventory",  "--port", port_,  "--rounds",
+                                     "60", "--interval", "50",     "--csv"};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    for (int i = 0; i < 500 && slurp(out).find("\n3,") == std::string::npos; ++i) {
+        ::usleep(10000);
+    }
+    // Unplugged: the simulator dies; plugged in again: the same number, a new process.
+    const std::string registry = sim_->registryDir();
+    const int com = sim_->com();
+    sim_->stop(SIGKILL);
+    ::usleep(400000);
+    vq::test::SimProcess again({"--scenario", scenario_.string(), "--com", std::to_string(com)},
+                               registry);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string text = slurp(out);
+    const std::string errors = slurp(std::filesystem::path(err));
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "some rounds failed";
+    EXPECT_NE(errors.find("was lost"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("COM" + port_ + " reconnected"), std::string::npos) << errors;
+    EXPECT_NE(text.find("\n60,1,"), std::string::npos) << "the last round read tags:\n" << text;
+}
