@@ -1,5 +1,6 @@
 // Opening, closing and switching reader ports, against the recording fake of the driver: exact
 // driver arguments and order, the open-port list, status panels, messages and the cursor.
+#include "log/convert.h"
 #include "tests/ports/fake_reader.h"
 #include "tests/ui/window_harness.h"
 
@@ -68,7 +69,10 @@ private slots:
     void chosenPortAlreadyOpen();
     void silentReaderAfterOpenClosesThePortAgain_data();
     void silentReaderAfterOpenClosesThePortAgain();
+    void silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent_data();
     void silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent();
+    void portNumberOfTheItems_data();
+    void portNumberOfTheItems();
     void noReaderFoundWhileAnotherPortIsOpen();
     void openingAThirdPortMakesItCurrent();
     void closingTheSelectedPortReopensTheFirst();
@@ -274,10 +278,22 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
+void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent_data() {
+    QTest::addColumn<int>("chosenPort"); // 0: automatic search
+    QTest::newRow("auto") << 0;
+    QTest::newRow("chosen") << 4;
+}
+
 void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
+    QFETCH(int, chosenPort);
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
-    vq::fake::script("AutoOpenComPort", fake_reader::openReply(4).set("port", 4));
+    if (chosenPort == 0) {
+        vq::fake::script("AutoOpenComPort", fake_reader::openReply(4).set("port", 4));
+    } else {
+        pickPort(w, chosenPort);
+        fake_reader::scriptOpen(4);
+    }
     fake_reader::scriptInfo({}, 0x30);
     w.Action_OpenCOM->trigger();
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 4);
@@ -289,6 +305,27 @@ void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     w.Action_GetReaderInformation->trigger();
     QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
+}
+
+void PortsTest::portNumberOfTheItems_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("number"); // -1: refused with the conversion error
+    QTest::newRow("port selector") << " COM7" << 7;
+    QTest::newRow("port selector, two digits") << " COM12" << 12;
+    QTest::newRow("open-port list") << "COM3" << 3;
+    QTest::newRow("open-port list, two digits") << "COM42" << 42;
+    QTest::newRow("automatic search") << " AUTO" << -1;
+    QTest::newRow("no number") << "COM" << -1;
+}
+
+void PortsTest::portNumberOfTheItems() {
+    QFETCH(QString, item);
+    QFETCH(int, number);
+    if (number >= 0) {
+        QCOMPARE(TfrmUHFReaderdemomain::PortNumber(item), number);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, TfrmUHFReaderdemomain::PortNumber(item));
 }
 
 void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
