@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -48,7 +49,7 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildPage6B();
     buildPageSheet1();
     buildPageSheet2();
-    binder_ = std::make_unique<vq::ui::EventBinder>(this, *guard_, *ActionList1);
+    binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
     installHexKeyFilter();
     FormCreate(this);
@@ -400,6 +401,21 @@ bool TfrmUHFReaderdemomain::eventFilter(QObject* watched, QEvent* event) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched))
         edit->insert(QString(filtered));
     return true;
+}
+
+void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {
+    if (busy)
+        return;
+    busy = true;
+    TickEnd end = TickEnd::CloseCheck;
+    {
+        const auto clearBusy = qScopeGuard([&busy] { busy = false; });
+        end = body();
+    }
+    // A close asked for inside the tick's nested message loops was let through while the loop
+    // still ran; the window closes once more now that the tick is done.
+    if (end == TickEnd::CloseCheck && fAppClosing)
+        close();
 }
 
 QString TfrmUHFReaderdemomain::TimeText() {
