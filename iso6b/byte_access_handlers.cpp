@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -77,18 +76,16 @@ void TfrmUHFReaderdemomain::SpeedButton_ReadWrite_6BClick(QObject* Sender) {
 }
 
 void TfrmUHFReaderdemomain::Timer_6B_ReadWriteTimer(QObject*) {
-    if (f6BReadWriteBusy)
-        return; // a tick from a message loop nested inside the running one
-    f6BReadWriteBusy = true;
-    {
-        const auto clearBusy = qScopeGuard([this] { f6BReadWriteBusy = false; });
-        if (SpeedButton_Read_6B->isChecked())
-            readBytesOnce();
-        if (SpeedButton_Write_6B->isChecked())
-            writeBytesOnce();
-    }
-    if (fAppClosing)
-        close();
+    runPollTick(f6BReadWriteBusy, [this] { return readOrWriteOnce(); });
+}
+
+TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readOrWriteOnce() {
+    if (SpeedButton_Read_6B->isChecked())
+        readBytesOnce();
+    // Also after a read: "Write" may have been pressed while the read waited on the driver.
+    if (SpeedButton_Write_6B->isChecked())
+        writeBytesOnce();
+    return TickEnd::CloseCheck;
 }
 
 void TfrmUHFReaderdemomain::stopByteLoop() {

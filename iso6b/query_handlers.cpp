@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -144,22 +143,15 @@ void TfrmUHFReaderdemomain::ComboBox_IntervalTime_6BChange(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Timer_G2_Timer(QObject*) {
-    if (f6BQueryBusy)
-        return; // a tick from a message loop nested inside the running query
     Action_Inventory_6BExecute();
 }
 
 void TfrmUHFReaderdemomain::Action_Inventory_6BExecute() {
-    f6BQueryBusy = true;
-    {
-        const auto clearBusy = qScopeGuard([this] { f6BQueryBusy = false; });
-        queryOnce();
-    }
-    if (fAppClosing)
-        close();
+    // A tick from a message loop nested inside the running query does nothing.
+    runPollTick(f6BQueryBusy, [this] { return queryOnce(); });
 }
 
-void TfrmUHFReaderdemomain::queryOnce() {
+TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
     if (Byone_6B->isChecked()) {
         std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
         fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle);
@@ -181,7 +173,7 @@ void TfrmUHFReaderdemomain::queryOnce() {
 
     // A release or a page change while the driver ran stopped the timer: nothing is reported.
     if (!Timer_Test_6B->isActive())
-        return;
+        return TickEnd::CloseCheck;
     const vq::iso6b::QueryReport report =
         vq::iso6b::queryReport(Bycondition_6B->isChecked(), fLastResult);
     if (report.logCaption)
@@ -189,6 +181,7 @@ void TfrmUHFReaderdemomain::queryOnce() {
                   static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (report.ownLine)
         SetStatusText(0, TimeText() + qs(*report.ownLine));
+    return TickEnd::CloseCheck;
 }
 
 void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {

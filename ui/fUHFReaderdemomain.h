@@ -466,41 +466,42 @@ public:
     // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
     // The query toggle: pressed, the start check, then Timer_Test_6B with the ID list and
     // ComboBox_ID1_6B cleared; released, logs "Exit query" and stops.
-    Q_INVOKABLE void Action_Query_6BExecute(QObject* Sender);
+    void Action_Query_6BExecute(QObject* Sender);
     // The query interval: 100 ms for the items below 100 ms and for typed text matching none.
-    Q_INVOKABLE void ComboBox_IntervalTime_6BChange(QObject* Sender);
+    void ComboBox_IntervalTime_6BChange(QObject* Sender);
     // Does nothing while a query is inside the driver (f6BQueryBusy).
-    Q_INVOKABLE void Timer_G2_Timer(QObject* Sender);
+    void Timer_G2_Timer(QObject* Sender);
     // One query, by one or by condition; found IDs enter ListView_ID_6B and ComboBox_ID1_6B
     // (row i is item i in both), and item 0 of ComboBox_ID1_6B becomes the target.
     void Action_Inventory_6BExecute();
     // The page's enabling rule.
-    Q_INVOKABLE void Action_CheckLock_6BUpdate(QObject* Sender);
+    void Action_CheckLock_6BUpdate(QObject* Sender);
     // Row procedure of the ID list: sub-item 0 is "ID", 1 "Times". Moves the count on when
     // sub-item Column already shows Text, else shows Text and restarts the count at "1".
     static void UpdateReadCount6B(class QTreeWidgetItem* Item, int Column, const QString& Text);
     // "Read" and "Write" of the byte group: start checks, then Timer_6B_ReadWrite; the toggle
     // raised, its "over" line.
-    Q_INVOKABLE void SpeedButton_ReadWrite_6BClick(QObject* Sender);
+    void SpeedButton_ReadWrite_6BClick(QObject* Sender);
     // One read (a memo line on success) or one write of the tag in ComboBox_ID1_6B.
-    Q_INVOKABLE void Timer_6B_ReadWriteTimer(QObject* Sender);
+    void Timer_6B_ReadWriteTimer(QObject* Sender);
     // "Permanently Write  Protect", after the confirmation; "Check Protect".
-    Q_INVOKABLE void Action_LockByte_6BExecute(QObject* Sender);
-    Q_INVOKABLE void Action_CheckLock_6BExecute(QObject* Sender);
+    void Action_LockByte_6BExecute(QObject* Sender);
+    void Action_CheckLock_6BExecute(QObject* Sender);
     // "Clear": empties Memo_DataShow_6B.
-    Q_INVOKABLE void Button22Click(QObject* Sender);
+    void Button22Click(QObject* Sender);
 
 private:
     // The ID-to-row index behind ListView_ID_6B, so entering an ID never scans the rows.
     class IdListIndex;
     IdListIndex& idListIndex();
     IdListIndex* fIdListIndex = nullptr; // a child of the window, made on first use
-    void queryOnce();
+    TickEnd queryOnce();
     // fTarget6BID from the shown text of ComboBox_ID1_6B.
     void load6BTarget();
     // The byte address of Edit_StartAddress_6B; inside a tick a text that is no number stops the
     // loop before the failure is reported, so it is reported once.
     std::int32_t byteAddress6B(bool inLoop);
+    TickEnd readOrWriteOnce();
     void readBytesOnce();
     void writeBytesOnce();
     void stopByteLoop();
@@ -526,7 +527,7 @@ private:
     void bindInventoryEvents(Events& on);
     void bindConfigEvents(Events& on);
     void bindEpcEvents(Events& on);
-    void bindPendingEvents(Events& on);
+    void bindIso6bEvents(Events& on);
 
     // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the
     // running one) it does nothing at all, not even the close check. Otherwise it sets busy, runs

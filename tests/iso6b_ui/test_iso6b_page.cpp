@@ -114,7 +114,7 @@ private slots:
 private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // The window's state, as the handlers see it.
-    TfrmUHFReaderdemomain& state() { return w(); }
+    vq::ui::ConnectionState& state() { return arrange(w()); }
 
     // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
     void pressQuery() {

@@ -188,16 +188,7 @@ void WindowTest::frameAtStartUp() {
     // effect are exactly those whose handlers are still to be written.
     QStringList unbound = w.unboundHandlers();
     unbound.sort();
-    QStringList stillToCome = {"Action_CheckLock_6BExecute",
-                               "Action_CheckLock_6BUpdate",
-                               "Action_LockByte_6BExecute",
-                               "Action_Query_6BExecute",
-                               "Button22Click",
-                               "ComboBox_IntervalTime_6BChange",
-                               "SpeedButton_ReadWrite_6BClick",
-                               "Timer_6B_ReadWriteTimer",
-                               "Timer_G2_Timer",
-                               "Action_ShowOrChangeDataExecute",
+    QStringList stillToCome = {"Action_ShowOrChangeDataExecute",
                                "Button_writeblockClick",
                                "Button16Click",
                                "Action_SetProtectStateExecute",
