@@ -1,6 +1,7 @@
 #include "driver/reader_port.h"
 
 #include "driver/link_timing.h"
+#include "protocol/hex.h"
 
 #include <array>
 
@@ -12,11 +13,6 @@ namespace {
 // 5001-byte inventory needs about two dozen frames.
 constexpr std::size_t kMaxFramesPerAnswer = 1024;
 
-std::string hex2(std::uint8_t v) {
-    static const char* digits = "0123456789ABCDEF";
-    return {digits[v >> 4], digits[v & 15]};
-}
-
 } // namespace
 
 ReaderPort::ReaderPort(int com, SerialPort serial, std::uint8_t baudCode)
@@ -26,8 +22,7 @@ std::uint32_t ReaderPort::bitsPerSecond() const {
     return proto::baudRateOfCode(baudCode_).value_or(57600);
 }
 
-Exchange ReaderPort::exchange(const RequestSpec& req,
-                              const std::function<bool(const proto::Frame&)>& onFrame) {
+Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame) {
     using proto::status::CommError;
     using proto::status::CrcError;
     using proto::status::LengthError;
@@ -60,7 +55,7 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
     proto::FrameParser parser(proto::Direction::Reply);
     std::array<std::uint8_t, 512> buf{};
     std::size_t framesTaken = 0;
-    bool consistent = true;
+    std::string inconsistency;
     for (;;) {
         while (auto frame = parser.next()) {
             if (frame->seq != seq || frame->cmd != cmd) {
@@ -68,8 +63,8 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
             }
             ++framesTaken;
             const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
-            if (onFrame && !onFrame(*frame)) {
-                consistent = false;
+            if (onFrame && inconsistency.empty()) {
+                inconsistency = onFrame(*frame);
             }
             if (!more || framesTaken >= kMaxFramesPerAnswer) {
                 out.last = std::move(*frame);
@@ -77,9 +72,9 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
                     out.result = LengthError;
                     out.detail =
                         "the answer did not end after " + std::to_string(framesTaken) + " frames";
-                } else if (!consistent) {
+                } else if (!inconsistency.empty()) {
                     out.result = LengthError;
-                    out.detail = "an answer frame's records do not match its count";
+                    out.detail = std::move(inconsistency);
                 } else {
                     out.result = 0;
                 }
@@ -94,13 +89,13 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
         }
         if (r.error == IoError::Timeout && parser.crcFailures() > 0) {
             out.result = CrcError;
-            out.detail =
-                "the answer to command 0x" + hex2(cmd) + " on " + device() + " failed its CRC";
+            out.detail = "the answer to command " + proto::hexByte(cmd) + " on " + device() +
+                         " failed its CRC";
         } else {
             out.result = CommError;
             out.detail = r.error == IoError::Timeout
-                             ? "no answer to command 0x" + hex2(cmd) + " on " + device() + " at " +
-                                   std::to_string(bitsPerSecond()) + " bit/s"
+                             ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
+                                   " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
         }
         return out;
