@@ -1,6 +1,7 @@
 #include "driver/reader_port.h"
 
 #include "driver/link_timing.h"
+#include "driver/trace.h"
 #include "protocol/hex.h"
 
 #include <array>
@@ -30,7 +31,16 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     using proto::status::ParameterError;
 
     Exchange out;
-    const std::uint8_t seq = ++seq_;
+    const auto sentAt = Clock::now();
+    const auto free = seqs_.next(sentAt);
+    if (!free) {
+        out.result = CommError;
+        out.detail = "the reader left 256 requests on " + device() +
+                     " unanswered within the last " + std::to_string(kMaxAnswerAge.count()) +
+                     " s; nothing was sent";
+        return out;
+    }
+    const std::uint8_t seq = *free;
     const auto cmd = static_cast<std::uint8_t>(req.cmd);
     const auto request = proto::encodeRequest(req.address, seq, cmd, req.data);
     if (!request) {
@@ -44,9 +54,19 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     const auto perFrame = frameTimeout(request->size(), largestReply, bitsPerSecond());
     auto deadline = Clock::now() + perFrame + req.firstFrameExtra;
 
+    Trace& trace = Trace::instance();
+    if (trace.on()) {
+        trace.frame(com_, {proto::Direction::Request,
+                           req.address,
+                           seq,
+                           cmd,
+                           0,
+                           {req.data.begin(), req.data.end()}});
+    }
     // Whatever is waiting now belongs to an earlier request that timed out.
     serial_.discardInput();
     if (IoResult w = serial_.writeAll(*request, deadline); !w) {
+        seqs_.holdUntil(seq, sentAt + kMaxAnswerAge + req.firstFrameExtra);
         out.result = CommError;
         out.detail = w.detail;
         return out;
@@ -58,8 +78,15 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     std::string inconsistency;
     for (;;) {
         while (auto frame = parser.next()) {
+            if (trace.on()) {
+                trace.frame(com_, *frame);
+            }
             if (frame->seq != seq || frame->cmd != cmd) {
-                continue; // a late answer to an earlier request
+                // A late answer to an earlier request; once it has ended, its number is free.
+                if (frame->status != MoreData) {
+                    seqs_.release(frame->seq);
+                }
+                continue;
             }
             ++framesTaken;
             const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
@@ -69,6 +96,7 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
             if (!more || framesTaken >= kMaxFramesPerAnswer) {
                 out.last = std::move(*frame);
                 if (more) {
+                    seqs_.holdUntil(seq, Clock::now() + kMaxAnswerAge);
                     out.result = LengthError;
                     out.detail =
                         "the answer did not end after " + std::to_string(framesTaken) + " frames";
@@ -87,6 +115,8 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
             parser.push(std::span(buf.data(), r.bytes));
             continue;
         }
+        // The answer may still come, late: keep its number out of use until it cannot.
+        seqs_.holdUntil(seq, sentAt + kMaxAnswerAge + req.firstFrameExtra);
         if (r.error == IoError::Timeout && parser.crcFailures() > 0) {
             out.result = CrcError;
             out.detail = "the answer to command " + proto::hexByte(cmd) + " on " + device() +
@@ -97,6 +127,9 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                              ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
                                    " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
+        }
+        if (trace.on()) {
+            trace.note(com_, out.detail);
         }
         return out;
     }

@@ -2,6 +2,7 @@
 // the wire protocol. Callers hold mutex() for the whole of one operation.
 #pragma once
 
+#include "driver/sequence_numbers.h"
 #include "driver/serial_port.h"
 #include "protocol/codes.h"
 #include "protocol/frame.h"
@@ -67,7 +68,7 @@ private:
     int com_;
     SerialPort serial_;
     std::uint8_t baudCode_;
-    std::uint8_t seq_ = 0;
+    SequenceNumbers seqs_;
     std::uint8_t scanTime_;
 };
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -392,6 +393,32 @@ TEST(DriverPorts, ClosingLeavesTheDeviceOpenableForOrdinaryUsers) {
     ::chmod(reader.ptyPath().c_str(), 0620);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for another user";
+}
+
+TEST_F(ScriptedPort, AnswerHeldBackAcrossTheSequenceWrapIsNeverTaken) {
+    // The reader keeps its answer to one information request back until 256 requests later,
+    // when the 8-bit SEQ has come round again, and sends it just before the right answer.
+    std::atomic<int> requests{0};
+    std::optional<Frame> heldBack;
+    start([&](const Frame& r) -> ScriptedAnswer {
+        const int n = ++requests;
+        if (n == 1) {
+            heldBack = r;
+            return {};
+        }
+        std::vector<Bytes> out;
+        if (n == 257) {
+            out.push_back(reply(*heldBack, 0, {9, 9, 9, 9, 9, 9, 9, 9}));
+        }
+        out.push_back(reply(r, 0, kInfo));
+        return {out};
+    });
+    Bytes info;
+    EXPECT_EQ(getInfo(info), 0x30) << "the first request goes unanswered";
+    for (int i = 2; i <= 300; ++i) {
+        ASSERT_EQ(getInfo(info), 0) << "request " << i << ": " << lastError();
+        ASSERT_EQ(info, kInfo) << "request " << i << " took a late answer";
+    }
 }
 
 TEST(DriverPorts, AKilledHolderLeavesThePortOpenableForOrdinaryUsers) {
