@@ -5,6 +5,7 @@
 #include "ui/clock.h"
 #include "ui/fUHFProgress.h"
 #include "ui/look.h"
+#include "ui/message_boxes.h"
 #include "ui/settings.h"
 
 #include <QAction>
@@ -416,6 +417,10 @@ void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd(
     // still ran; the window closes once more now that the tick is done.
     if (end == TickEnd::CloseCheck && fAppClosing)
         close();
+}
+
+void TfrmUHFReaderdemomain::inform(const std::string& text) {
+    vq::ui::MessageBoxes::information(this, QString::fromStdString(text));
 }
 
 QString TfrmUHFReaderdemomain::TimeText() {

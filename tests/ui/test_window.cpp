@@ -196,22 +196,7 @@ void WindowTest::frameAtStartUp() {
                                "ComboBox_IntervalTime_6BChange",
                                "SpeedButton_ReadWrite_6BClick",
                                "Timer_6B_ReadWriteTimer",
-                               "Timer_G2_Timer",
-                               "Action_ShowOrChangeDataExecute",
-                               "Button_writeblockClick",
-                               "Button16Click",
-                               "Action_SetProtectStateExecute",
-                               "Action_SetProtectStateUpdate",
-                               "Action_DestroyCardExecute",
-                               "Action_WriteEPC_G2Execute",
-                               "Action_SetReadProtect_G2Execute",
-                               "Action_SetMultiReadProtect_G2Execute",
-                               "Action_RemoveReadProtect_G2Execute",
-                               "Action_CheckReadProtected_G2Execute",
-                               "Action_SetEASAlarm_G2Execute",
-                               "Action_CheckEASAlarm_G2Execute",
-                               "Timer_G2_AlarmTimer",
-                               "Action_LockUserBlock_G2Execute"};
+                               "Timer_G2_Timer"};
     stillToCome.sort();
     QCOMPARE(unbound, stillToCome);
 }
