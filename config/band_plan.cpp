@@ -8,13 +8,17 @@
 namespace vq::config {
 namespace {
 
-constexpr std::array<Band, kBandCount> kBands{{
-    {"User band", 902.6L, 0.4L, 63},
-    {"Chinese band2", 920.125L, 0.25L, 20},
-    {"US band", 902.75L, 0.5L, 50},
-    {"Korean band", 917.1L, 0.2L, 32},
-    {"EU band", 865.1L, 0.2L, 15},
-}};
+// The captions of the window's band buttons; frequencies and channel counts are the reader's.
+constexpr std::array<const char*, kBandCount> kCaptions{"User band", "Chinese band2", "US band",
+                                                        "Korean band", "EU band"};
+
+const std::array<Band, kBandCount> kBands = [] {
+    std::array<Band, kBandCount> bands{};
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i] = {kCaptions[i], proto::kBands[i].channels};
+    }
+    return bands;
+}();
 
 } // namespace
 
@@ -30,8 +34,10 @@ const Band& band(int code) {
 }
 
 double channelMHz(int code, int channel) {
-    const Band& b = band(code);
-    return static_cast<double>(b.baseMHz + b.stepMHz * static_cast<long double>(channel));
+    band(code); // refuses an unknown code
+    const auto kHz = proto::channelKHz(proto::kBands[static_cast<std::size_t>(code)],
+                                       static_cast<unsigned>(channel));
+    return static_cast<double>(kHz) / 1000.0;
 }
 
 std::string frequencyText(double mhz, char decimalSeparator) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/reader_params.h"
+
 #include <string>
 #include <vector>
 
@@ -8,12 +10,10 @@ namespace vq::config {
 
 struct Band {
     const char* caption; // caption of the band's radio button
-    long double baseMHz; // channel 0
-    long double stepMHz; // distance between neighbouring channels
     int channels;        // channel n exists for 0 <= n < channels
 };
 
-inline constexpr int kBandCount = 5;
+inline constexpr int kBandCount = static_cast<int>(proto::kBandCount);
 
 // True for the codes 0..4 that name a band; the reader's four-bit code can carry 5..15 too.
 bool isBandCode(int code);
@@ -21,8 +21,8 @@ bool isBandCode(int code);
 // The band with this code (0..4); throws std::out_of_range for any other code.
 const Band& band(int code);
 
-// base + step * channel, worked out in extended precision and rounded to double once. The
-// channel is not limited to the band's list: the reader may report any six-bit channel.
+// base + step * channel, exact in kHz and rounded to double once. The channel is not limited to
+// the band's list: the reader may report any six-bit channel.
 double channelMHz(int code, int channel);
 
 // General decimal form with at most 15 significant digits: trailing zeros dropped, no decimal

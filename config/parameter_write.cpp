@@ -1,7 +1,7 @@
 #include "config/parameter_write.h"
 
-#include "config/frequency_bytes.h"
 #include "config/reader_info.h"
+#include "protocol/reader_params.h"
 
 #include <cstdio>
 #include <utility>
@@ -51,11 +51,14 @@ std::uint8_t scanTimeFromIndex(int index) {
 
 ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, int minIndex,
                                     int maxIndex, int baudIndex, int scanTimeIndex) {
-    const FrequencyBytes freq = encodeFrequencyBytes(bandCode, minIndex, maxIndex);
+    // A list without a selection (-1) gives channel 63 once masked to six bits.
+    const proto::FrequencyBytes freq = proto::encodeFrequency(
+        {static_cast<std::uint8_t>(bandCode), static_cast<std::uint8_t>(minIndex),
+         static_cast<std::uint8_t>(maxIndex)});
     return {static_cast<std::uint8_t>(address),
             static_cast<std::uint8_t>(powerIndex),
-            freq.maxByte,
-            freq.minByte,
+            freq.high,
+            freq.low,
             baudCodeFromIndex(baudIndex),
             scanTimeFromIndex(scanTimeIndex)};
 }

@@ -1,7 +1,7 @@
 #include "config/reader_info.h"
 
 #include "config/band_plan.h"
-#include "config/frequency_bytes.h"
+#include "protocol/reader_params.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +44,13 @@ ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContex
     view.powerText = std::to_string(raw.power);
     view.powerIndex = std::min<int>(raw.power, kPowerItems - 1);
 
-    const FrequencyRange range = decodeFrequencyBytes({raw.maxFreqByte, raw.minFreqByte});
+    const proto::FrequencyRange range = proto::decodeFrequency({raw.maxFreqByte, raw.minFreqByte});
     int listCount = context.listCount;
-    if (isBandCode(range.bandCode)) {
-        view.bandCode = range.bandCode;
-        view.minMHz = channelMHz(range.bandCode, range.minChannel);
-        view.maxMHz = channelMHz(range.bandCode, range.maxChannel);
-        listCount = band(range.bandCode).channels;
+    if (isBandCode(range.band)) {
+        view.bandCode = range.band;
+        view.minMHz = channelMHz(range.band, range.lowChannel);
+        view.maxMHz = channelMHz(range.band, range.highChannel);
+        listCount = band(range.band).channels;
     } else {
         view.minMHz = context.previousMinMHz;
         view.maxMHz = context.previousMaxMHz;
@@ -58,8 +58,8 @@ ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContex
     view.minText = infoText(view.minMHz, context.decimalSeparator);
     view.maxText = infoText(view.maxMHz, context.decimalSeparator);
     view.untickSameFrequency = view.minMHz != view.maxMHz;
-    view.minListIndex = indexWithin(range.minChannel, listCount);
-    view.maxListIndex = indexWithin(range.maxChannel, listCount);
+    view.minListIndex = indexWithin(range.lowChannel, listCount);
+    view.maxListIndex = indexWithin(range.highChannel, listCount);
 
     if (raw.readerType == kQuorvaneType) {
         view.typeText = "Quorvane";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/reader_params.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,8 +49,8 @@ struct ReaderInfoView {
     bool protocolsTicked = false; // both protocol boxes together
 };
 
-inline constexpr int kPowerItems = 14; // "0" .. "13"
-inline constexpr int kMinScanTime = 3; // item 0 of the scan-time list
+inline constexpr int kPowerItems = 14;                   // "0" .. "13"
+inline constexpr int kMinScanTime = proto::kMinScanTime; // item 0 of the scan-time list
 inline constexpr std::uint8_t kQuorvaneType = 8;
 
 // Two-digit zero pad of each part; a three-digit part keeps its three digits ("100.05").

@@ -85,9 +85,9 @@ VQ_UHF_API int32_t SetCardProtect_G2(uint8_t* comAdr, uint8_t* epc, uint8_t area
                                      uint8_t* password, uint8_t maskAdr, uint8_t maskLen,
                                      uint8_t maskFlag, uint8_t epcLength, int32_t* errorCode,
                                      int32_t frmHandle);
-VQ_UHF_API int32_t DestroyCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t* killPwd,
-                                  uint8_t maskAdr, uint8_t maskLen, uint8_t maskFlag,
-                                  uint8_t epcLength, int32_t* errorCode, int32_t frmHandle);
+VQ_UHF_API int32_t DestroyCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t* killPwd, uint8_t maskAdr,
+                                  uint8_t maskLen, uint8_t maskFlag, uint8_t epcLength,
+                                  int32_t* errorCode, int32_t frmHandle);
 /* writeEpc: writeEpcLen bytes, an even count, at most 62. */
 VQ_UHF_API int32_t WriteEPC_G2(uint8_t* comAdr, uint8_t* password, uint8_t* writeEpc,
                                uint8_t writeEpcLen, int32_t* errorCode, int32_t frmHandle);
@@ -101,9 +101,9 @@ VQ_UHF_API int32_t RemoveReadProtect_G2(uint8_t* comAdr, uint8_t* password, int3
 /* readPro: 1 byte, 0 = not protected, 1 = protected. */
 VQ_UHF_API int32_t CheckReadProtected_G2(uint8_t* comAdr, uint8_t* readPro, int32_t* errorCode,
                                          int32_t frmHandle);
-VQ_UHF_API int32_t SetEASAlarm_G2(uint8_t* comAdr, uint8_t* epc, uint8_t* password,
-                                  uint8_t maskAdr, uint8_t maskLen, uint8_t maskFlag, uint8_t eas,
-                                  uint8_t epcLength, int32_t* errorCode, int32_t frmHandle);
+VQ_UHF_API int32_t SetEASAlarm_G2(uint8_t* comAdr, uint8_t* epc, uint8_t* password, uint8_t maskAdr,
+                                  uint8_t maskLen, uint8_t maskFlag, uint8_t eas, uint8_t epcLength,
+                                  int32_t* errorCode, int32_t frmHandle);
 VQ_UHF_API int32_t CheckEASAlarm_G2(uint8_t* comAdr, int32_t* errorCode, int32_t frmHandle);
 VQ_UHF_API int32_t LockUserBlock_G2(uint8_t* comAdr, uint8_t* epc, uint8_t* password,
                                     uint8_t maskAdr, uint8_t maskLen, uint8_t maskFlag,
@@ -125,8 +125,8 @@ VQ_UHF_API int32_t WriteCard_6B(uint8_t* comAdr, uint8_t* id, int32_t startAddre
 VQ_UHF_API int32_t LockByte_6B(uint8_t* comAdr, uint8_t* id, int32_t address, int32_t* errorCode,
                                int32_t frmHandle);
 /* lockState: 1 byte, 0 = unlocked, 1 = locked. */
-VQ_UHF_API int32_t CheckLock_6B(uint8_t* comAdr, uint8_t* id, int32_t address,
-                                uint8_t* lockState, int32_t* errorCode, int32_t frmHandle);
+VQ_UHF_API int32_t CheckLock_6B(uint8_t* comAdr, uint8_t* id, int32_t address, uint8_t* lockState,
+                                int32_t* errorCode, int32_t frmHandle);
 
 #ifdef __cplusplus
 }

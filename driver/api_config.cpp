@@ -1,10 +1,12 @@
 // Reader information and parameter writes.
 #include "driver/UHFReader_DLL_Head.h"
 #include "driver/api_support.h"
+#include "protocol/reader_params.h"
 
 using namespace vq::drv;
 using namespace vq::proto::status;
-using vq::proto::Cmd;
+namespace proto = vq::proto;
+using proto::Cmd;
 
 namespace {
 
@@ -26,20 +28,20 @@ int32_t GetReaderInformation(uint8_t* comAdr, uint8_t* versionInfo, uint8_t* rea
             !scanTime) {
             return refuse("an out-argument is missing");
         }
-        const Answer a = command(port, comAdr, Cmd::GetInfo, {}, 8);
+        const Answer a = command(port, comAdr, Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
         if (a.result != Ok) {
             return a.result;
         }
-        const auto& d = a.frame.data;
-        versionInfo[0] = d[0];
-        versionInfo[1] = d[1];
-        *readerType = d[2];
-        *trType = d[3];
-        *dmaxfre = d[4];
-        *dminfre = d[5];
-        *powerdBm = d[6];
-        *scanTime = d[7];
-        port.setScanTime(d[7]);
+        const proto::ReaderInfo info = *proto::ReaderInfo::decode(a.frame.data);
+        versionInfo[0] = info.versionMajor;
+        versionInfo[1] = info.versionMinor;
+        *readerType = info.type;
+        *trType = info.protocols;
+        *dmaxfre = info.frequency.high;
+        *dminfre = info.frequency.low;
+        *powerdBm = info.power;
+        *scanTime = info.scanTime;
+        port.setScanTime(info.scanTime);
         return Ok;
     });
 }

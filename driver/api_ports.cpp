@@ -3,6 +3,7 @@
 #include "driver/link_timing.h"
 #include "driver/port_map.h"
 #include "driver/vq_uhf_ext.h"
+#include "protocol/reader_params.h"
 
 #include <memory>
 
@@ -18,9 +19,9 @@ bool validCom(std::int32_t com) {
 
 // Asks the reader for its information, which proves that one answers at this rate.
 std::int32_t probe(ReaderPort& port, std::uint8_t* comAdr) {
-    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, 8);
+    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
     if (a.result == Ok) {
-        port.setScanTime(a.frame.data[7]);
+        port.setScanTime(proto::ReaderInfo::decode(a.frame.data)->scanTime);
     }
     return a.result;
 }

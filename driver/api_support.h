@@ -6,16 +6,18 @@
 #include "driver/port_table.h"
 #include "driver/reader_port.h"
 #include "protocol/codes.h"
+#include "protocol/messages.h"
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace vq::drv {
 
 std::string comName(int com);
-std::string hexByte(std::uint8_t v);
 
 // Nothing may escape a C entry point.
 template <class F> std::int32_t guarded(F&& body) noexcept {
@@ -51,9 +53,26 @@ struct Answer {
 };
 
 // One request with a single-frame answer. On an answer the reader's address goes to *comAdr.
-// result: 0 with okDataLength bytes of DATA, TagError with the tag's code as the only DATA
-// byte, another reader status with no DATA, or the driver's code.
+// result: the reader's status with exactly the DATA the protocol gives that status
+// (proto::replyDataLength, okDataLength for 0x00), or the driver's code.
 Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
                std::span<const std::uint8_t> data, std::size_t okDataLength);
+
+// The result of a tag command: a tag error's code goes to *errorCode, which is otherwise left
+// as the caller set it.
+std::int32_t tagResult(const Answer& answer, std::int32_t* errorCode);
+
+// The target of a Gen2 command from the C arguments; the refusal text when they name none.
+struct TargetArgs {
+    const std::uint8_t* epc;
+    std::uint8_t epcLength;
+    std::uint8_t maskAdr;
+    std::uint8_t maskLen;
+    std::uint8_t maskFlag;
+};
+std::optional<std::string> makeTarget(const TargetArgs& args, proto::G2Target& target);
+
+// The refusal text when any of the named pointer arguments is missing.
+std::optional<std::string> missing(std::initializer_list<std::pair<const char*, const void*>> args);
 
 } // namespace vq::drv

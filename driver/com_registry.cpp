@@ -11,8 +11,12 @@ namespace vq::ports {
 
 namespace {
 
-std::string entryPath(int com) { return registryDir() + "/COM" + std::to_string(com); }
-std::string ownerPath(int com) { return entryPath(com) + ".owner"; }
+std::string entryPath(int com) {
+    return registryDir() + "/COM" + std::to_string(com);
+}
+std::string ownerPath(int com) {
+    return entryPath(com) + ".owner";
+}
 
 std::optional<std::string> readLink(const std::string& path) {
     char buf[4096];

@@ -1,21 +1,24 @@
 // Collects the records of a multi-frame inventory answer into the caller's fixed buffer.
 #pragma once
 
+#include "protocol/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace vq::drv {
 
-inline constexpr std::size_t kEpcListSize = 5001;
-
 class InventoryAssembler {
 public:
-    explicit InventoryAssembler(std::span<std::uint8_t> out) : out_(out) {}
+    // recordSize: 0 for Gen2 records (a length byte, then that many EPC bytes), 8 for 18000-6B
+    // IDs. Records are copied as they come, back to back.
+    InventoryAssembler(std::span<std::uint8_t> out, std::size_t recordSize)
+        : out_(out), recordSize_(recordSize) {}
 
-    // Takes the DATA of one inventory frame: a record count, then that many records (length
-    // byte L and L bytes). Returns false when the frame does not hold exactly what its count
-    // says. Records that no longer fit the buffer are dropped, and every one after them, so the
+    // Takes the DATA of one inventory frame: a record count, then that many records. Returns
+    // false when the frame does not hold exactly what its count says; nothing of it is taken
+    // then. Records that no longer fit the buffer are dropped, and every one after them, so the
     // buffer never holds a partial record; the answer is still read to its end.
     bool addFrame(std::span<const std::uint8_t> data);
 
@@ -25,6 +28,7 @@ public:
 
 private:
     std::span<std::uint8_t> out_;
+    std::size_t recordSize_;
     std::size_t used_ = 0;
     std::size_t records_ = 0;
     bool overflowed_ = false;

@@ -1,6 +1,7 @@
 #include "driver/reader_port.h"
 
 #include "driver/link_timing.h"
+#include "protocol/hex.h"
 
 #include <array>
 
@@ -12,11 +13,6 @@ namespace {
 // 5001-byte inventory needs about two dozen frames.
 constexpr std::size_t kMaxFramesPerAnswer = 1024;
 
-std::string hex2(std::uint8_t v) {
-    static const char* digits = "0123456789ABCDEF";
-    return {digits[v >> 4], digits[v & 15]};
-}
-
 } // namespace
 
 ReaderPort::ReaderPort(int com, SerialPort serial, std::uint8_t baudCode)
@@ -26,8 +22,7 @@ std::uint32_t ReaderPort::bitsPerSecond() const {
     return proto::baudRateOfCode(baudCode_).value_or(57600);
 }
 
-Exchange ReaderPort::exchange(const RequestSpec& req,
-                              const std::function<bool(const proto::Frame&)>& onFrame) {
+Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame) {
     using proto::status::CommError;
     using proto::status::CrcError;
     using proto::status::LengthError;
@@ -35,7 +30,16 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
     using proto::status::ParameterError;
 
     Exchange out;
-    const std::uint8_t seq = ++seq_;
+    const auto sentAt = Clock::now();
+    const auto free = seqs_.next(sentAt);
+    if (!free) {
+        out.result = CommError;
+        out.detail = "the reader left 256 requests on " + device() +
+                     " unanswered within the last " + std::to_string(kMaxAnswerAge.count()) +
+                     " s; nothing was sent";
+        return out;
+    }
+    const std::uint8_t seq = *free;
     const auto cmd = static_cast<std::uint8_t>(req.cmd);
     const auto request = proto::encodeRequest(req.address, seq, cmd, req.data);
     if (!request) {
@@ -52,6 +56,7 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
     // Whatever is waiting now belongs to an earlier request that timed out.
     serial_.discardInput();
     if (IoResult w = serial_.writeAll(*request, deadline); !w) {
+        seqs_.holdUntil(seq, sentAt + kMaxAnswerAge + req.firstFrameExtra);
         out.result = CommError;
         out.detail = w.detail;
         return out;
@@ -60,26 +65,31 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
     proto::FrameParser parser(proto::Direction::Reply);
     std::array<std::uint8_t, 512> buf{};
     std::size_t framesTaken = 0;
-    bool consistent = true;
+    std::string inconsistency;
     for (;;) {
         while (auto frame = parser.next()) {
             if (frame->seq != seq || frame->cmd != cmd) {
-                continue; // a late answer to an earlier request
+                // A late answer to an earlier request; once it has ended, its number is free.
+                if (frame->status != MoreData) {
+                    seqs_.release(frame->seq);
+                }
+                continue;
             }
             ++framesTaken;
             const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
-            if (onFrame && !onFrame(*frame)) {
-                consistent = false;
+            if (onFrame && inconsistency.empty()) {
+                inconsistency = onFrame(*frame);
             }
             if (!more || framesTaken >= kMaxFramesPerAnswer) {
                 out.last = std::move(*frame);
                 if (more) {
+                    seqs_.holdUntil(seq, Clock::now() + kMaxAnswerAge);
                     out.result = LengthError;
                     out.detail =
                         "the answer did not end after " + std::to_string(framesTaken) + " frames";
-                } else if (!consistent) {
+                } else if (!inconsistency.empty()) {
                     out.result = LengthError;
-                    out.detail = "an answer frame's records do not match its count";
+                    out.detail = std::move(inconsistency);
                 } else {
                     out.result = 0;
                 }
@@ -92,15 +102,17 @@ Exchange ReaderPort::exchange(const RequestSpec& req,
             parser.push(std::span(buf.data(), r.bytes));
             continue;
         }
+        // The answer may still come, late: keep its number out of use until it cannot.
+        seqs_.holdUntil(seq, sentAt + kMaxAnswerAge + req.firstFrameExtra);
         if (r.error == IoError::Timeout && parser.crcFailures() > 0) {
             out.result = CrcError;
-            out.detail =
-                "the answer to command 0x" + hex2(cmd) + " on " + device() + " failed its CRC";
+            out.detail = "the answer to command " + proto::hexByte(cmd) + " on " + device() +
+                         " failed its CRC";
         } else {
             out.result = CommError;
             out.detail = r.error == IoError::Timeout
-                             ? "no answer to command 0x" + hex2(cmd) + " on " + device() + " at " +
-                                   std::to_string(bitsPerSecond()) + " bit/s"
+                             ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
+                                   " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
         }
         return out;

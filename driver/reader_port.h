@@ -2,6 +2,7 @@
 // the wire protocol. Callers hold mutex() for the whole of one operation.
 #pragma once
 
+#include "driver/sequence_numbers.h"
 #include "driver/serial_port.h"
 #include "protocol/codes.h"
 #include "protocol/frame.h"
@@ -49,10 +50,10 @@ public:
 
     // Sends the request and waits for its answer, taking only frames with the request's SEQ
     // and CMD. With MultiFrame every accepted frame goes to onFrame (the last one included);
-    // onFrame returns false when a frame does not fit the command, which ends the exchange
-    // with LengthError after the rest of the answer has been read.
-    Exchange exchange(const RequestSpec& req,
-                      const std::function<bool(const proto::Frame&)>& onFrame = {});
+    // onFrame names what is wrong when a frame does not fit the command, which ends the
+    // exchange with LengthError and that text after the rest of the answer has been read.
+    using FrameCheck = std::function<std::string(const proto::Frame&)>;
+    Exchange exchange(const RequestSpec& req, const FrameCheck& onFrame = {});
 
     // Follows the reader to a new rate once its answer has been received.
     IoResult switchBaud(std::uint8_t baudCode);
@@ -67,7 +68,7 @@ private:
     int com_;
     SerialPort serial_;
     std::uint8_t baudCode_;
-    std::uint8_t seq_ = 0;
+    SequenceNumbers seqs_;
     std::uint8_t scanTime_;
 };
 

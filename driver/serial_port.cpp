@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -92,6 +94,16 @@ IoResult waitFor(int fd, short events, Clock::time_point deadline, const std::st
     }
 }
 
+// Unix98 pty slaves have the majors 136-143.
+bool isPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    const unsigned m = major(st.st_rdev);
+    return S_ISCHR(st.st_mode) && m >= 136 && m <= 143;
+}
+
 } // namespace
 
 SerialPort::~SerialPort() {
@@ -127,15 +139,20 @@ IoResult SerialPort::open(const std::string& device, std::uint32_t bitsPerSecond
     if (!::isatty(fd)) {
         return giveUp(fail(IoError::NotSerial, device + " is not a serial device"));
     }
-    // flock holds against every other opener, root included; TIOCEXCL keeps ordinary users
-    // from even opening the device while we hold it.
+    // flock holds against every other opener, root included, and the kernel drops it with the
+    // last descriptor however the holder ends. TIOCEXCL keeps ordinary users from even opening
+    // a real line while we hold it; on a pseudo-terminal it belongs to the terminal, which the
+    // serving program keeps open, so it would outlive a holder that was killed and lock every
+    // ordinary user out until that program ends: there flock alone guards the port.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return giveUp(fail(IoError::Busy, device + " is in use by another process"));
         }
         return giveUp(systemFailure("cannot lock", device, errno));
     }
-    ::ioctl(fd, TIOCEXCL);
+    if (!isPseudoTerminal(fd)) {
+        ::ioctl(fd, TIOCEXCL);
+    }
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {

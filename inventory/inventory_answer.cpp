@@ -1,21 +1,17 @@
 #include "inventory/inventory_answer.h"
 
+#include "protocol/hex.h"
+#include "protocol/messages.h"
+
 #include <algorithm>
 
 namespace vq::inventory {
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void appendHex(std::string& out, std::uint8_t byte) {
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-}
-
-} // namespace
 
 bool carriesTagRecords(int result) {
-    return (result >= 0x01 && result <= 0x04) || result == 0xFB;
+    // The driver ends with "more data" when the list overflowed; it carries the records kept.
+    return result >= 0 && result <= 0xFF &&
+           (proto::endsInventoryWithRecords(static_cast<std::uint8_t>(result)) ||
+            result == proto::status::MoreData);
 }
 
 std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uint8_t> buffer,
@@ -36,13 +32,8 @@ std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uin
         if (end - pos < epcLength + 1) {
             break; // this record and all behind it lie past the end
         }
-        TagRecord record;
-        appendHex(record.lengthHex, buffer[pos]);
-        record.epcHex.reserve(epcLength * 2);
-        for (std::size_t k = 1; k <= epcLength; ++k) {
-            appendHex(record.epcHex, buffer[pos + k]);
-        }
-        records.push_back(std::move(record));
+        records.push_back({proto::toHex(buffer.subspan(pos + 1, epcLength)),
+                           proto::toHex(buffer.subspan(pos, 1))});
         pos += epcLength + 1;
     }
     return records;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,7 +12,7 @@
 // byte L, then L bytes of EPC.
 namespace vq::inventory {
 
-inline constexpr std::size_t kAnswerBufferSize = 5001;
+inline constexpr std::size_t kAnswerBufferSize = proto::kInventoryListSize;
 
 struct TagRecord {
     std::string epcHex;    // upper-case hex of the EPC bytes, without the length byte

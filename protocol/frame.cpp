@@ -22,7 +22,9 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable() {
 
 constexpr auto kCrcTable = makeCrcTable();
 
-std::uint8_t startByte(Direction d) { return d == Direction::Request ? kRequestStart : kReplyStart; }
+std::uint8_t startByte(Direction d) {
+    return d == Direction::Request ? kRequestStart : kReplyStart;
+}
 std::size_t overhead(Direction d) {
     return d == Direction::Request ? kRequestOverhead : kReplyOverhead;
 }
@@ -157,8 +159,7 @@ std::optional<Frame> FrameParser::next() {
             frame.status = raw[5];
             dataAt = 6;
         }
-        frame.data.assign(raw.begin() + static_cast<std::ptrdiff_t>(dataAt),
-                          raw.end() - 2);
+        frame.data.assign(raw.begin() + static_cast<std::ptrdiff_t>(dataAt), raw.end() - 2);
         start_ += total;
         compact();
         return frame;

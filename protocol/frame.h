@@ -51,8 +51,8 @@ std::optional<std::vector<std::uint8_t>> encodeReply(std::uint8_t address, std::
 // complete frames come out. A start byte whose frame fails its CRC or has an impossible length
 // is taken for garbage: the parser skips that byte and searches again, so a real frame hidden
 // behind noise is still found. A start byte in noise whose LEN promises more bytes than have
-// come does not hold up a complete, CRC-valid frame behind it. It counts what it threw away so that callers can tell a
-// corrupted answer (CRC failures) from silence.
+// come does not hold up a complete, CRC-valid frame behind it. It counts what it threw away so that
+// callers can tell a corrupted answer (CRC failures) from silence.
 class FrameParser {
 public:
     explicit FrameParser(Direction direction) : direction_(direction) {}

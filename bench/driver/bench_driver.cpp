@@ -1,14 +1,19 @@
-// Round trips through the driver and the simulator over a real pty, and the CPU both use while
-// a port sits idle. Prints a table; asserts nothing.
+// Round trips through the driver and the simulator over a real pty (reader queries, inventories
+// and tag operations), and the CPU both use while a port sits idle. Prints a table; asserts
+// nothing.
 #include "UHFReader_DLL_Head.h"
+#include "protocol/frame.h"
+#include "protocol/messages.h"
 #include "sim_process.h"
 #include "vq_uhf_ext.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -141,6 +146,96 @@ void print(const Row& r, const char* goal) {
     std::printf("  %s\n", goal);
 }
 
+// A scenario for the tag operations: one Gen2 tag with user memory, and count 6B tags with full
+// memory.
+std::string tagScenario(int iso6bTags) {
+    std::string s = R"({"gen2": [{"epc": "300833B2DDD9014000000001", "user": ")" +
+                    std::string(64, '0') + R"("}], "iso6b": [)";
+    for (int i = 0; i < iso6bTags; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "E0040100%08X", i);
+        s += std::string(i ? "," : "") + R"({"id": ")" + id + R"("})";
+    }
+    return s + "]}";
+}
+
+// Bytes on the line for a single-frame exchange with these DATA sizes.
+double exchangeWireBytes(std::size_t requestData, std::size_t replyData) {
+    return static_cast<double>(vq::proto::kRequestOverhead + requestData +
+                               vq::proto::kReplyOverhead + replyData);
+}
+
+void tagOperationRows() {
+    namespace proto = vq::proto;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("vq-bench-tags-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << tagScenario(100);
+    Session s = open({"--scenario", file.string(), "--line-rate"});
+    std::filesystem::remove(file);
+    const std::int32_t h = s.handle;
+
+    std::array<std::uint8_t, 12> epc{0x30, 0x08, 0x33, 0xB2, 0xDD, 0xD9, 0x01, 0x40, 0, 0, 0, 1};
+    std::array<std::uint8_t, 4> pwd{};
+    std::array<std::uint8_t, 4> words{0xBE, 0xEF, 0x01, 0x02};
+    const proto::G2Target target{{epc.begin(), epc.end()}, 0, 0, 0};
+    const double writeWire = exchangeWireBytes(
+        proto::G2WriteRequest{3, 0, 0, target, {words.begin(), words.end()}}.encode().size(), 0);
+    print(measure(
+              "WriteCard_G2 of 2 words, 57600 bit/s line", 50,
+              [&] {
+                  std::uint8_t adr = 0xFF;
+                  std::int32_t err = -1;
+                  return WriteCard_G2(&adr, epc.data(), 3, 0, 4, words.data(), pwd.data(), 0, 0, 0,
+                                      0, 12, &err, h) == 0;
+              },
+              writeWire),
+          "ratio <= 1.10");
+    const double lockWire =
+        exchangeWireBytes(proto::G2LockRequest{4, 0, 0, target}.encode().size(), 0);
+    print(measure(
+              "SetCardProtect_G2, 57600 bit/s line", 50,
+              [&] {
+                  std::uint8_t adr = 0xFF;
+                  std::int32_t err = -1;
+                  return SetCardProtect_G2(&adr, epc.data(), 4, 0, pwd.data(), 0, 0, 0, 12, &err,
+                                           h) == 0;
+              },
+              lockWire),
+          "ratio <= 1.10");
+    std::array<std::uint8_t, 8> id{0xE0, 0x04, 0x01, 0x00, 0, 0, 0, 0};
+    std::array<std::uint8_t, 32> data{};
+    const double readWire = exchangeWireBytes(proto::B6ReadRequest{{}, 8, 32}.encode().size(), 32);
+    print(measure(
+              "ReadCard_6B of 32 bytes, 57600 bit/s line", 50,
+              [&] {
+                  std::uint8_t adr = 0xFF;
+                  std::int32_t err = -1;
+                  return ReadCard_6B(&adr, id.data(), 8, 32, data.data(), &err, h) == 0;
+              },
+              readWire),
+          "ratio <= 1.10");
+    // Every tag matches; the answer is as many frames as its IDs need.
+    std::vector<std::vector<std::uint8_t>> ids(100, std::vector<std::uint8_t>(8));
+    double queryWire = static_cast<double>(vq::proto::kRequestOverhead +
+                                           proto::B6ConditionRequest{}.encode().size());
+    for (const auto& payload : proto::packInventoryRecords(ids)) {
+        queryWire += static_cast<double>(vq::proto::kReplyOverhead + payload.size());
+    }
+    std::vector<std::uint8_t> idList(5001);
+    print(measure(
+              "inventory2_6B answering 100 tags, 57600 bit/s line", 20,
+              [&] {
+                  std::uint8_t adr = 0xFF;
+                  std::uint8_t content[8] = {};
+                  std::int32_t count = 0;
+                  return inventory2_6B(&adr, 0, 0, 0, content, idList.data(), &count, h) == 0x15 &&
+                         count == 100;
+              },
+              queryWire),
+          "ratio <= 1.10");
+    CloseSpecComPort(h);
+}
+
 } // namespace
 
 int main() {
@@ -169,6 +264,7 @@ int main() {
               "ratio <= 1.10");
         CloseSpecComPort(s.handle);
     }
+    tagOperationRows();
     {
         Session s = open({});
         const double selfBefore = processCpuSeconds();

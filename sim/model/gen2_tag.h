@@ -3,9 +3,12 @@
 // blocks. The reader model asks it for memory; it decides what the tag would allow.
 #pragma once
 
+#include "protocol/messages.h"
+
 #include <array>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace vq::sim {
@@ -14,7 +17,7 @@ enum class Bank : std::uint8_t { Reserved = 0, Epc = 1, Tid = 2, User = 3 };
 
 // Fields the Lock command acts on, in the order of its payload.
 enum class LockField : std::uint8_t { Kill = 0, Access = 1, Epc = 2, Tid = 3, User = 4 };
-inline constexpr std::size_t kLockFieldCount = 5;
+inline constexpr std::size_t kLockFieldCount = proto::kMaxLockArea + 1;
 
 // The two action bits of one field. For the passwords the first bit guards reading and
 // writing, for the banks writing only; the second makes the setting permanent.
@@ -31,34 +34,42 @@ inline constexpr LockBits Locked{true, false};
 inline constexpr LockBits PermaLocked{true, true};
 } // namespace lock
 
-enum class ReadOutcome {
+// A lock level of the wire (bit 1 pwd, bit 0 permalock) as the two bits.
+inline LockBits lockBitsOfLevel(std::uint8_t level) {
+    return {(level & 0x02) != 0, (level & 0x01) != 0};
+}
+
+// What the tag makes of one memory access (read, write, erase, lock).
+enum class Access {
     Ok,
     PasswordWrong, // the words need the secured state and the password does not give it
     Overrun,       // the words run past the end of the bank
-    Locked,        // a password field that can never be read
+    Locked,        // a field or block that can never be accessed this way
 };
 
 struct ReadResult {
-    ReadOutcome outcome = ReadOutcome::Ok;
+    Access outcome = Access::Ok;
     std::vector<std::uint16_t> words;
 };
 
 // The TID bank always holds at least this many words; shorter TIDs are padded with zero words,
 // so that a read of the usual 12 words succeeds on every tag.
 inline constexpr std::size_t kMinTidWords = 12;
-// The EPC field holds at most 31 words (the 5-bit length in the PC).
-inline constexpr std::size_t kMaxEpcBytes = 62;
+// StoredCRC, PC and room for the longest EPC: words 0..32 exist on every tag, whatever the
+// PC's length bits say.
+inline constexpr std::size_t kEpcBankWords = 2 + proto::kMaxEpcBytes / 2;
 
 class Gen2Tag {
 public:
-    // epc: an even number of bytes, at most kMaxEpcBytes; tid and user: even byte counts.
+    // epc: an even number of bytes, at most proto::kMaxEpcBytes; tid and user: even byte counts.
     Gen2Tag(std::vector<std::uint8_t> epc, const std::vector<std::uint8_t>& tid,
             const std::vector<std::uint8_t>& user, std::uint32_t killPassword = 0,
             std::uint32_t accessPassword = 0);
 
+    // The EPC as long as the PC's length bits say.
     const std::vector<std::uint8_t>& epc() const { return epc_; }
-    std::uint16_t pc() const;
-    std::uint16_t storedCrc() const;
+    std::uint16_t pc() const { return epcBank_[1]; }
+    std::uint16_t storedCrc() const { return epcBank_[0]; }
     // The whole bank as the tag holds it.
     std::vector<std::uint16_t> bankWords(Bank bank) const;
 
@@ -69,6 +80,9 @@ public:
     void setLockBits(LockField field, LockBits bits) {
         locks_[static_cast<std::size_t>(field)] = bits;
     }
+    // The Lock command: a field whose permalock bit is set keeps its bits; setting the same
+    // bits again is no change and succeeds.
+    Access lock(LockField field, LockBits bits);
 
     // A tag whose access password is zero goes to the secured state on its own; any other needs
     // its password.
@@ -84,10 +98,11 @@ public:
     void setEas(bool on) { eas_ = on; }
 
     // User memory is permalocked in blocks of two words; a block is named by its first word.
-    bool userBlockPermalocked(std::uint16_t wordAddress) const {
+    bool userBlockPermalocked(std::size_t wordAddress) const {
         return userBlockLocks_.contains(wordAddress / 2);
     }
-    void permalockUserBlock(std::uint16_t wordAddress) { userBlockLocks_.insert(wordAddress / 2); }
+    // Overrun when the block's words are not both inside the user memory.
+    Access permalockUserBlock(std::size_t wordAddress);
 
     // Singulation: killed and read-protected tags do not answer an inventory or a targeted
     // command.
@@ -95,8 +110,22 @@ public:
 
     ReadResult read(Bank bank, std::size_t wordPointer, std::size_t wordCount,
                     std::uint32_t offeredPassword) const;
+    // Writes all the words or, when any of them may not be written, none.
+    Access write(Bank bank, std::size_t wordPointer, std::span<const std::uint16_t> words,
+                 std::uint32_t offeredPassword);
+    // A new EPC from word 2 on, its length in the PC and a new StoredCRC; the EPC field's lock
+    // decides as for a write.
+    Access writeEpc(std::span<const std::uint8_t> epc, std::uint32_t offeredPassword);
 
 private:
+    std::size_t bankSize(Bank bank) const;
+    // Whether the password fields or the bank field the words touch let them be accessed.
+    Access fieldAccess(Bank bank, std::size_t wordPointer, std::size_t wordCount,
+                       std::uint32_t offeredPassword, bool forWriting) const;
+    // StoredCRC and the EPC as the PC's length bits and the EPC words now say.
+    void refreshEpc();
+
+    std::array<std::uint16_t, kEpcBankWords> epcBank_{};
     std::vector<std::uint8_t> epc_;
     std::vector<std::uint16_t> tid_;
     std::vector<std::uint16_t> user_;
@@ -106,7 +135,7 @@ private:
     bool killed_ = false;
     bool readProtected_ = false;
     bool eas_ = false;
-    std::set<std::uint16_t> userBlockLocks_;
+    std::set<std::size_t> userBlockLocks_;
 };
 
 // CRC-16 of EPC Gen2 (poly 0x1021, init 0xFFFF, result complemented), as in StoredCRC.

@@ -27,4 +27,14 @@ bool Iso6bTag::lockByte(std::size_t address) {
     return true;
 }
 
+std::size_t Iso6bTag::write(std::size_t start, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size() && start + written < memory_.size() &&
+           !byteLocked(start + written)) {
+        memory_[start + written] = bytes[written];
+        ++written;
+    }
+    return written;
+}
+
 } // namespace vq::sim

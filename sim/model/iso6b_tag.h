@@ -2,18 +2,20 @@
 // memory, and a permanent lock per byte. The ID bytes are locked, as tags leave the factory.
 #pragma once
 
-#include <array>
+#include "protocol/messages.h"
+
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vq::sim {
 
-inline constexpr std::size_t kIso6bIdBytes = 8;
-inline constexpr std::size_t kIso6bMaxMemory = 224;
+using proto::kIso6bIdBytes;
+using proto::kIso6bMaxMemory;
 
 class Iso6bTag {
 public:
-    using Id = std::array<std::uint8_t, kIso6bIdBytes>;
+    using Id = proto::Iso6bId;
 
     // memory: the whole image from byte 0; kIso6bIdBytes to kIso6bMaxMemory bytes whose first
     // bytes are the ID. An empty image means the ID followed by zeros up to the largest size.
@@ -26,6 +28,9 @@ public:
     }
     // Returns false for an address past the memory.
     bool lockByte(std::size_t address);
+    // Writes the bytes in order from start and stops before the first locked one; the count
+    // written. The caller has made sure the bytes lie inside the memory.
+    std::size_t write(std::size_t start, std::span<const std::uint8_t> bytes);
 
 private:
     Id id_;

@@ -1,6 +1,6 @@
 #include "sim/model/population.h"
 
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 
 #include <random>
 #include <set>
@@ -11,7 +11,7 @@ namespace vq::sim {
 namespace {
 
 std::vector<std::uint8_t> hex(const char* text) {
-    auto bytes = parseHex(text);
+    auto bytes = proto::parseHex(text);
     if (!bytes) {
         throw std::logic_error(std::string("bad built-in hex ") + text);
     }

@@ -1,7 +1,9 @@
 #include "sim/scenario/scenario.h"
 
 #include "protocol/codes.h"
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
+#include "protocol/messages.h"
+#include "protocol/reader_params.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -108,7 +110,7 @@ std::vector<std::uint8_t> hexField(const QJsonValue& value, const std::string& p
     if (!value.isString()) {
         throw FieldError(path, "not a text");
     }
-    const auto bytes = parseHex(value.toString().toStdString());
+    const auto bytes = proto::parseHex(value.toString().toStdString());
     if (!bytes) {
         throw FieldError(path, "not a hexadecimal text");
     }
@@ -127,8 +129,7 @@ std::uint32_t passwordField(const QJsonObject& object, const std::string& path, 
         return 0;
     }
     const auto bytes = hexField(object.value(QLatin1String(key)), join(path, key), 4, 4, false);
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
+    return proto::passwordFromBytes(bytes.data());
 }
 
 ReaderParams readerSection(const QJsonValue& value) {
@@ -152,18 +153,19 @@ ReaderParams readerSection(const QJsonValue& value) {
     r.protocols = byteField(o, path, "protocols", r.protocols);
 
     const std::uint8_t band =
-        byteField(o, path, "band", 0, 0, static_cast<long long>(std::size(kBands)) - 1);
-    const long long lastChannel = kBands[band].channels - 1;
+        byteField(o, path, "band", 0, 0, static_cast<long long>(proto::kBandCount) - 1);
+    const long long lastChannel = proto::bandOfCode(band)->channels - 1;
     const std::uint8_t minChannel = byteField(o, path, "min_channel", 0, 0, lastChannel);
     const std::uint8_t maxChannel =
         byteField(o, path, "max_channel", static_cast<std::uint8_t>(lastChannel), 0, lastChannel);
     if (minChannel > maxChannel) {
         throw FieldError(join(path, "min_channel"), "above max_channel");
     }
-    encodeFrequencyPair({band, minChannel, maxChannel}, r.freqHigh, r.freqLow);
+    r.frequency = proto::encodeFrequency({band, minChannel, maxChannel});
 
-    r.power = byteField(o, path, "power", r.power, 0, kMaxPower);
-    r.scanTime = byteField(o, path, "scan_time", r.scanTime, kMinScanTime, 255);
+    r.power = byteField(o, path, "power", r.power, 0, proto::kMaxPower);
+    r.scanTime =
+        byteField(o, path, "scan_time", r.scanTime, proto::kMinScanTime, proto::kMaxScanTime);
     r.baudCode = byteField(o, path, "baud", r.baudCode);
     if (!proto::baudRateOfCode(r.baudCode)) {
         throw FieldError(join(path, "baud"), "not a baud code (0, 1, 2, 5 or 6)");
@@ -212,7 +214,8 @@ Gen2Tag gen2Entry(const QJsonValue& value, qsizetype index) {
     if (!o.contains(QLatin1String("epc"))) {
         throw FieldError(join(path, "epc"), "missing");
     }
-    auto epc = hexField(o.value(QLatin1String("epc")), join(path, "epc"), 2, kMaxEpcBytes, true);
+    auto epc =
+        hexField(o.value(QLatin1String("epc")), join(path, "epc"), 2, proto::kMaxEpcBytes, true);
     auto tid = o.contains(QLatin1String("tid")) ? hexField(o.value(QLatin1String("tid")),
                                                            join(path, "tid"), 0, kMaxTidBytes, true)
                                                 : defaultTid(index);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,24 +19,27 @@ namespace {
 
 constexpr auto kPartialRequestTimeout = std::chrono::milliseconds(100);
 
-speed_t speedOfCode(std::uint8_t code) {
-    switch (code) {
-    case 0:
+// The line speed of a baud code; nothing for a code that names no rate, so such a code is never
+// served at some other speed.
+std::optional<speed_t> speedOfCode(std::uint8_t code) {
+    switch (proto::baudRateOfCode(code).value_or(0)) {
+    case 9600:
         return B9600;
-    case 1:
+    case 19200:
         return B19200;
-    case 2:
+    case 38400:
         return B38400;
-    case 6:
+    case 57600:
+        return B57600;
+    case 115200:
         return B115200;
     default:
-        return B57600;
+        return std::nullopt;
     }
 }
 
-std::chrono::microseconds byteTime(std::uint8_t baudCode) {
-    return std::chrono::microseconds(
-        proto::byteTimeUs(proto::baudRateOfCode(baudCode).value_or(57600)));
+std::chrono::microseconds byteTime(std::uint32_t bitsPerSecond) {
+    return std::chrono::microseconds(proto::byteTimeUs(bitsPerSecond));
 }
 
 bool fail(std::string* error, const std::string& what) {
@@ -89,8 +94,13 @@ bool PtyServer::open(std::string* error) {
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    ::cfsetispeed(&tio, speedOfCode(servingBaud_));
-    ::cfsetospeed(&tio, speedOfCode(servingBaud_));
+    const auto speed = speedOfCode(servingBaud_);
+    if (!speed) {
+        errno = EINVAL;
+        return fail(error, "baud code " + std::to_string(servingBaud_));
+    }
+    ::cfsetispeed(&tio, *speed);
+    ::cfsetospeed(&tio, *speed);
     if (::tcsetattr(slave_, TCSANOW, &tio) != 0) {
         return fail(error, "tcsetattr " + slavePath_);
     }
@@ -103,7 +113,11 @@ bool PtyServer::lineAtServingSpeed() const {
     if (::tcgetattr(master_, &tio) != 0) {
         return false;
     }
-    const speed_t want = speedOfCode(servingBaud_);
+    const auto speed = speedOfCode(servingBaud_);
+    if (!speed) {
+        return false;
+    }
+    const speed_t want = *speed;
     const speed_t in = ::cfgetispeed(&tio);
     return ::cfgetospeed(&tio) == want && (in == want || in == B0);
 }
@@ -139,6 +153,11 @@ bool PtyServer::readRequests(Clock::time_point now, std::string* error) {
 }
 
 void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
+    // A reader at a code that names no rate has no line to answer on.
+    const auto rate = proto::baudRateOfCode(servingBaud_);
+    if (!rate) {
+        return;
+    }
     const std::vector<proto::Frame> frames = reader_.handle(request);
     if (frames.empty()) {
         return;
@@ -159,7 +178,7 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
 
     // The answer follows the request on the line, then each frame takes its own bytes' time.
     Clock::time_point due = now;
-    const auto perByte = byteTime(servingBaud_);
+    const auto perByte = byteTime(*rate);
     if (options_.lineRate) {
         const std::size_t requestBytes = proto::kRequestOverhead + request.data.size();
         due = std::max(now, lineFree_) + perByte * requestBytes +

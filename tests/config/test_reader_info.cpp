@@ -1,6 +1,7 @@
 #include "config/band_plan.h"
-#include "config/frequency_bytes.h"
+#include "config/parameter_write.h"
 #include "config/reader_info.h"
+#include "protocol/reader_params.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST(ReaderInfo, DecimalSeparatorReachesTheFields) {
 
 TEST(FrequencyBytes, EncodeAndDecodeAreInverse) {
     struct Row {
-        int band, minCh, maxCh;
+        std::uint8_t band, minCh, maxCh;
         std::uint8_t minByte, maxByte;
     } rows[] = {
         {2, 4, 40, 0x84, 0x28}, // US band
@@ -160,21 +161,18 @@ TEST(FrequencyBytes, EncodeAndDecodeAreInverse) {
         {1, 0, 19, 0x40, 0x13},
     };
     for (const Row& r : rows) {
-        const FrequencyBytes b = encodeFrequencyBytes(r.band, r.minCh, r.maxCh);
-        EXPECT_EQ(b.minByte, r.minByte) << r.band;
-        EXPECT_EQ(b.maxByte, r.maxByte) << r.band;
-        const FrequencyRange back = decodeFrequencyBytes(b);
-        EXPECT_EQ(back.bandCode, r.band);
-        EXPECT_EQ(back.minChannel, r.minCh);
-        EXPECT_EQ(back.maxChannel, r.maxCh);
+        const proto::FrequencyBytes b = proto::encodeFrequency({r.band, r.minCh, r.maxCh});
+        EXPECT_EQ(b.low, r.minByte) << int{r.band};
+        EXPECT_EQ(b.high, r.maxByte) << int{r.band};
+        EXPECT_EQ(proto::decodeFrequency(b), (proto::FrequencyRange{r.band, r.minCh, r.maxCh}));
     }
 }
 
 TEST(FrequencyBytes, MissingSelectionWritesChannel63AndHighCodesDecode) {
-    const FrequencyBytes b = encodeFrequencyBytes(4, -1, -1);
-    EXPECT_EQ(b.minByte, 0x3F);
-    EXPECT_EQ(b.maxByte, 0x7F);
-    EXPECT_EQ(decodeFrequencyBytes({0xFF, 0xFF}).bandCode, 15);
+    const ParameterSet p = parametersFromControls(0, 13, 4, -1, -1, 3, 0);
+    EXPECT_EQ(p.minFreqByte, 0x3F);
+    EXPECT_EQ(p.maxFreqByte, 0x7F);
+    EXPECT_EQ(proto::decodeFrequency({0xFF, 0xFF}).band, 15);
 }
 
 TEST(BandPlan, ChannelListItemsOfABand) {

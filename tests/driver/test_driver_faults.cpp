@@ -1,14 +1,17 @@
 // The driver against a reader played byte for byte by the test on a real pty: what it does
 // with broken, stale, short, oversized and vanishing answers, and what it refuses to send.
 #include "UHFReader_DLL_Head.h"
-#include "scripted_reader.h"
+#include "api_calls.h"
+#include "driver_fixtures.h"
 #include "vq_uhf_ext.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -17,17 +20,19 @@
 #include <unistd.h>
 
 using vq::proto::Frame;
+using vq::test::lastError;
 using vq::test::ScriptedAnswer;
+using vq::test::ScriptedPort;
 using vq::test::ScriptedReader;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr std::uint8_t kAddress = 0x2A;
-const Bytes kInfo = {3, 1, 8, 3, 0x3E, 0x00, 13, 30};
+constexpr std::uint8_t kAddress = vq::test::kScriptedAddress;
+const Bytes& kInfo = vq::test::kScriptedInfo;
 
 Bytes reply(const Frame& req, std::uint8_t status, Bytes data = {}) {
-    return ScriptedReader::reply(req, status, std::move(data), kAddress);
+    return vq::test::scriptedReply(req, status, std::move(data));
 }
 
 // Inventory frame DATA holding count records of 12-byte EPCs numbered from first.
@@ -41,46 +46,6 @@ Bytes epcRecords(int count, int first) {
     }
     return d;
 }
-
-std::string lastError() {
-    return VqUhf_LastErrorText();
-}
-
-// A scripted reader that answers GetInfo properly (so that the port opens) and hands every
-// other request, and every GetInfo after the opening probe, to `answer`.
-class ScriptedPort : public ::testing::Test {
-protected:
-    void start(std::function<ScriptedAnswer(const Frame&)> answer) {
-        answer_ = std::move(answer);
-        reader_ = std::make_unique<ScriptedReader>([this](const Frame& req) -> ScriptedAnswer {
-            if (req.cmd == 0x10 && !probed_.exchange(true)) {
-                return {{reply(req, 0x00, kInfo)}};
-            }
-            return answer_(req);
-        });
-        adr_ = 0xFF;
-        ASSERT_EQ(OpenComPort(reader_->com(), &adr_, 5, &handle_), 0) << lastError();
-        ASSERT_EQ(adr_, kAddress);
-        ASSERT_EQ(handle_, reader_->com());
-    }
-    void TearDown() override {
-        if (handle_ > 0) {
-            CloseSpecComPort(handle_);
-        }
-    }
-
-    std::int32_t getInfo(Bytes& out) {
-        out.assign(8, 0);
-        return GetReaderInformation(&adr_, &out[0], &out[2], &out[3], &out[4], &out[5], &out[6],
-                                    &out[7], handle_);
-    }
-
-    std::function<ScriptedAnswer(const Frame&)> answer_;
-    std::atomic<bool> probed_{false};
-    std::unique_ptr<ScriptedReader> reader_;
-    std::uint8_t adr_ = 0xFF;
-    std::int32_t handle_ = -1;
-};
 
 Bytes flipLast(Bytes b) {
     b.back() ^= 0x01;
@@ -428,4 +393,143 @@ TEST(DriverPorts, ClosingLeavesTheDeviceOpenableForOrdinaryUsers) {
     ::chmod(reader.ptyPath().c_str(), 0620);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for another user";
+}
+
+TEST_F(ScriptedPort, AnswerHeldBackAcrossTheSequenceWrapIsNeverTaken) {
+    // The reader keeps its answer to one information request back until 256 requests later,
+    // when the 8-bit SEQ has come round again, and sends it just before the right answer.
+    std::atomic<int> requests{0};
+    std::optional<Frame> heldBack;
+    start([&](const Frame& r) -> ScriptedAnswer {
+        const int n = ++requests;
+        if (n == 1) {
+            heldBack = r;
+            return {};
+        }
+        std::vector<Bytes> out;
+        if (n == 257) {
+            out.push_back(reply(*heldBack, 0, {9, 9, 9, 9, 9, 9, 9, 9}));
+        }
+        out.push_back(reply(r, 0, kInfo));
+        return {out};
+    });
+    Bytes info;
+    EXPECT_EQ(getInfo(info), 0x30) << "the first request goes unanswered";
+    for (int i = 2; i <= 300; ++i) {
+        ASSERT_EQ(getInfo(info), 0) << "request " << i << ": " << lastError();
+        ASSERT_EQ(info, kInfo) << "request " << i << " took a late answer";
+    }
+}
+
+TEST(DriverPorts, AKilledHolderLeavesThePortOpenableForOrdinaryUsers) {
+    // A holder that is killed never closes; what it held must still be freed with it.
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        std::uint8_t adr = 0xFF;
+        std::int32_t handle = 0;
+        const char ok = OpenComPort(reader.com(), &adr, 5, &handle) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 1) << "the holder could not open the port";
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+
+    if (::geteuid() == 0) {
+        // Root passes TIOCEXCL: ask as an ordinary user whether the terminal still refuses.
+        ASSERT_EQ(::chmod(reader.ptyPath().c_str(), 0666), 0);
+        const pid_t user = ::fork();
+        ASSERT_GE(user, 0);
+        if (user == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(100);
+            }
+            const int fd = ::open(reader.ptyPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ::_exit(fd >= 0 ? 0 : errno);
+        }
+        ::waitpid(user, &status, 0);
+        ::chmod(reader.ptyPath().c_str(), 0620);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << WEXITSTATUS(status) << " for a user";
+    }
+    std::uint8_t adr = 0xFF;
+    std::int32_t handle = 0;
+    EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
+    CloseSpecComPort(handle);
+}
+
+TEST_F(ScriptedPort, MissingArgumentsAreRefusedBeforeAnythingIsSent) {
+    start([](const Frame& r) { return ScriptedAnswer{{reply(r, 0)}}; });
+    for (const auto& op : vq::test::readerOperations()) {
+        for (int absent = 0; absent < op.pointerArgs; ++absent) {
+            std::int32_t err = -1;
+            EXPECT_EQ(op.call(handle_, absent, err), 0xFF) << op.name << " argument " << absent;
+            EXPECT_NE(lastError().find("refused before sending"), std::string::npos) << op.name;
+        }
+    }
+    EXPECT_EQ(reader_->requests().size(), 1u) << "only the opening probe went out";
+}
+
+TEST_F(ScriptedPort, ValuesOutOfRangeAreRefusedBeforeAnythingIsSent) {
+    start([](const Frame& r) { return ScriptedAnswer{{reply(r, 0)}}; });
+    std::uint8_t adr = kAddress, epc[62] = {0x30}, pwd[4] = {}, data[256] = {}, id[8] = {},
+                 list[5001], b = 0;
+    std::int32_t err = -1, n = 0;
+    pwd[3] = 1;
+    const std::int32_t h = handle_;
+    const std::vector<std::pair<const char*, std::function<std::int32_t()>>> cases = {
+        {"write of 0 bytes",
+         [&] { return WriteCard_G2(&adr, epc, 3, 0, 0, data, pwd, 0, 0, 0, 0, 12, &err, h); }},
+        {"write of 3 bytes",
+         [&] { return WriteCard_G2(&adr, epc, 3, 0, 3, data, pwd, 0, 0, 0, 0, 12, &err, h); }},
+        {"block write of 242 bytes",
+         [&] { return WriteBlock_G2(&adr, epc, 3, 0, 242, data, pwd, 0, 0, 0, 0, 12, &err, h); }},
+        {"write into bank 4",
+         [&] { return WriteCard_G2(&adr, epc, 4, 0, 2, data, pwd, 0, 0, 0, 0, 12, &err, h); }},
+        {"write past word 255",
+         [&] { return WriteCard_G2(&adr, epc, 3, 200, 240, data, pwd, 0, 0, 0, 0, 62, &err, h); }},
+        {"write with a 63-byte EPC",
+         [&] { return WriteCard_G2(&adr, epc, 3, 0, 2, data, pwd, 0, 0, 0, 0, 63, &err, h); }},
+        {"erase of 0 words",
+         [&] { return EraseCard_G2(&adr, epc, 3, 0, 0, pwd, 0, 0, 0, 12, &err, h); }},
+        {"erase of 121 words",
+         [&] { return EraseCard_G2(&adr, epc, 3, 0, 121, pwd, 0, 0, 0, 12, &err, h); }},
+        {"read with a mask past the EPC",
+         [&] { return ReadCard_G2(&adr, epc, 3, 0, 1, pwd, 10, 3, 1, data, 12, &err, h); }},
+        {"lock area 5",
+         [&] { return SetCardProtect_G2(&adr, epc, 5, 0, pwd, 0, 0, 0, 12, &err, h); }},
+        {"lock level 4",
+         [&] { return SetCardProtect_G2(&adr, epc, 0, 4, pwd, 0, 0, 0, 12, &err, h); }},
+        {"mask flag 2", [&] { return DestroyCard_G2(&adr, epc, pwd, 0, 0, 2, 12, &err, h); }},
+        {"EPC write of 0 bytes", [&] { return WriteEPC_G2(&adr, pwd, epc, 0, &err, h); }},
+        {"EPC write of 13 bytes", [&] { return WriteEPC_G2(&adr, pwd, epc, 13, &err, h); }},
+        {"EPC write of 64 bytes", [&] { return WriteEPC_G2(&adr, pwd, epc, 64, &err, h); }},
+        {"EAS flag 2", [&] { return SetEASAlarm_G2(&adr, epc, pwd, 0, 0, 0, 2, 12, &err, h); }},
+        {"odd user block",
+         [&] { return LockUserBlock_G2(&adr, epc, pwd, 0, 0, 0, 3, 12, &err, h); }},
+        {"condition 4", [&] { return inventory2_6B(&adr, 4, 8, 0x80, data, list, &n, h); }},
+        {"condition start 224",
+         [&] { return inventory2_6B(&adr, 0, 224, 0x80, data, list, &n, h); }},
+        {"6B read of 33 bytes", [&] { return ReadCard_6B(&adr, id, 8, 33, data, &err, h); }},
+        {"6B read at -1", [&] { return ReadCard_6B(&adr, id, -1, 1, data, &err, h); }},
+        {"6B write of 0 bytes", [&] { return WriteCard_6B(&adr, id, 8, data, 0, &n, &err, h); }},
+        {"6B write of 33 bytes", [&] { return WriteCard_6B(&adr, id, 8, data, 33, &n, &err, h); }},
+        {"6B lock at 224", [&] { return LockByte_6B(&adr, id, 224, &err, h); }},
+        {"6B lock check at 256", [&] { return CheckLock_6B(&adr, id, 256, &b, &err, h); }},
+    };
+    for (const auto& [name, call] : cases) {
+        EXPECT_EQ(call(), 0xFF) << name;
+    }
+    EXPECT_EQ(err, -1);
+    EXPECT_EQ(reader_->requests().size(), 1u) << "only the opening probe went out";
 }

@@ -1,7 +1,8 @@
 // The driver against the simulator over a real pty: every implemented operation end to end and
 // the port-level errors.
 #include "UHFReader_DLL_Head.h"
-#include "sim_process.h"
+#include "api_calls.h"
+#include "driver_fixtures.h"
 #include "vq_uhf_ext.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using vq::test::lastError;
 using vq::test::SimProcess;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-std::string lastError() {
-    return VqUhf_LastErrorText();
-}
 
 // A reader at address 05 with version 2.7, EU band channels 2..9, power 20, scan time 1 s, and
 // two tags with known memory.
@@ -53,32 +51,11 @@ Info getInfo(std::int32_t handle, std::uint8_t adr = 0xFF) {
     return i;
 }
 
-class SimTest : public ::testing::Test {
+class ReaderSim : public vq::test::SimTest {
 protected:
-    // Starts a simulator with the scenario above (plus args) and opens it at baud code 5.
     void startSim(std::vector<std::string> args = {}, bool open = true) {
-        scenarioFile_ = std::filesystem::temp_directory_path() /
-                        ("vq-driver-scenario-" + std::to_string(::getpid()) + ".json");
-        std::ofstream(scenarioFile_) << kScenario;
-        args.insert(args.begin(), {"--scenario", scenarioFile_.string()});
-        sim_ = std::make_unique<SimProcess>(args);
-        if (open) {
-            std::uint8_t adr = 0xFF;
-            ASSERT_EQ(OpenComPort(sim_->com(), &adr, 5, &handle_), 0) << lastError();
-            ASSERT_EQ(handle_, sim_->com());
-            ASSERT_EQ(adr, 0x05);
-        }
+        SimTest::startSim(kScenario, std::move(args), open);
     }
-    void TearDown() override {
-        if (handle_ > 0) {
-            CloseSpecComPort(handle_);
-        }
-        std::filesystem::remove(scenarioFile_);
-    }
-
-    std::unique_ptr<SimProcess> sim_;
-    std::int32_t handle_ = -1;
-    std::filesystem::path scenarioFile_;
 };
 
 } // namespace
@@ -99,35 +76,18 @@ TEST(DriverPorts, ArgumentErrorsWithoutAnyPortOpen) {
     EXPECT_NE(lastError().find("COM75"), std::string::npos) << lastError();
     EXPECT_EQ(CloseSpecComPort(75), 0x37);
 
-    // Every implemented operation on a handle that is not open.
-    std::uint8_t b = 0, buf[5001] = {};
-    std::int32_t n = 0, err = -1;
-    const std::map<std::string, std::function<std::int32_t(std::int32_t)>> calls = {
-        {"GetReaderInformation",
-         [&](std::int32_t h) {
-             return GetReaderInformation(&adr, buf, &b, &b, &b, &b, &b, &b, h);
-         }},
-        {"WriteComAdr", [&](std::int32_t h) { return WriteComAdr(&adr, &b, h); }},
-        {"SetPowerDbm", [&](std::int32_t h) { return SetPowerDbm(&adr, 10, h); }},
-        {"Writedfre", [&](std::int32_t h) { return Writedfre(&adr, &b, &b, h); }},
-        {"Writebaud", [&](std::int32_t h) { return Writebaud(&adr, &b, h); }},
-        {"WriteScanTime", [&](std::int32_t h) { return WriteScanTime(&adr, &b, h); }},
-        {"Inventory_G2", [&](std::int32_t h) { return Inventory_G2(&adr, buf, &n, &n, h); }},
-        {"ReadCard_G2",
-         [&](std::int32_t h) {
-             return ReadCard_G2(&adr, buf, 2, 0, 6, buf, 0, 0, 0, buf, 12, &err, h);
-         }},
-    };
-    for (const auto& [name, call] : calls) {
+    // Every operation on a handle that is not open.
+    for (const auto& op : vq::test::readerOperations()) {
         for (std::int32_t h : {-1, 0, 12, 100}) {
-            EXPECT_EQ(call(h), 0x37) << name << " handle " << h;
+            std::int32_t err = -1;
+            EXPECT_EQ(op.call(h, -1, err), 0x37) << op.name << " handle " << h;
+            EXPECT_EQ(err, -1) << op.name;
         }
     }
-    EXPECT_EQ(err, -1);
     std::filesystem::remove_all(registry);
 }
 
-TEST_F(SimTest, OpenInformationAndClose) {
+TEST_F(ReaderSim, OpenInformationAndClose) {
     startSim();
     const Info i = getInfo(handle_);
     ASSERT_EQ(i.result, 0) << lastError();
@@ -136,7 +96,7 @@ TEST_F(SimTest, OpenInformationAndClose) {
     EXPECT_EQ(i.version[0], 2);
     EXPECT_EQ(i.version[1], 7);
     EXPECT_EQ(i.type, 8);
-    EXPECT_EQ(i.protocols, 0x03);
+    EXPECT_EQ(i.protocols, 0x02);
     EXPECT_EQ(i.maxFre, 0x49); // EU band (code 4 = 01 00): high bits 01, channel 9
     EXPECT_EQ(i.minFre, 0x02); // low bits 00, channel 2
     EXPECT_EQ(i.power, 20);
@@ -157,7 +117,7 @@ TEST_F(SimTest, OpenInformationAndClose) {
     ASSERT_EQ(OpenComPort(sim_->com(), &adr, 5, &handle_), 0) << lastError();
 }
 
-TEST_F(SimTest, ParametersAreWrittenAndReadBack) {
+TEST_F(ReaderSim, ParametersAreWrittenAndReadBack) {
     startSim();
     std::uint8_t adr = 0x05;
     std::uint8_t newAdr = 0x31;
@@ -185,7 +145,7 @@ TEST_F(SimTest, ParametersAreWrittenAndReadBack) {
     EXPECT_EQ(getInfo(handle_, 0x31).scanTime, 3);
 }
 
-TEST_F(SimTest, WritebaudThenCallsAtTheNewRate) {
+TEST_F(ReaderSim, WritebaudThenCallsAtTheNewRate) {
     startSim();
     std::uint8_t adr = 0xFF, code = 6;
     ASSERT_EQ(Writebaud(&adr, &code, handle_), 0) << lastError();
@@ -207,7 +167,7 @@ TEST_F(SimTest, WritebaudThenCallsAtTheNewRate) {
     EXPECT_EQ(r, 0) << lastError();
 }
 
-TEST_F(SimTest, PortHeldByAnotherProcess) {
+TEST_F(ReaderSim, PortHeldByAnotherProcess) {
     startSim({}, false);
     int ready[2], release[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -245,7 +205,7 @@ TEST_F(SimTest, PortHeldByAnotherProcess) {
     EXPECT_EQ(OpenComPort(sim_->com(), &adr, 5, &handle_), 0) << lastError();
 }
 
-TEST_F(SimTest, WrongBaudGetsNoAnswer) {
+TEST_F(ReaderSim, WrongBaudGetsNoAnswer) {
     startSim({"--baud", "2"}, false);
     std::uint8_t adr = 0xFF;
     EXPECT_EQ(OpenComPort(sim_->com(), &adr, 5, &handle_), 0x30);
@@ -253,7 +213,7 @@ TEST_F(SimTest, WrongBaudGetsNoAnswer) {
     EXPECT_EQ(OpenComPort(sim_->com(), &adr, 2, &handle_), 0) << lastError();
 }
 
-TEST_F(SimTest, AutoOpenFindsTheSimulator) {
+TEST_F(ReaderSim, AutoOpenFindsTheSimulator) {
     glob_t g{};
     const bool usbPresent = ::glob("/dev/tty{USB,ACM}[0-9]*", GLOB_BRACE, nullptr, &g) == 0;
     ::globfree(&g);
@@ -273,7 +233,7 @@ TEST_F(SimTest, AutoOpenFindsTheSimulator) {
     EXPECT_EQ(handle2, -1);
 }
 
-TEST_F(SimTest, InventoryOfFiftyTags) {
+TEST_F(ReaderSim, InventoryOfFiftyTags) {
     startSim({"--tags", "50", "--seed", "1"});
     Bytes list(5001 + 1, 0xEE);
     std::int32_t total = 0, count = 0;
@@ -290,7 +250,7 @@ TEST_F(SimTest, InventoryOfFiftyTags) {
     EXPECT_EQ(list[5001], 0xEE);
 }
 
-TEST_F(SimTest, ReadTagMemory) {
+TEST_F(ReaderSim, ReadTagMemory) {
     startSim({"--fixed-order"}); // the first record is then the first demo tag
     Bytes list(5001);
     std::int32_t total = 0, count = 0;
@@ -331,7 +291,7 @@ TEST_F(SimTest, ReadTagMemory) {
     EXPECT_EQ(err, -1);
 }
 
-TEST_F(SimTest, SimulatorKilledMidSession) {
+TEST_F(ReaderSim, SimulatorKilledMidSession) {
     startSim();
     ASSERT_EQ(getInfo(handle_).result, 0);
     sim_->stop(SIGKILL);
@@ -347,7 +307,7 @@ TEST_F(SimTest, SimulatorKilledMidSession) {
     handle_ = -1;
 }
 
-TEST_F(SimTest, PoorLineNeverPassesForSuccess) {
+TEST_F(ReaderSim, PoorLineNeverPassesForSuccess) {
     // Half the answers corrupted, cut short, late or missing: every call either succeeds with
     // the true values or fails with a transport code, and late answers never leak into the next
     // call.

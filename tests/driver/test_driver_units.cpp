@@ -1,6 +1,6 @@
-// The driver's inner parts that need no device: inventory assembly, request checks, COM mapping.
+// The driver's inner parts that need no device: inventory assembly, target arguments, COM mapping.
+#include "driver/api_support.h"
 #include "driver/com_registry.h"
-#include "driver/g2_request.h"
 #include "driver/inventory_assembler.h"
 #include "driver/port_map.h"
 #include "driver/port_table.h"
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace vq::drv;
+using vq::proto::kInventoryListSize;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -39,8 +40,8 @@ TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
         {0, 0x00},          // no records but a trailing byte
     };
     for (const Bytes& frame : bad) {
-        std::vector<std::uint8_t> out(kEpcListSize, 0xEE);
-        InventoryAssembler a(out);
+        std::vector<std::uint8_t> out(kInventoryListSize, 0xEE);
+        InventoryAssembler a(out, 0);
         EXPECT_FALSE(a.addFrame(frame)) << ::testing::PrintToString(frame);
         EXPECT_EQ(a.totalLength(), 0u);
         EXPECT_EQ(a.records(), 0u);
@@ -49,8 +50,8 @@ TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
 }
 
 TEST(InventoryAssembler, JoinsFramesBackToBack) {
-    std::vector<std::uint8_t> out(kEpcListSize);
-    InventoryAssembler a(out);
+    std::vector<std::uint8_t> out(kInventoryListSize);
+    InventoryAssembler a(out, 0);
     ASSERT_TRUE(a.addFrame(recordsFrame({2, 0}, 0x10)));
     ASSERT_TRUE(a.addFrame(recordsFrame({}))); // "no tag" frame: count 0
     ASSERT_TRUE(a.addFrame(recordsFrame({3}, 0x20)));
@@ -63,8 +64,8 @@ TEST(InventoryAssembler, JoinsFramesBackToBack) {
 TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
     // 384 records of 13 bytes fill 4992 of 5001 bytes; the 385th does not fit, nor does a
     // small one after it (it would break the order of the answer).
-    std::vector<std::uint8_t> out(kEpcListSize + 16, 0xEE);
-    InventoryAssembler a(std::span(out.data(), kEpcListSize));
+    std::vector<std::uint8_t> out(kInventoryListSize + 16, 0xEE);
+    InventoryAssembler a(std::span(out.data(), kInventoryListSize), 0);
     std::size_t fed = 0;
     while (fed < 400) {
         ASSERT_TRUE(a.addFrame(recordsFrame(std::vector<std::uint8_t>(19, 12))));
@@ -74,45 +75,32 @@ TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
     EXPECT_TRUE(a.overflowed());
     EXPECT_EQ(a.records(), 384u);
     EXPECT_EQ(a.totalLength(), 384u * 13);
-    for (std::size_t i = kEpcListSize; i < out.size(); ++i) {
+    for (std::size_t i = kInventoryListSize; i < out.size(); ++i) {
         ASSERT_EQ(out[i], 0xEE) << "wrote past the list at " << i;
     }
 }
 
-TEST(G2ReadRequest, LaysOutTheTargetAfterThePassword) {
-    const std::uint8_t epc[] = {0xE2, 0x00, 0x12, 0x34};
-    const std::uint8_t pwd[] = {0x01, 0x02, 0x03, 0x04};
-    const BuiltRequest r = buildG2Read(2, 0, 12, pwd, {epc, 4, 1, 2, 1});
-    ASSERT_EQ(r.refusal, "");
-    EXPECT_EQ(r.data, (Bytes{2, 0, 12, 1, 2, 3, 4, 4, 0xE2, 0x00, 0x12, 0x34, 1, 1, 2}));
+TEST(InventoryAssembler, TakesIso6bIdsOfEightBytes) {
+    std::vector<std::uint8_t> out(16, 0xEE);
+    InventoryAssembler a(out, 8);
+    EXPECT_FALSE(a.addFrame(Bytes{1, 1, 2, 3})); // an ID cut short
+    ASSERT_TRUE(a.addFrame(Bytes{2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    ASSERT_TRUE(a.addFrame(Bytes{1, 9, 9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(a.records(), 2u);
+    EXPECT_TRUE(a.overflowed());
+    EXPECT_EQ(out[15], 16);
 }
 
-TEST(G2ReadRequest, RefusesWhatCannotBeRead) {
-    const std::uint8_t epc[64] = {};
-    const std::uint8_t pwd[4] = {};
-    struct Case {
-        const char* what;
-        std::uint8_t words;
-        const std::uint8_t* password;
-        G2Target target;
-    };
-    const Case cases[] = {
-        {"no words", 0, pwd, {epc, 12}},
-        {"more than 120 words", 121, pwd, {epc, 12}},
-        {"EPC longer than 62 bytes", 1, pwd, {epc, 63}},
-        {"mask past the EPC end", 1, pwd, {epc, 12, 10, 3, 1}},
-        {"mask flag neither 0 nor 1", 1, pwd, {epc, 12, 0, 0, 2}},
-        {"EPC bytes missing", 1, pwd, {nullptr, 4}},
-        {"password missing", 1, nullptr, {epc, 4}},
-    };
-    for (const Case& c : cases) {
-        const BuiltRequest r = buildG2Read(1, 0, c.words, c.password, c.target);
-        EXPECT_NE(r.refusal, "") << c.what;
-        EXPECT_TRUE(r.data.empty()) << c.what;
-    }
-    // The edges that are still fine.
-    EXPECT_EQ(buildG2Read(1, 0, 120, pwd, {epc, 62, 60, 2, 1}).refusal, "");
-    EXPECT_EQ(buildG2Read(1, 0, 1, pwd, {nullptr, 0, 5, 5, 0}).refusal, "") << "mask unused";
+TEST(TargetArguments, RefusedBeforeTheEpcBytesAreCopied) {
+    const std::uint8_t epc[64] = {1, 2, 3, 4};
+    vq::proto::G2Target target;
+    EXPECT_EQ(makeTarget({nullptr, 4, 0, 0, 0}, target), "no EPC bytes given");
+    EXPECT_TRUE(makeTarget({epc, 63, 0, 0, 0}, target)); // would read past a 62-byte EPC
+    EXPECT_TRUE(target.epc.empty());
+    EXPECT_TRUE(makeTarget({epc, 12, 10, 3, 1}, target)); // mask past the EPC end
+    EXPECT_FALSE(makeTarget({nullptr, 0, 5, 5, 0}, target)) << "mask unused with flag 0";
+    EXPECT_FALSE(makeTarget({epc, 4, 1, 2, 1}, target));
+    EXPECT_EQ(target, (vq::proto::G2Target{{1, 2, 3, 4}, 1, 1, 2}));
 }
 
 TEST(PortMap, FixedRanges) {

@@ -107,7 +107,7 @@ TEST(Inventory, TwoHundredTagsSpreadOverFramesOfWholeRecords) {
 TEST(Inventory, LongestEpcsStillFitWholeAndMixWithShortOnes) {
     Population field;
     for (std::uint8_t i = 0; i < 4; ++i) {
-        field.gen2.push_back(tagWithEpc(Bytes(kMaxEpcBytes, i)));
+        field.gen2.push_back(tagWithEpc(Bytes(proto::kMaxEpcBytes, i)));
     }
     field.gen2.push_back(tagWithEpc({0xAB, 0xCD}));
     Reader reader({}, field);

@@ -10,7 +10,7 @@ namespace {
 namespace st = proto::status;
 using proto::Cmd;
 
-const Bytes kDefaultInfo{3, 1, 8, 0x03, 0x3E, 0x00, 13, 30};
+const Bytes kDefaultInfo{3, 1, 8, 0x02, 0x3E, 0x00, 13, 30};
 
 TEST(ReaderConfig, GetInfoReportsTheShippedParametersAndEchoesSeqAndCmd) {
     Reader reader;
@@ -47,7 +47,7 @@ TEST_P(SetCommand, AnswersWithStatusAndKeepsOnlyAcceptedValues) {
 }
 
 Bytes infoWith(std::uint8_t high, std::uint8_t low, std::uint8_t power, std::uint8_t scan) {
-    return {3, 1, 8, 0x03, high, low, power, scan};
+    return {3, 1, 8, 0x02, high, low, power, scan};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ TEST(ReaderConfig, OtherReadersRequestsGetNoAnswerAtAll) {
 
 TEST(ReaderConfig, UnknownCommandsAreIllegal) {
     Reader reader;
-    for (std::uint8_t cmd : {0x00, 0x16, 0x22, 0x26, 0x2E, 0x40, 0x45, 0x99, 0xFF}) {
+    for (std::uint8_t cmd : {0x00, 0x16, 0x1F, 0x2F, 0x30, 0x3F, 0x46, 0x99, 0xFF}) {
         const auto reply = single(reader, {proto::Direction::Request, 0xFF, 1, cmd, 0, {1, 2}});
         EXPECT_EQ(reply.cmd, cmd);
         EXPECT_EQ(reply.status, st::IllegalCommand) << "cmd " << int(cmd);

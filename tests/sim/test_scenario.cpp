@@ -1,6 +1,6 @@
 // Scenario files: every field read into the model, defaults for missing ones, and bad files
 // refused with the offending field named.
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 #include "sim/scenario/scenario.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@ namespace vq::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using proto::parseHex;
+using proto::toHex;
 
 Scenario ok(std::variant<Scenario, std::string> result) {
     if (const auto* error = std::get_if<std::string>(&result)) {
@@ -42,8 +44,8 @@ TEST(Scenario, ReadsEveryField) {
     EXPECT_EQ(s.reader.versionMinor, 12);
     EXPECT_EQ(s.reader.type, 9);
     EXPECT_EQ(s.reader.protocols, 1);
-    EXPECT_EQ(s.reader.freqLow, 0x84); // US band, channels 4 to 40
-    EXPECT_EQ(s.reader.freqHigh, 0x28);
+    EXPECT_EQ(s.reader.frequency.low, 0x84); // US band, channels 4 to 40
+    EXPECT_EQ(s.reader.frequency.high, 0x28);
     EXPECT_EQ(s.reader.power, 25);
     EXPECT_EQ(s.reader.scanTime, 10);
     EXPECT_EQ(s.reader.baudCode, 6);
@@ -80,8 +82,8 @@ TEST(Scenario, MissingFieldsTakeTheDefaults) {
                                            "iso6b": [{"id": "E0040100A1B2C3D4"}]})"));
     const ReaderParams shipped;
     EXPECT_EQ(s.reader.address, shipped.address);
-    EXPECT_EQ(s.reader.freqHigh, 0x3E);
-    EXPECT_EQ(s.reader.freqLow, 0x00);
+    EXPECT_EQ(s.reader.frequency.high, 0x3E);
+    EXPECT_EQ(s.reader.frequency.low, 0x00);
     EXPECT_EQ(s.reader.power, 13);
     EXPECT_EQ(s.reader.scanTime, 30);
     EXPECT_EQ(s.reader.baudCode, 5);
@@ -98,7 +100,7 @@ TEST(Scenario, MissingFieldsTakeTheDefaults) {
     const Scenario bare = ok(parseScenario("{}"));
     EXPECT_TRUE(bare.population.gen2.empty());
     EXPECT_TRUE(bare.population.iso6b.empty());
-    EXPECT_EQ(ok(parseScenario(R"({"reader": {"band": 4}})")).reader.freqHigh, 0x4E);
+    EXPECT_EQ(ok(parseScenario(R"({"reader": {"band": 4}})")).reader.frequency.high, 0x4E);
 }
 
 struct BadCase {

@@ -1,6 +1,6 @@
 // Tag memory layout and the populations: StoredCRC and PC, TID padding, the demo field and
 // the random fields.
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 #include "sim/model/population.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@ namespace vq::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using proto::parseHex;
+using proto::toHex;
 
 Bytes bytesOf(const std::vector<std::uint16_t>& words) {
     Bytes out;
@@ -32,7 +34,8 @@ TEST(Gen2Crc, EveryDemoEpcBankChecksWithTheGen2Residue) {
     // (before the final complement).
     for (const Gen2Tag& tag : demoPopulation().gen2) {
         const Bytes bank = bytesOf(tag.bankWords(Bank::Epc));
-        Bytes check(bank.begin() + 2, bank.end());
+        Bytes check(bank.begin() + 2,
+                    bank.begin() + 4 + static_cast<std::ptrdiff_t>(tag.epc().size()));
         check.push_back(bank[0]);
         check.push_back(bank[1]);
         EXPECT_EQ(static_cast<std::uint16_t>(~gen2Crc16(check)), 0x1D0F) << toHex(tag.epc());

@@ -1,8 +1,10 @@
-#include "sim/model/hex.h"
+#include "protocol/hex.h"
 
-namespace vq::sim {
+namespace vq::proto {
 
 namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -37,7 +39,6 @@ std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
 }
 
 std::string toHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
     for (std::uint8_t b : bytes) {
@@ -47,4 +48,8 @@ std::string toHex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-} // namespace vq::sim
+std::string hexByte(std::uint8_t value) {
+    return {'0', 'x', kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+} // namespace vq::proto

@@ -1,0 +1,54 @@
+#include "protocol/reader_params.h"
+
+#include "protocol/byte_cursor.h"
+
+namespace vq::proto {
+
+FrequencyRange decodeFrequency(FrequencyBytes bytes) {
+    return {static_cast<std::uint8_t>((bytes.high >> 6) << 2 | (bytes.low >> 6)),
+            static_cast<std::uint8_t>(bytes.low & 0x3F),
+            static_cast<std::uint8_t>(bytes.high & 0x3F)};
+}
+
+FrequencyBytes encodeFrequency(const FrequencyRange& range) {
+    return {static_cast<std::uint8_t>(((range.band >> 2) & 0x03) << 6 | (range.highChannel & 0x3F)),
+            static_cast<std::uint8_t>((range.band & 0x03) << 6 | (range.lowChannel & 0x3F))};
+}
+
+bool validFrequency(const FrequencyRange& range) {
+    const Band* band = bandOfCode(range.band);
+    return band != nullptr && range.highChannel < band->channels &&
+           range.lowChannel <= range.highChannel;
+}
+
+std::vector<std::uint8_t> ReaderInfo::encode() const {
+    return ByteWriter()
+        .u8(versionMajor)
+        .u8(versionMinor)
+        .u8(type)
+        .u8(protocols)
+        .u8(frequency.high)
+        .u8(frequency.low)
+        .u8(power)
+        .u8(scanTime)
+        .take();
+}
+
+std::optional<ReaderInfo> ReaderInfo::decode(std::span<const std::uint8_t> data) {
+    ByteReader in(data);
+    ReaderInfo info;
+    info.versionMajor = in.u8();
+    info.versionMinor = in.u8();
+    info.type = in.u8();
+    info.protocols = in.u8();
+    info.frequency.high = in.u8();
+    info.frequency.low = in.u8();
+    info.power = in.u8();
+    info.scanTime = in.u8();
+    if (!in.complete()) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+} // namespace vq::proto

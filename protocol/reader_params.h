@@ -1,0 +1,80 @@
+// The reader's own parameters as the wire carries them: the information record, the frequency
+// byte pair with its band table, and the limits of every parameter a host may write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vq::proto {
+
+inline constexpr std::uint8_t kMaxPower = 30;     // dBm
+inline constexpr std::uint8_t kMinScanTime = 3;   // x 100 ms
+inline constexpr std::uint8_t kMaxScanTime = 255; // x 100 ms
+inline constexpr std::uint8_t kMaxAddress = 0xFE; // 0xFF is the broadcast address
+// Protocol flags of the information record: EPC Gen2 and ISO 18000-6B.
+inline constexpr std::uint8_t kProtocolGen2And6B = 0x02;
+
+// Band codes 0-4. Whole kHz keep every channel's frequency exact.
+struct Band {
+    const char* name;
+    std::uint32_t baseKHz; // channel 0
+    std::uint32_t stepKHz;
+    std::uint8_t channels; // channels 0 .. channels-1
+};
+inline constexpr Band kBands[] = {
+    {"User", 902600, 400, 63},   {"Chinese 2", 920125, 250, 20}, {"US", 902750, 500, 50},
+    {"Korean", 917100, 200, 32}, {"EU", 865100, 200, 15},
+};
+inline constexpr std::size_t kBandCount = std::size(kBands);
+
+inline const Band* bandOfCode(unsigned code) {
+    return code < kBandCount ? &kBands[code] : nullptr;
+}
+// Channels are not limited to the band's list here: a reader may report any six-bit channel.
+inline std::uint32_t channelKHz(const Band& band, unsigned channel) {
+    return band.baseKHz + band.stepKHz * channel;
+}
+
+// The frequency range is kept in two bytes, each a channel in bits 5-0 and two bits of the
+// four-bit band code in bits 7-6: the high-frequency byte carries code bits 3-2, the
+// low-frequency byte code bits 1-0.
+struct FrequencyRange {
+    std::uint8_t band = 0; // 0-15; only 0-4 name a band
+    std::uint8_t lowChannel = 0;
+    std::uint8_t highChannel = 0;
+
+    bool operator==(const FrequencyRange&) const = default;
+};
+struct FrequencyBytes {
+    std::uint8_t high = 0;
+    std::uint8_t low = 0;
+
+    bool operator==(const FrequencyBytes&) const = default;
+};
+
+FrequencyRange decodeFrequency(FrequencyBytes bytes);
+// Band code and channels are masked to their bit widths.
+FrequencyBytes encodeFrequency(const FrequencyRange& range);
+// A known band, both channels in it, lowest <= highest: what a reader accepts.
+bool validFrequency(const FrequencyRange& range);
+
+// GetInfo's answer.
+struct ReaderInfo {
+    std::uint8_t versionMajor = 0;
+    std::uint8_t versionMinor = 0;
+    std::uint8_t type = 0;
+    std::uint8_t protocols = 0;
+    FrequencyBytes frequency;
+    std::uint8_t power = 0;
+    std::uint8_t scanTime = 0;
+
+    static constexpr std::size_t kSize = 8;
+    std::vector<std::uint8_t> encode() const;
+    static std::optional<ReaderInfo> decode(std::span<const std::uint8_t> data);
+    bool operator==(const ReaderInfo&) const = default;
+};
+
+} // namespace vq::proto

@@ -1,0 +1,66 @@
+// Reader configuration: GetInfo and the five Set commands.
+#include "protocol/reader_params.h"
+#include "sim/model/commands.h"
+
+namespace vq::sim {
+
+namespace {
+
+namespace st = proto::status;
+using proto::Cmd;
+
+Answer lengthWrong() {
+    return {st::CommandLengthWrong, {}};
+}
+
+// The one parameter byte of a Set command, stored when accepted.
+Answer setByte(std::span<const std::uint8_t> data, std::uint8_t& field,
+               bool (*accepted)(std::uint8_t)) {
+    if (data.size() != 1) {
+        return lengthWrong();
+    }
+    if (!accepted(data[0])) {
+        return {st::ParameterError, {}};
+    }
+    field = data[0];
+    return {};
+}
+
+} // namespace
+
+std::optional<Answer> configCommand(Cmd cmd, std::span<const std::uint8_t> data,
+                                    ReaderParams& params) {
+    switch (cmd) {
+    case Cmd::GetInfo:
+        if (!data.empty()) {
+            return lengthWrong();
+        }
+        return Answer{st::Ok, params.info().encode()};
+    case Cmd::SetAddress:
+        return setByte(data, params.address,
+                       [](std::uint8_t v) { return v <= proto::kMaxAddress; });
+    case Cmd::SetPower:
+        return setByte(data, params.power, [](std::uint8_t v) { return v <= proto::kMaxPower; });
+    case Cmd::SetBaud:
+        return setByte(data, params.baudCode,
+                       [](std::uint8_t v) { return proto::baudRateOfCode(v).has_value(); });
+    case Cmd::SetScanTime:
+        return setByte(data, params.scanTime,
+                       [](std::uint8_t v) { return v >= proto::kMinScanTime; });
+    case Cmd::SetFrequency: {
+        if (data.size() != 2) {
+            return lengthWrong();
+        }
+        const proto::FrequencyBytes bytes{data[0], data[1]};
+        if (!proto::validFrequency(proto::decodeFrequency(bytes))) {
+            return Answer{st::ParameterError, {}};
+        }
+        params.frequency = bytes;
+        return Answer{};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace vq::sim
