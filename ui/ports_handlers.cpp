@@ -121,17 +121,24 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     fComReady = false;
     list->removeItem(list->currentIndex());
 
-    if (list->count() > 0) {
-        // The first remaining port becomes current; it is opened afresh so that whichever
-        // reader answers there is found at any address.
-        fComReady = true;
+    // The first remaining port becomes current; it is opened afresh so that whichever reader
+    // answers there is found at any address. A port that does not open again is open no longer:
+    // it leaves the list, is reported as any failed open is, and the next one is tried, so the
+    // list, the status panel and fComReady never name a closed port.
+    while (list->count() > 0) {
         const std::int32_t first = PortNumber(list->itemText(0));
         CloseSpecComPort(first);
         fReaderAddr = kAnyReaderAddress;
-        OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
+        const std::int32_t result = OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
         fOpenedPort = PortHandle;
-        RefreshStatus();
-        Action_GetReaderInformationExecute(this);
+        if (result == 0) {
+            fComReady = true;
+            RefreshStatus();
+            Action_GetReaderInformationExecute(this);
+            break;
+        }
+        list->removeItem(0);
+        inform("Serial Communication Error");
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
