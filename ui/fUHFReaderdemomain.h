@@ -330,6 +330,9 @@ public:
 
     // ==== shell: methods ======================================================================
     void InitComList();
+    // Shows the tabs the layout hides ("18000-6B Test", TabSheet1, TabSheet2) for operators who
+    // need those pages (vq-uhf-tool --all-pages); captions, pages and page-change rules stay.
+    void ShowAllPages();
     void InitReaderList();
     void RefreshStatus();
 

@@ -204,6 +204,11 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
 }
 
+void TfrmUHFReaderdemomain::ShowAllPages() {
+    for (QWidget* page : {TabSheet_6B, TabSheet1, TabSheet2})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
+}
+
 void TfrmUHFReaderdemomain::InitComList() {
     ComboBox_COM->clear();
     ComboBox_COM->addItem(QStringLiteral(" AUTO"));
