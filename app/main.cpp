@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,8 +27,19 @@ const PageShot kPages[] = {
     {&TfrmUHFReaderdemomain::TabSheet2, "tabsheet2.png"},
 };
 
-// Saves a picture of the window on each page whose tab shows into dir. Each page is pictured as
-// the operator sees it: after the idle update has set what is enabled.
+bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
+    window.ActionList1->runIdleUpdates();
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("vq-uhf-tool: saved %s\n", qPrintable(path));
+    return true;
+}
+
+// Saves a picture of the window on each page whose tab shows into dir; a page taller than the
+// window (TabSheet2 scrolls) gets one picture per screenful: name.png, name-2.png, ... Each
+// page is pictured as the operator sees it: after the idle update has set what is enabled.
 bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
@@ -35,14 +48,20 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
         if (!window.PageControl1->isTabVisible(window.PageControl1->indexOf(page)))
             continue;
         window.PageControl1->setCurrentWidget(page);
-        window.ActionList1->runIdleUpdates();
-        const QString path = QDir(dir).filePath(QString::fromLatin1(shot.file));
-        if (window.grab().save(path)) {
-            std::printf("vq-uhf-tool: saved %s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
-            ok = false;
+        const QString base = QString::fromLatin1(shot.file).chopped(4);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
+        int n = 1;
+        for (int value = 0;; value += bar->pageStep(), ++n) {
+            if (bar)
+                bar->setValue(value);
+            const QString name = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+            ok = saveShot(window, QDir(dir).filePath(name + QStringLiteral(".png"))) && ok;
+            if (!bar || value >= bar->maximum())
+                break;
         }
+        if (bar)
+            bar->setValue(0);
     }
     window.PageControl1->setCurrentIndex(0);
     return ok;

@@ -138,7 +138,8 @@ void TfrmUHFReaderdemomain::buildActions() {
     Action_SetReaderInformation_0 = a.add("Action_SetReaderInformation_0", 0, "Default Parameter");
     Action_Inventory = a.add("Action_Inventory", 0, "Query Tag");
     Action_ShowOrChangeData = a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
-    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Protect");
+    // Not "Set Protect": the read-protection button beside it on the same page carries that.
+    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Lock");
     Action_DestroyCard = a.add("Action_DestroyCard", 0, "Kill Tag");
     Action_Inventroy_6B = a.add("Action_Inventroy_6B", 0, "Query 6B Tag");
     Action_Query_6B = a.add("Action_Query_6B", 0, "Query");

@@ -76,6 +76,7 @@ private slots:
     void showOrChangeDataAloneSendsNothing();
     void tagErrorOpensTheErrorBox();
     void clearEmptiesTagsRead();
+    void protectButtonsAreToldApart();
     void lockCodesAndQuestions_data();
     void lockCodesAndQuestions();
     void killAndWriteEpcSendTheirFields();
@@ -397,7 +398,13 @@ void TagAccessTest::tagErrorOpensTheErrorBox() {
     QCOMPARE(w().connection().fTagError, -1);
 }
 
+void TagAccessTest::protectButtonsAreToldApart() {
+    QCOMPARE(w().Button_SetProtectState->text(), QStringLiteral("Set Lock"));
+    QCOMPARE(w().Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
+}
+
 void TagAccessTest::clearEmptiesTagsRead() {
+
     w().Memo_DataShow->setPlainText(QStringLiteral("1\n2"));
     w().Edit1->setText(QStringLiteral("2"));
     w().Button16->click();
