@@ -2,6 +2,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -34,4 +35,15 @@ void TfrmUHFReaderdemomain::bindEpcEvents(Events& on) {
     on.onClick(SpeedButton_CheckAlarm_G2, &W::Action_CheckEASAlarm_G2Execute);
     on.onTimer(Timer_G2_Alarm, &W::Timer_G2_AlarmTimer);
     on.onExecute(Action_LockUserBlock_G2, &W::Action_LockUserBlock_G2Execute);
+
+    // The enabling rule runs only while TabSheet2 shows. Once all pages show (--all-pages), an
+    // operator can leave TabSheet2 with "Read Tags" and "Tags read" disabled by it and would
+    // find them still disabled on the first page, where nothing enables them again: leaving
+    // TabSheet2 gives the first page's controls back the state they have in the form.
+    QObject::connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() != TabSheet2) {
+            SpeedButton_Query->setEnabled(true);
+            GroupBox10->setEnabled(true);
+        }
+    });
 }

@@ -808,6 +808,13 @@ void TagAccessTest::enablingRuleRunsOnlyWhileThePageShows() {
     letIdle();
     QVERIFY(!w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
     QVERIFY(!w().SpeedButton_Query->isEnabled());
+    QVERIFY(!w().GroupBox10->isEnabled());
+
+    // Back on the first page the rule sleeps; "Read Tags" and "Tags read" are usable again.
+    w().PageControl1->setCurrentWidget(w().TabSheet_EPCC1G2);
+    letIdle();
+    QVERIFY(w().SpeedButton_Query->isEnabled());
+    QVERIFY(w().GroupBox10->isEnabled());
 }
 
 QTEST_MAIN(TagAccessTest)
