@@ -20,11 +20,14 @@ std::optional<std::string> writeEpcProblem(std::string_view epcHex) {
     return std::nullopt;
 }
 
-std::optional<std::string> eraseProblem(std::uint8_t wordPtr, bool epcBankChosen,
-                                        long long wordCount) {
+std::optional<std::string> eraseStartProblem(std::uint8_t wordPtr, bool epcBankChosen) {
     if (wordPtr < 1 && epcBankChosen)
         return std::string(kEraseFromWordZero);
-    if (wordCount > kMaxEraseWords)
+    return std::nullopt;
+}
+
+std::optional<std::string> eraseLengthProblem(long long wordCount) {
+    if (wordCount < 0 || wordCount > kMaxEraseWords) // a pasted "-1" would go out as 255
         return std::string(kEraseTooLong);
     return std::nullopt;
 }

@@ -41,9 +41,10 @@ std::optional<std::string> writeDataProblem(std::string_view dataHex);
 // The new EPC of "Write EPC": whole words only; an empty text passes (length 0).
 std::optional<std::string> writeEpcProblem(std::string_view epcHex);
 
-// Block erase: never from word 0 of the EPC bank (its CRC), at most 16 words.
-std::optional<std::string> eraseProblem(std::uint8_t wordPtr, bool epcBankChosen,
-                                        long long wordCount);
+// Block erase, in this order: never from word 0 of the EPC bank (its CRC), then at most 16
+// words (the count is converted between the two checks).
+std::optional<std::string> eraseStartProblem(std::uint8_t wordPtr, bool epcBankChosen);
+std::optional<std::string> eraseLengthProblem(long long wordCount);
 
 // Memory lock. The area buttons of "Set Protect For Reading Or Writing" and the two password
 // buttons; the code of the first matching row: kill password 0, access password 1, EPC 2, TID 3,

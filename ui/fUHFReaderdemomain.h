@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -32,6 +34,9 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TfrmUHFProgress;
+namespace vq::epc {
+struct EnablingConditions;
+}
 
 // The number of the COM port through which every driver operation talks (the last argument of
 // every operation on an open port). Kept by the port handlers.
@@ -325,6 +330,9 @@ public:
 
     // ==== shell: methods ======================================================================
     void InitComList();
+    // Shows the tabs the layout hides ("18000-6B Test", TabSheet1, TabSheet2) for operators who
+    // need those pages (vq-uhf-tool --all-pages); captions, pages and page-change rules stay.
+    void ShowAllPages();
     void InitReaderList();
     void RefreshStatus();
 
@@ -338,6 +346,8 @@ public:
     void SetStatusText(int panel, const QString& text);
     QString StatusText(int panel) const;
     static QString TimeText(); // "hh:mm:ss", local
+    // An information box with an OK button and the title "Information".
+    void inform(const std::string& text);
     // The decimal separator of the system's number settings, for frequency texts; '.' when it
     // is not a single ASCII character.
     static char DecimalSeparator();
@@ -458,11 +468,60 @@ private:
     void showReadValue(const QString& value);
 
 public:
-    // Still to come: Action_ShowOrChangeDataExecute, Button_writeblockClick, Button16Click,
-    // Action_SetProtectStateExecute, Action_SetProtectStateUpdate, Action_DestroyCardExecute,
-    // Action_WriteEPC_G2Execute, the four read-protection executes, Action_SetEASAlarm_G2Execute,
-    // Action_CheckEASAlarm_G2Execute, Timer_G2_AlarmTimer, Action_LockUserBlock_G2Execute.
+    // Write, block write and block erase on the tag chosen in ComboBox_EPC2 (epc/memory_write_
+    // handlers.cpp). The execute handler of Action_ShowOrChangeData, _write and _BlockErase tells
+    // them apart by the sender; Action_ShowOrChangeData itself only runs the shared checks.
+    void Action_ShowOrChangeDataExecute(QObject* Sender);
+    void Button_writeblockClick(QObject* Sender);
+    // "Clear": empties "Tags read".
+    void Button16Click(QObject* Sender);
+    // Memory lock of one area of the tag chosen in ComboBox_EPC1; permanent levels ask first
+    // (epc/memory_lock_handlers.cpp).
+    void Action_SetProtectStateExecute(QObject* Sender);
+    // The enabling rule of the tag-access page and of "Read Tags", "Tags read" and "Read".
+    void Action_SetProtectStateUpdate(QObject* Sender);
+    // Kill the tag chosen in ComboBox_EPC3, after a question; write a new EPC into the one tag in
+    // the field (epc/kill_write_epc_handlers.cpp).
+    void Action_DestroyCardExecute(QObject* Sender);
+    void Action_WriteEPC_G2Execute(QObject* Sender);
+    // Read protection: of the tag chosen in ComboBox_EPC4, of the tag in the field, removal and
+    // check (epc/read_protection_handlers.cpp).
+    void Action_SetReadProtect_G2Execute(QObject* Sender);
+    void Action_SetMultiReadProtect_G2Execute(QObject* Sender);
+    void Action_RemoveReadProtect_G2Execute(QObject* Sender);
+    void Action_CheckReadProtected_G2Execute(QObject* Sender);
+    // EAS alarm bit of the tag chosen in ComboBox_EPC5, the alarm check loop ("Check Alarm",
+    // Timer_G2_Alarm, Label_Alarm), and the permanent lock of a user block of the tag chosen in
+    // ComboBox_EPC6 (epc/alarm_user_block_handlers.cpp).
+    void Action_SetEASAlarm_G2Execute(QObject* Sender);
+    void Action_CheckEASAlarm_G2Execute(QObject* Sender);
+    void Timer_G2_AlarmTimer(QObject* Sender);
+    void Action_LockUserBlock_G2Execute(QObject* Sender);
 
+private:
+    // The fields of a memory write, block write or erase after the shared checks passed.
+    struct MemoryAccess {
+        std::uint8_t epcLength = 0;
+        std::uint8_t wordPtr = 0;
+        std::uint8_t bank = 0;
+    };
+    // The shared checks and preparation of write, block write and erase; none when a check
+    // failed (its message shown, or quietly for an empty mask field).
+    std::optional<MemoryAccess> prepareMemoryAccess();
+    // Write data from Edit_WriteData into data; the byte count, or none after its message.
+    std::optional<std::uint8_t> loadWriteData(std::array<std::uint8_t, 321>& data);
+    void writeMemory(const MemoryAccess& access);
+    void eraseMemory(const MemoryAccess& access);
+    // AddCmdLog with the low byte of fLastResult.
+    void logResult(const char* CmdName, const char* Caption, std::int32_t TagErrorCode);
+    // A handler's own status line: the time, then text (UTF-8).
+    void showOwnStatus(const char* text);
+    // Runs the enabling rule's steps for the conditions worked out from the controls.
+    void applyTagAccessEnabling(const vq::epc::EnablingConditions& c);
+    // One alarm check while "Check Alarm" is down.
+    void checkAlarmOnce();
+
+public:
     // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
     // The query toggle: pressed, the start check, then Timer_Test_6B with the ID list and
     // ComboBox_ID1_6B cleared; released, logs "Exit query" and stops.

@@ -22,10 +22,6 @@ constexpr std::uint8_t kAnyReaderAddress = 0xFF;
 // A chosen port is probed from the fastest rate down; code 3 has no rate and is never tried.
 constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
 
-void inform(QWidget* parent, const char* text) {
-    vq::ui::MessageBoxes::information(parent, QString::fromLatin1(text));
-}
-
 // The reader information says whether a reader really answers on a port just opened.
 bool readerUnreachable(std::int32_t infoResult) {
     return infoResult == kResultComPortOpened || infoResult == kResultCommunicationError;
@@ -51,7 +47,7 @@ bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
     if (!readerUnreachable(fLastResult))
         return true;
     cursor.restore();
-    inform(this, "Serial Communication Error or Occupied");
+    inform("Serial Communication Error or Occupied");
     CloseSpecComPort(PortHandle);
     returnToSelectedPort();
     return false;
@@ -79,7 +75,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
             fOpenedPort = PortHandle;
             if (result == kResultComPortOpened) {
                 cursor.restore();
-                inform(this, "COM Opened");
+                inform("COM Opened");
                 return;
             }
             if (result == 0) {
@@ -102,7 +98,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         fComReady = true;
     }
     if (fOpenedPort == -1 && result == kResultCommunicationError)
-        inform(this, "Serial Communication Error");
+        inform("Serial Communication Error");
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
         fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_ComAdr->text()));
@@ -115,27 +111,34 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     ClearLastInfo();
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->currentIndex() < 0) {
-        inform(this, "Please Choose COM Port to close");
+        inform("Please Choose COM Port to close");
         return;
     }
     if (CloseSpecComPort(PortNumber(list->currentText())) != 0) {
-        inform(this, "Serial Communication Error");
+        inform("Serial Communication Error");
         return;
     }
     fComReady = false;
     list->removeItem(list->currentIndex());
 
-    if (list->count() > 0) {
-        // The first remaining port becomes current; it is opened afresh so that whichever
-        // reader answers there is found at any address.
-        fComReady = true;
+    // The first remaining port becomes current; it is opened afresh so that whichever reader
+    // answers there is found at any address. A port that does not open again is open no longer:
+    // it leaves the list, is reported as any failed open is, and the next one is tried, so the
+    // list, the status panel and fComReady never name a closed port.
+    while (list->count() > 0) {
         const std::int32_t first = PortNumber(list->itemText(0));
         CloseSpecComPort(first);
         fReaderAddr = kAnyReaderAddress;
-        OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
+        const std::int32_t result = OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
         fOpenedPort = PortHandle;
-        RefreshStatus();
-        Action_GetReaderInformationExecute(this);
+        if (result == 0) {
+            fComReady = true;
+            RefreshStatus();
+            Action_GetReaderInformationExecute(this);
+            break;
+        }
+        list->removeItem(0);
+        inform("Serial Communication Error");
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
@@ -156,7 +159,7 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     CloseSpecComPort(port);
     fReaderAddr = kAnyReaderAddress;
     if (OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle) != 0) {
-        inform(this, "Serial Communication Error");
+        inform("Serial Communication Error");
         return;
     }
     fOpenedPort = PortHandle;

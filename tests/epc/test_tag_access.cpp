@@ -48,23 +48,14 @@ TEST(TagAccess, WriteEpcAcceptsWholeWordsAndNothing) {
     EXPECT_EQ(writeEpcProblem("123456"), kWords);
 }
 
-TEST(TagAccess, EraseChecksInOrder) {
-    const struct {
-        int wordPtr;
-        bool epcBank;
-        long long count;
-        std::optional<std::string> problem;
-    } rows[] = {
-        {0, true, 4, std::string(kEraseFromWordZero)},
-        {0, true, 17, std::string(kEraseFromWordZero)}, // the word pointer is checked first
-        {0, false, 4, std::nullopt},                    // word 0 of the other banks is fine
-        {1, true, 16, std::nullopt},
-        {1, true, 17, std::string(kEraseTooLong)},
-        {2, false, 0, std::nullopt},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(eraseProblem(static_cast<std::uint8_t>(r.wordPtr), r.epcBank, r.count), r.problem)
-            << r.wordPtr << " " << r.epcBank << " " << r.count;
+TEST(TagAccess, EraseStartAndLength) {
+    EXPECT_EQ(eraseStartProblem(0, true), kEraseFromWordZero);
+    EXPECT_EQ(eraseStartProblem(0, false), std::nullopt); // word 0 of the other banks is fine
+    EXPECT_EQ(eraseStartProblem(1, true), std::nullopt);
+    EXPECT_EQ(eraseLengthProblem(0), std::nullopt);
+    EXPECT_EQ(eraseLengthProblem(16), std::nullopt);
+    EXPECT_EQ(eraseLengthProblem(17), kEraseTooLong);
+    EXPECT_EQ(eraseLengthProblem(-1), kEraseTooLong);
 }
 
 TEST(TagAccess, LockAreaCodeByRowOrder) {

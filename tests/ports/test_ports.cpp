@@ -77,6 +77,8 @@ private slots:
     void openingAThirdPortMakesItCurrent();
     void closingTheSelectedPortReopensTheFirst();
     void closingTheLastPortReturnsToNoPort();
+    void failedReopenAfterACloseIsReported();
+    void automaticSearchFindingOnlyPortsOpenHereSaysNothing();
     void closeWithNoPortOpen();
     void closeFailureKeepsTheEntry();
     void dropDownReopensTheSelectedPort_data();
@@ -397,6 +399,61 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("07")); // re-read
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
     QVERIFY(w.RadioButton_band1->isChecked());
+}
+
+void PortsTest::failedReopenAfterACloseIsReported() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3);
+    openAuto(5);
+    openAuto(7);
+    vq::fake::reset();
+    fake_reader::scriptOpen(3, 0x30); // the first remaining port stays silent
+    fake_reader::scriptOpen(5);
+    fake_reader::scriptInfo(Info{.address = 0x09});
+    QStringList listedWhenTold;
+    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+        listedWhenTold = listItems(w.ComboBox_AlreadyOpenCOM);
+    };
+    w.Action_CloseCOM->trigger(); // COM7, the selected one
+
+    QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(listedWhenTold, QStringList{"COM5"}); // the port that failed is gone already
+    const auto opens = vq::fake::calls("OpenComPort");
+    QCOMPARE(opens.size(), std::size_t{2});
+    QCOMPARE(opens[0].arg("port"), 3);
+    QCOMPARE(opens[1].arg("port"), 5);
+    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
+    QCOMPARE(PortHandle, 5);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
+    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("09"));
+
+    // When no remaining port opens again, nothing stays listed.
+    vq::fake::reset();
+    h->boxes.clear();
+    openAuto(8);
+    vq::fake::script("OpenComPort", fake_reader::openReply(0, 0x30));
+    w.Action_CloseCOM->trigger(); // COM8; COM5 then fails
+    QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(w.connection().fOpenedPort, -1);
+    QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
+}
+
+void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3, Info{.address = 0x04});
+    vq::fake::reset();
+    vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x35).set("frmHandle", -1));
+    w.Action_OpenCOM->trigger();
+
+    QVERIFY(h->boxes.boxes().empty());
+    QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"AutoOpenComPort"});
+    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(PortHandle, 3);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
 void PortsTest::closingTheLastPortReturnsToNoPort() {

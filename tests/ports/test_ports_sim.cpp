@@ -84,6 +84,13 @@ void PortsSimTest::openWithDefaultsFindsTheSimulator() {
     QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
     QVERIFY(w.ISO180006B->isChecked() && w.EPCC1G2->isChecked());
     QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+
+    // Pressed again while the only reader is open here: nothing to add and nothing to report.
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(h.boxes.texts().join("|"), QString());
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+    QCOMPARE(PortHandle, sim.com());
+    QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
 }
 
 void PortsSimTest::chosenPortFindsTheReadersRate() {

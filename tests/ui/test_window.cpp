@@ -184,27 +184,9 @@ void WindowTest::frameAtStartUp() {
     QCOMPARE(w.frmUHFProgress->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
     QCOMPARE(w.frmUHFProgress->ProgressBar1->maximum(), 120);
 
-    // Handlers are bound by member pointer (a typo does not compile); the events left without
-    // effect are exactly those whose handlers are still to be written.
-    QStringList unbound = w.unboundHandlers();
-    unbound.sort();
-    QStringList stillToCome = {"Action_ShowOrChangeDataExecute",
-                               "Button_writeblockClick",
-                               "Button16Click",
-                               "Action_SetProtectStateExecute",
-                               "Action_SetProtectStateUpdate",
-                               "Action_DestroyCardExecute",
-                               "Action_WriteEPC_G2Execute",
-                               "Action_SetReadProtect_G2Execute",
-                               "Action_SetMultiReadProtect_G2Execute",
-                               "Action_RemoveReadProtect_G2Execute",
-                               "Action_CheckReadProtected_G2Execute",
-                               "Action_SetEASAlarm_G2Execute",
-                               "Action_CheckEASAlarm_G2Execute",
-                               "Timer_G2_AlarmTimer",
-                               "Action_LockUserBlock_G2Execute"};
-    stillToCome.sort();
-    QCOMPARE(unbound, stillToCome);
+    // Handlers are bound by member pointer (a typo does not compile); no event is left without
+    // its handler.
+    QCOMPARE(w.unboundHandlers(), QStringList());
 }
 
 void WindowTest::listsAtStartUp_data() {
