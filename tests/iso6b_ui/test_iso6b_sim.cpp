@@ -6,6 +6,7 @@
 #include "tests/ui/widget_texts.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -75,11 +76,13 @@ private slots:
     void queryByConditionFindsExactlyTheMatchingTags_data();
     void queryByConditionFindsExactlyTheMatchingTags();
     void readWriteLockAndCheck();
+    void anotherTargetPickedAfterTheQuery();
 
 private:
     TfrmUHFReaderdemomain& w() { return s->w(); }
     // Opens the simulator's port and shows the 6B page.
     void openOnThePage() {
+        w().ShowAllPages(); // as vq-uhf-tool --all-pages
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().PageControl1->setCurrentWidget(w().TabSheet_6B);
@@ -216,6 +219,34 @@ void Iso6BSimTest::readWriteLockAndCheck() {
     runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
     QCOMPARE(memoLines(w().Memo_DataShow_6B).first(), QStringLiteral("00FE12"));
     QCOMPARE(s->boxes.boxes().size(), std::size_t{1}); // only the question
+}
+
+// The operator lists every tag, stops, picks the second and reads it. With VQ_SHOT_DIR set, the
+// window is pictured there at the end (docs/18000-6b-at-work.png is made so, under xvfb-run).
+void Iso6BSimTest::anotherTargetPickedAfterTheQuery() {
+    openOnThePage();
+    w().Bycondition_6B->click();
+    QVERIFY(waitFor([this] { return w().Edit_ConditionContent_6B->isEnabled(); }));
+    QVERIFY(w().Different_6B->isChecked());
+    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    w().Edit_ConditionContent_6B->setText(QStringLiteral("00"));
+    queryUntil(kIds);
+    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kIds[0]);
+
+    QVERIFY(waitFor([this] { return w().ComboBox_ID1_6B->isEnabled(); }));
+    w().ComboBox_ID1_6B->setCurrentIndex(1);
+    runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    const QStringList lines = memoLines(w().Memo_DataShow_6B);
+    QVERIFY(!lines.isEmpty());
+    for (const QString& line : lines)
+        QCOMPARE(line, memoryOf(1).left(24));
+
+    if (const QString dir = qEnvironmentVariable("VQ_SHOT_DIR"); !dir.isEmpty()) {
+        QEventLoop loop; // a moment of idle time: the enabling rule has run
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(w().grab().save(QDir(dir).filePath(QStringLiteral("18000-6b-at-work.png"))));
+    }
 }
 
 QTEST_MAIN(Iso6BSimTest)
