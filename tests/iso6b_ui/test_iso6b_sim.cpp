@@ -1,10 +1,12 @@
 // The "18000-6B Test" page end to end: the real window and driver against the simulator on a
 // pseudo-terminal, driven by the window's own timers, with the page on screen so that its
 // enabling rule governs what can be pressed, as for an operator.
+#include "app/app_setup.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/sim_window.h"
 #include "tests/ui/widget_texts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +72,7 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = kGenerous) {
 class Iso6BSimTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { vq::app::setUpApplication(*qApp); }
     void init();
     void cleanup();
     void queryByOneListsTheFirstTag();
