@@ -2,6 +2,7 @@
 #include "driver/api_support.h"
 #include "driver/link_timing.h"
 #include "driver/port_map.h"
+#include "driver/trace.h"
 #include "driver/vq_uhf_ext.h"
 #include "protocol/reader_params.h"
 
@@ -172,6 +173,17 @@ int32_t CloseSpecComPort(int32_t port) {
 
 const char* VqUhf_LastErrorText(void) {
     return lastErrorText();
+}
+
+int32_t VqUhf_SetTraceFile(const char* path) {
+    return guarded([&]() -> std::int32_t {
+        std::string why = Trace::instance().setFile(path ? path : "");
+        if (!why.empty()) {
+            setLastError(std::move(why));
+            return ParameterError;
+        }
+        return Ok;
+    });
 }
 
 } // extern "C"

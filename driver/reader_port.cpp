@@ -1,6 +1,7 @@
 #include "driver/reader_port.h"
 
 #include "driver/link_timing.h"
+#include "driver/trace.h"
 #include "protocol/hex.h"
 
 #include <array>
@@ -53,6 +54,15 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     const auto perFrame = frameTimeout(request->size(), largestReply, bitsPerSecond());
     auto deadline = Clock::now() + perFrame + req.firstFrameExtra;
 
+    Trace& trace = Trace::instance();
+    if (trace.on()) {
+        trace.frame(com_, {proto::Direction::Request,
+                           req.address,
+                           seq,
+                           cmd,
+                           0,
+                           {req.data.begin(), req.data.end()}});
+    }
     // Whatever is waiting now belongs to an earlier request that timed out.
     serial_.discardInput();
     if (IoResult w = serial_.writeAll(*request, deadline); !w) {
@@ -65,9 +75,12 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     proto::FrameParser parser(proto::Direction::Reply);
     std::array<std::uint8_t, 512> buf{};
     std::size_t framesTaken = 0;
-    std::string inconsistency;
+    FrameProblem problem;
     for (;;) {
         while (auto frame = parser.next()) {
+            if (trace.on()) {
+                trace.frame(com_, *frame);
+            }
             if (frame->seq != seq || frame->cmd != cmd) {
                 // A late answer to an earlier request; once it has ended, its number is free.
                 if (frame->status != MoreData) {
@@ -77,8 +90,8 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
             }
             ++framesTaken;
             const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
-            if (onFrame && inconsistency.empty()) {
-                inconsistency = onFrame(*frame);
+            if (onFrame && problem.result == 0) {
+                problem = onFrame(*frame);
             }
             if (!more || framesTaken >= kMaxFramesPerAnswer) {
                 out.last = std::move(*frame);
@@ -87,9 +100,11 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                     out.result = LengthError;
                     out.detail =
                         "the answer did not end after " + std::to_string(framesTaken) + " frames";
-                } else if (!inconsistency.empty()) {
-                    out.result = LengthError;
-                    out.detail = std::move(inconsistency);
+                } else if (problem.result != 0) {
+                    const bool spoiled = problem.result == CommError && parser.crcFailures() > 0;
+                    out.result = spoiled ? CrcError : problem.result;
+                    out.detail = spoiled ? "a frame of the answer failed its CRC: " + problem.detail
+                                         : std::move(problem.detail);
                 } else {
                     out.result = 0;
                 }
@@ -114,6 +129,9 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                              ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
                                    " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
+        }
+        if (trace.on()) {
+            trace.note(com_, out.detail);
         }
         return out;
     }

@@ -15,6 +15,14 @@ extern "C" {
  * that succeeded. The text stays valid until the next operation in this thread. */
 VQ_UHF_API const char* VqUhf_LastErrorText(void);
 
+/* Appends every frame sent and received from now on to the file at path (created when missing),
+ * one line each: UTC time, COM number, direction ("->" sent, "<-" received), the frame in hex,
+ * and the decoded command, address, SEQ and status; "!!" lines say why an answer failed.
+ * NULL or "" turns the trace off. The environment variable VQ_UHF_TRACE=FILE turns it on when
+ * the library loads. Returns 0, or 0xFF when the file cannot be opened (the trace is then off;
+ * VqUhf_LastErrorText says why). */
+VQ_UHF_API int32_t VqUhf_SetTraceFile(const char* path);
+
 #ifdef __cplusplus
 }
 #endif

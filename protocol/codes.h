@@ -96,6 +96,10 @@ inline constexpr std::uint8_t NonSpecific = 0x0F;
 
 inline constexpr std::uint8_t kBroadcastAddress = 0xFF;
 
+// Short names for diagnostics: "G2Read", "no tag"; nullptr for a code the protocol does not know.
+const char* commandName(std::uint8_t cmd);
+const char* statusName(std::uint8_t status);
+
 // Baud codes 0, 1, 2, 5 and 6; 3 and 4 name no rate.
 inline std::optional<std::uint32_t> baudRateOfCode(std::uint8_t code) {
     switch (code) {

@@ -12,8 +12,11 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -335,9 +338,51 @@ Scenario parseDocument(const QJsonDocument& document) {
     return scenario;
 }
 
-std::variant<Scenario, std::string> parseBytes(const QByteArray& bytes) {
+bool isJsonNumber(const std::string& token) {
+    static const std::regex kNumber(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
+    return std::regex_match(token, kNumber);
+}
+
+// Qt refuses a whole document over one number beyond the range of a double (1e400), which
+// would leave the field unnamed. Such a number is put back as the largest finite double of its
+// sign (or the smallest for one too close to zero), so the field's own check refuses it by
+// name. False when the error at offset is no such number.
+bool clampHugeNumber(QByteArray& bytes, qsizetype offset) {
+    const auto inNumber = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    qsizetype end = std::min(offset, bytes.size());
+    while (end < bytes.size() && inNumber(bytes[end])) {
+        ++end;
+    }
+    qsizetype begin = end;
+    while (begin > 0 && inNumber(bytes[begin - 1])) {
+        --begin;
+    }
+    const std::string token = bytes.mid(begin, end - begin).toStdString();
+    if (token.empty() || !isJsonNumber(token)) {
+        return false;
+    }
+    errno = 0;
+    const double value = std::strtod(token.c_str(), nullptr);
+    if (errno != ERANGE) {
+        return false;
+    }
+    const bool negative = token[0] == '-';
+    const char* replacement =
+        std::isinf(value) ? (negative ? "-1.7976931348623157e308" : "1.7976931348623157e308")
+                          : (negative ? "-1e-300" : "1e-300");
+    bytes.replace(begin, end - begin, replacement);
+    return true;
+}
+
+std::variant<Scenario, std::string> parseBytes(QByteArray bytes) {
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    while (parseError.error == QJsonParseError::IllegalNumber &&
+           clampHugeNumber(bytes, parseError.offset)) {
+        document = QJsonDocument::fromJson(bytes, &parseError);
+    }
     if (parseError.error != QJsonParseError::NoError) {
         return "top level: not valid JSON (" + parseError.errorString().toStdString() +
                " at offset " + std::to_string(parseError.offset) + ")";

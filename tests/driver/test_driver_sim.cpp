@@ -96,7 +96,7 @@ TEST_F(ReaderSim, OpenInformationAndClose) {
     EXPECT_EQ(i.version[0], 2);
     EXPECT_EQ(i.version[1], 7);
     EXPECT_EQ(i.type, 8);
-    EXPECT_EQ(i.protocols, 0x02);
+    EXPECT_EQ(i.protocols, 0x03);
     EXPECT_EQ(i.maxFre, 0x49); // EU band (code 4 = 01 00): high bits 01, channel 9
     EXPECT_EQ(i.minFre, 0x02); // low bits 00, channel 2
     EXPECT_EQ(i.power, 20);
@@ -330,4 +330,42 @@ TEST_F(ReaderSim, PoorLineNeverPassesForSuccess) {
     }
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[0x30] + seen[0x31], 0);
+}
+
+TEST_F(ReaderSim, TraceRecordsEveryFrameWithItsMeaning) {
+    startSim();
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("vq-trace-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(file);
+    ASSERT_EQ(VqUhf_SetTraceFile(file.c_str()), 0) << lastError();
+    ASSERT_EQ(getInfo(handle_, 0x05).result, 0);
+    std::uint8_t adr = 0x05, epc[12] = {}, pwd[4] = {}, data[12];
+    std::int32_t err = -1;
+    EXPECT_EQ(ReadCard_G2(&adr, epc, 2, 0, 6, pwd, 0, 0, 0, data, 12, &err, handle_), 0xFB);
+    ASSERT_EQ(VqUhf_SetTraceFile(nullptr), 0);
+    EXPECT_EQ(getInfo(handle_, 0x05).result, 0) << "nothing more is traced";
+
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string com = " COM" + std::to_string(handle_) + " ";
+    const std::vector<std::vector<std::string>> want = {
+        {com, "-> A505", "GetInfo adr 0x05 seq"},
+        {com, "<- 5A0E05", "GetInfo adr 0x05 seq", "status 0x00 done"},
+        {com, "-> A5", "G2Read adr 0x05"},
+        {com, "<- 5A", "G2Read", "status 0xFB no tag"},
+    };
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(lines[i].size() > 27 && lines[i][4] == '-' && lines[i][26] == 'Z', true)
+            << "UTC time first: " << lines[i];
+        for (const auto& part : want[i]) {
+            EXPECT_NE(lines[i].find(part), std::string::npos) << part << " in " << lines[i];
+        }
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(VqUhf_SetTraceFile("/nonexistent-dir/trace.log"), 0xFF);
+    EXPECT_NE(lastError().find("/nonexistent-dir/trace.log"), std::string::npos) << lastError();
 }

@@ -57,3 +57,37 @@ inline proto::Frame single(Reader& reader, const proto::Frame& req) {
 }
 
 } // namespace vq::sim::test
+
+namespace vq::sim::test {
+
+// One request of a sequence and the reply it must get.
+struct Step {
+    proto::Cmd cmd;
+    Bytes data;
+    std::uint8_t status;
+    Bytes reply;
+};
+
+// A sequence run on a fresh reader over one field: later steps see what earlier ones changed.
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+    Population (*field)();
+};
+
+inline void PrintTo(const Sequence& s, std::ostream* os) {
+    *os << s.name;
+}
+
+inline void runSequence(const Sequence& s) {
+    Reader reader({}, s.field());
+    for (std::size_t i = 0; i < s.steps.size(); ++i) {
+        const Step& step = s.steps[i];
+        const auto reply = single(reader, request(step.cmd, step.data));
+        EXPECT_EQ(reply.cmd, static_cast<std::uint8_t>(step.cmd)) << "step " << i;
+        EXPECT_EQ(reply.status, step.status) << "step " << i;
+        EXPECT_EQ(reply.data, step.reply) << "step " << i;
+    }
+}
+
+} // namespace vq::sim::test

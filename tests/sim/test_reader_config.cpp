@@ -10,7 +10,7 @@ namespace {
 namespace st = proto::status;
 using proto::Cmd;
 
-const Bytes kDefaultInfo{3, 1, 8, 0x02, 0x3E, 0x00, 13, 30};
+const Bytes kDefaultInfo{3, 1, 8, 0x03, 0x3E, 0x00, 13, 30};
 
 TEST(ReaderConfig, GetInfoReportsTheShippedParametersAndEchoesSeqAndCmd) {
     Reader reader;
@@ -47,7 +47,7 @@ TEST_P(SetCommand, AnswersWithStatusAndKeepsOnlyAcceptedValues) {
 }
 
 Bytes infoWith(std::uint8_t high, std::uint8_t low, std::uint8_t power, std::uint8_t scan) {
-    return {3, 1, 8, 0x02, high, low, power, scan};
+    return {3, 1, 8, 0x03, high, low, power, scan};
 }
 
 INSTANTIATE_TEST_SUITE_P(
