@@ -1,8 +1,13 @@
 #include "commands.h"
 
+#include "command_support.h"
+
 #include "UHFReader_DLL_Head.h"
 #include "driver/port_map.h"
+#include "inventory/inventory_answer.h"
 #include "log/UHFReader_Head.h"
+#include "protocol/hex.h"
+#include "protocol/messages.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
@@ -16,62 +21,9 @@ namespace vq::cli {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-
-std::string codeText(std::int32_t result) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(result & 0xFF));
-    return std::string(hex) + " (" + vq::ReturnCodeText(static_cast<std::uint8_t>(result)) + ")";
-}
-
-// Reports a failed operation on stderr: what failed, the code with its text, and the driver's
-// detail when it has one.
-int fail(const std::string& what, std::int32_t result) {
-    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result);
-    if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
-        std::cerr << ": " << detail;
-    }
-    std::cerr << "\n";
-    return kExitFailure;
-}
-
 std::string deviceOf(int com) {
     const auto entry = ports::resolveCom(com);
     return entry ? entry->device : "?";
-}
-
-// The open port of one command; closed when the command ends.
-class OpenPort {
-public:
-    explicit OpenPort(const Options& o) : address_(o.address) {
-        std::int32_t port = o.port.value_or(-1);
-        result_ = o.port ? OpenComPort(port, &address_, o.baudCode, &handle_)
-                         : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
-        if (result_ != 0) {
-            handle_ = -1;
-        }
-    }
-    ~OpenPort() {
-        if (handle_ > 0) {
-            CloseSpecComPort(handle_);
-        }
-    }
-    OpenPort(const OpenPort&) = delete;
-    OpenPort& operator=(const OpenPort&) = delete;
-
-    bool ok() const { return handle_ > 0; }
-    std::int32_t result() const { return result_; }
-    std::int32_t handle() const { return handle_; }
-    std::uint8_t* address() { return &address_; }
-
-private:
-    std::uint8_t address_;
-    std::int32_t handle_ = -1;
-    std::int32_t result_ = 0;
-};
-
-bool isInventoryOutcome(std::int32_t r) {
-    return r == 0x01 || r == 0x02 || r == 0x03 || r == 0x04 || r == 0xFB;
 }
 
 } // namespace
@@ -122,7 +74,7 @@ int runInfo(const Options& o) {
     if (r != 0) {
         return fail("reading the reader information", r);
     }
-    const int band = bandOf(maxFre, minFre);
+    const proto::FrequencyRange range = proto::decodeFrequency({maxFre, minFre});
     std::printf("Port:        COM%d (%s)\n", port.handle(), deviceOf(port.handle()).c_str());
     std::printf("Address:     %02X\n", *port.address());
     std::printf("Version:     %02u.%02u\n", version[0], version[1]);
@@ -130,9 +82,9 @@ int runInfo(const Options& o) {
     std::printf("Protocols:   %s\n",
                 (protocols & 0x02) ? "EPC C1G2, ISO 18000-6B" : "none reported");
     std::printf("Power:       %u dBm\n", power);
-    std::printf("Band:        %s\n", bandName(band).c_str());
-    std::printf("Frequencies: %s to %s\n", channelFrequency(band, minFre & 0x3F).c_str(),
-                channelFrequency(band, maxFre & 0x3F).c_str());
+    std::printf("Band:        %s\n", bandName(range.band).c_str());
+    std::printf("Frequencies: %s to %s\n", channelFrequency(range.band, range.lowChannel).c_str(),
+                channelFrequency(range.band, range.highChannel).c_str());
     std::printf("Scan time:   %u x 100 ms\n", scan);
     return 0;
 }
@@ -142,7 +94,7 @@ int runInventory(const Options& o) {
     if (!port.ok()) {
         return fail("opening the port", port.result());
     }
-    std::vector<std::uint8_t> list(5001);
+    std::vector<std::uint8_t> list(proto::kInventoryListSize);
     std::map<std::string, int> reads;
     std::vector<std::string> firstSeen;
     if (o.csv) {
@@ -152,24 +104,18 @@ int runInventory(const Options& o) {
         std::int32_t total = 0, count = 0;
         const std::int32_t r =
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
-        if (!isInventoryOutcome(r)) {
+        if (!inventory::carriesTagRecords(r)) {
             return fail("inventory round " + std::to_string(round), r);
         }
         if (!o.csv) {
             std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
                       << ", result " << codeText(r) << "\n";
         }
-        std::int32_t pos = 0;
-        for (int i = 0; i < count && pos < total; ++i) {
-            const int len = list[static_cast<std::size_t>(pos)];
-            if (pos + 1 + len > total) {
-                break;
-            }
-            const std::string epc =
-                hexText(std::span(list.data() + pos + 1, static_cast<std::size_t>(len)));
-            pos += 1 + len;
+        int index = 0;
+        for (const auto& record : inventory::parseInventoryAnswer(r, list, total, count)) {
+            const std::string& epc = record.epcHex;
             if (o.csv) {
-                std::cout << round << "," << i + 1 << "," << epc << "\n";
+                std::cout << round << "," << ++index << "," << epc << "\n";
             } else {
                 std::cout << "  " << epc << "\n";
             }
@@ -193,27 +139,19 @@ int runRead(const Options& o) {
     if (!port.ok()) {
         return fail("opening the port", port.result());
     }
-    std::vector<std::uint8_t> epc = o.epc;
-    epc.resize(std::max<std::size_t>(epc.size(), 1));
-    std::uint8_t password[4];
-    std::copy(o.password, o.password + 4, password);
-    std::vector<std::uint8_t> data(240);
+    TargetArgs target(o.target);
+    Password password = o.password;
+    std::vector<std::uint8_t> data(2 * proto::kMaxReadWords);
     std::int32_t tagError = -1;
     const std::int32_t r =
-        ReadCard_G2(port.address(), epc.data(), o.bank, o.wordAddress, o.words, password, 0, 0, 0,
-                    data.data(), static_cast<std::uint8_t>(o.epc.size()), &tagError, port.handle());
+        ReadCard_G2(port.address(), target.epc(), o.bank, o.wordAddress, o.words, password.data(),
+                    target.maskAdr(), target.maskLen(), target.maskFlag(), data.data(),
+                    target.length(), &tagError, port.handle());
     if (r != 0) {
-        const int status = fail("reading tag memory", r);
-        if (tagError != -1) {
-            char code[8];
-            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(tagError & 0xFF));
-            std::cerr << "vq-uhf: tag error " << code << " ("
-                      << vq::TagErrorCodeText(static_cast<std::uint8_t>(tagError)) << ")\n";
-        }
-        return status;
+        return failTag("reading tag memory", r, tagError);
     }
     for (int w = 0; w < o.words; ++w) {
-        std::cout << (w == 0 ? "" : " ") << hexText(std::span(data.data() + 2 * w, 2));
+        std::cout << (w == 0 ? "" : " ") << proto::toHex(std::span(data.data() + 2 * w, 2));
     }
     std::cout << "\n";
     return 0;

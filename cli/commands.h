@@ -9,5 +9,20 @@ int runPorts(const Options& o);
 int runInfo(const Options& o);
 int runInventory(const Options& o);
 int runRead(const Options& o);
+int runWrite(const Options& o);
+int runErase(const Options& o);
+int runLock(const Options& o);
+int runKill(const Options& o);
+int runWriteEpc(const Options& o);
+int runProtect(const Options& o);
+int runUnprotect(const Options& o);
+int runProtectStatus(const Options& o);
+int runEas(const Options& o);
+int runLockBlock(const Options& o);
+int runIso6bInventory(const Options& o);
+int runIso6bRead(const Options& o);
+int runIso6bWrite(const Options& o);
+int runIso6bLock(const Options& o);
+int runIso6bLockStatus(const Options& o);
 
 } // namespace vq::cli

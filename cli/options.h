@@ -2,6 +2,9 @@
 // all of them.
 #pragma once
 
+#include "protocol/messages.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +13,41 @@
 
 namespace vq::cli {
 
-enum class Command { Ports, Info, Inventory, Read };
+enum class Command {
+    Ports,
+    Info,
+    Inventory,
+    Read,
+    Write,
+    Erase,
+    Lock,
+    Kill,
+    WriteEpc,
+    Protect,
+    Unprotect,
+    ProtectStatus,
+    Eas,
+    LockBlock,
+    Iso6b, // "6b" without its subcommand: only its help
+    Iso6bInventory,
+    Iso6bRead,
+    Iso6bWrite,
+    Iso6bLock,
+    Iso6bLockStatus,
+};
+
+enum class EasAction { Set, Clear, Check };
+
+using Password = std::array<std::uint8_t, 4>;
+
+// Names of the memory banks, lock areas and lock levels on the command line, indexed by their
+// codes.
+inline constexpr const char* kBankNames[proto::kMaxGen2Bank + 1] = {"reserved", "epc", "tid",
+                                                                    "user"};
+inline constexpr const char* kLockAreaNames[proto::kMaxLockArea + 1] = {"kill", "access", "epc",
+                                                                        "tid", "user"};
+inline constexpr const char* kLockLevelNames[proto::kMaxLockLevel + 1] = {
+    "open", "perma-open", "secured", "perma-secured"};
 
 struct Options {
     Command command = Command::Info;
@@ -22,16 +59,39 @@ struct Options {
     // inventory
     int rounds = 1;
     bool csv = false;
-    // read
-    std::vector<std::uint8_t> epc;
+    // the Gen2 tag a targeted command addresses
+    proto::G2Target target;
+    // Gen2 memory
     std::uint8_t bank = 2;
     std::uint8_t wordAddress = 0;
     std::uint8_t words = 0;
-    std::uint8_t password[4] = {0, 0, 0, 0};
+    std::vector<std::uint8_t> data; // write: whole words; 6b write: bytes; 6b condition content
+    bool block = false;             // write with WriteBlock_G2
+    Password password{};
+    Password killPassword{};
+    // lock
+    std::uint8_t area = 0;
+    std::uint8_t level = 0;
+    // write-epc
+    std::vector<std::uint8_t> newEpc;
+    // protect --any
+    bool any = false;
+    EasAction eas = EasAction::Check;
+    // permanent and destructive commands run only with --yes
+    bool yes = false;
+    // 18000-6B
+    proto::Iso6bId id{};
+    std::uint8_t byteAddress = 0;
+    std::uint8_t count = 0;
+    std::optional<proto::Iso6bCondition> condition;
 };
 
-// The options, or a message saying what is wrong with the command line.
+// The options, or a message saying what is wrong with the command line. Every value is checked
+// here, so that a command never opens the port with a value the reader would refuse.
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args);
+
+// The mask byte of a 6B condition of this many content bytes: one bit per byte from bit 7 down.
+std::uint8_t conditionMask(std::size_t contentBytes);
 
 std::string generalHelp();
 std::string commandHelp(Command command);

@@ -1,18 +1,15 @@
-// Plain-text forms of what a reader reports: hex, band and frequency range.
+// Plain-text forms of what a reader reports: band and frequency range.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "protocol/reader_params.h"
+
 #include <string>
 
 namespace vq::cli {
 
-std::string hexText(std::span<const std::uint8_t> bytes);
-
-// The band code held in the top two bits of the two frequency bytes.
-int bandOf(std::uint8_t maxFre, std::uint8_t minFre);
-std::string bandName(int band);
-// "865.5 MHz"; empty for an unknown band.
-std::string channelFrequency(int band, int channel);
+// "US"; "unknown band 9" for a code the band table does not hold.
+std::string bandName(unsigned band);
+// "865.5 MHz", with a note when the channel lies outside the band; empty for an unknown band.
+std::string channelFrequency(unsigned band, unsigned channel);
 
 } // namespace vq::cli

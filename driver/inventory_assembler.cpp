@@ -4,12 +4,16 @@
 
 namespace vq::drv {
 
-bool InventoryAssembler::addFrame(std::span<const std::uint8_t> data) {
-    const auto records = proto::splitInventoryRecords(data, recordSize_);
-    if (!records) {
-        return false;
+InventoryAssembler::Take InventoryAssembler::addFrame(std::span<const std::uint8_t> data) {
+    const auto payload = proto::splitInventoryRecords(data, recordSize_);
+    if (!payload) {
+        return Take::Malformed;
     }
-    for (const auto& record : *records) {
+    if (payload->frameIndex != nextIndex_) {
+        return Take::OutOfOrder;
+    }
+    ++nextIndex_;
+    for (const auto& record : payload->records) {
         if (!overflowed_ && out_.size() - used_ >= record.size()) {
             std::ranges::copy(record, out_.begin() + static_cast<std::ptrdiff_t>(used_));
             used_ += record.size();
@@ -18,7 +22,7 @@ bool InventoryAssembler::addFrame(std::span<const std::uint8_t> data) {
             overflowed_ = true;
         }
     }
-    return true;
+    return Take::Ok;
 }
 
 } // namespace vq::drv

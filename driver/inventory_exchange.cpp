@@ -11,25 +11,32 @@ using namespace proto::status;
 
 // What a multi-frame inventory answer's frame must look like: records under a status that
 // carries them, nothing under any other.
-namespace {
-
-std::string checkInventoryFrame(const proto::Frame& f, InventoryAssembler& assembler,
-                                bool (*endsWithRecords)(std::uint8_t)) {
+FrameProblem checkInventoryFrame(const proto::Frame& f, InventoryAssembler& assembler,
+                                 bool (*endsWithRecords)(std::uint8_t)) {
     if (f.status == MoreData || endsWithRecords(f.status)) {
-        // "No tag" may come with an empty record list or with none at all.
-        if ((f.status == NoTag && f.data.empty()) || assembler.addFrame(f.data)) {
+        // "No tag" may also come as a single frame with no DATA at all.
+        if (f.status == NoTag && f.data.empty() && assembler.nextIndex() == 0) {
             return {};
         }
-        return "an answer frame's records do not match its count";
+        const std::uint8_t index = assembler.nextIndex();
+        switch (assembler.addFrame(f.data)) {
+        case InventoryAssembler::Take::Ok:
+            return {};
+        case InventoryAssembler::Take::OutOfOrder:
+            return {CommError, "frame " + std::to_string(index) + " of the answer is missing"};
+        case InventoryAssembler::Take::Malformed:
+            break;
+        }
+        return {LengthError, "an answer frame's records do not match its count"};
     }
     if (f.status == Ok) {
-        return "the answer ended with status 0x00, which ends no inventory";
+        return {LengthError, "the answer ended with status 0x00, which ends no inventory"};
     }
-    return f.data.empty() ? std::string()
-                          : "an answer with status " + proto::hexByte(f.status) + " carries data";
+    if (!f.data.empty()) {
+        return {LengthError, "an answer with status " + proto::hexByte(f.status) + " carries data"};
+    }
+    return {};
 }
-
-} // namespace
 
 // An inventory answer collected into the caller's list. overflowStatus is returned when more
 // records came than the list holds.

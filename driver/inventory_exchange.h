@@ -2,6 +2,7 @@
 // the caller's fixed list.
 #pragma once
 
+#include "driver/inventory_assembler.h"
 #include "driver/reader_port.h"
 
 #include <cstddef>
@@ -9,6 +10,12 @@
 #include <span>
 
 namespace vq::drv {
+
+// What an inventory answer's frame must look like: with MoreData or a final status that carries
+// records (endsWithRecords), the next frame index and whole records, which go to the assembler;
+// under any other status no DATA. Result 0 when the frame fits.
+FrameProblem checkInventoryFrame(const proto::Frame& frame, InventoryAssembler& assembler,
+                                 bool (*endsWithRecords)(std::uint8_t));
 
 // Sends the request and collects every record of the answer into list, back to back.
 // recordSize: 0 for Gen2 records, 8 for IDs. endsWithRecords names the final statuses that carry

@@ -75,7 +75,7 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     proto::FrameParser parser(proto::Direction::Reply);
     std::array<std::uint8_t, 512> buf{};
     std::size_t framesTaken = 0;
-    std::string inconsistency;
+    FrameProblem problem;
     for (;;) {
         while (auto frame = parser.next()) {
             if (trace.on()) {
@@ -90,8 +90,8 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
             }
             ++framesTaken;
             const bool more = req.shape == ReplyShape::MultiFrame && frame->status == MoreData;
-            if (onFrame && inconsistency.empty()) {
-                inconsistency = onFrame(*frame);
+            if (onFrame && problem.result == 0) {
+                problem = onFrame(*frame);
             }
             if (!more || framesTaken >= kMaxFramesPerAnswer) {
                 out.last = std::move(*frame);
@@ -100,9 +100,11 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                     out.result = LengthError;
                     out.detail =
                         "the answer did not end after " + std::to_string(framesTaken) + " frames";
-                } else if (!inconsistency.empty()) {
-                    out.result = LengthError;
-                    out.detail = std::move(inconsistency);
+                } else if (problem.result != 0) {
+                    const bool spoiled = problem.result == CommError && parser.crcFailures() > 0;
+                    out.result = spoiled ? CrcError : problem.result;
+                    out.detail = spoiled ? "a frame of the answer failed its CRC: " + problem.detail
+                                         : std::move(problem.detail);
                 } else {
                     out.result = 0;
                 }

@@ -30,6 +30,12 @@ struct RequestSpec {
     std::chrono::microseconds firstFrameExtra{0}; // e.g. the inventory scan time
 };
 
+// What is wrong with one frame of an answer; result 0 when nothing is.
+struct FrameProblem {
+    std::uint8_t result = 0;
+    std::string detail;
+};
+
 struct Exchange {
     // 0 when the answer arrived complete (the reader's status is in last.status); otherwise the
     // driver's result: CommError, CrcError, LengthError or ParameterError (nothing sent).
@@ -50,9 +56,10 @@ public:
 
     // Sends the request and waits for its answer, taking only frames with the request's SEQ
     // and CMD. With MultiFrame every accepted frame goes to onFrame (the last one included);
-    // onFrame names what is wrong when a frame does not fit the command, which ends the
-    // exchange with LengthError and that text after the rest of the answer has been read.
-    using FrameCheck = std::function<std::string(const proto::Frame&)>;
+    // when a frame does not fit the command or shows that one before it is missing, onFrame
+    // says so, and the exchange ends with that result and text once the rest of the answer has
+    // been read (a missing frame after a CRC failure is reported as the CRC failure).
+    using FrameCheck = std::function<FrameProblem(const proto::Frame&)>;
     Exchange exchange(const RequestSpec& req, const FrameCheck& onFrame = {});
 
     // Follows the reader to a new rate once its answer has been received.

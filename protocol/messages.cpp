@@ -422,27 +422,29 @@ std::vector<std::uint8_t> epcRecord(std::span<const std::uint8_t> epc) {
 std::vector<std::vector<std::uint8_t>>
 packInventoryRecords(const std::vector<std::vector<std::uint8_t>>& records) {
     std::vector<std::vector<std::uint8_t>> payloads;
-    std::vector<std::uint8_t> payload{0};
+    std::vector<std::uint8_t> payload{0, 0};
     for (const auto& record : records) {
-        if (payload.size() + record.size() > kMaxReplyData || payload[0] == 0xFF) {
+        if (payload.size() + record.size() > kMaxReplyData || payload[1] == 0xFF) {
+            const auto next = static_cast<std::uint8_t>(payload[0] + 1);
             payloads.push_back(std::move(payload));
-            payload = {0};
+            payload = {next, 0};
         }
-        ++payload[0];
+        ++payload[1];
         payload.insert(payload.end(), record.begin(), record.end());
     }
     payloads.push_back(std::move(payload));
     return payloads;
 }
 
-std::optional<std::vector<std::span<const std::uint8_t>>>
-splitInventoryRecords(std::span<const std::uint8_t> payload, std::size_t recordSize) {
-    if (payload.empty()) {
+std::optional<InventoryPayload> splitInventoryRecords(std::span<const std::uint8_t> payload,
+                                                      std::size_t recordSize) {
+    if (payload.size() < 2) {
         return std::nullopt;
     }
-    std::vector<std::span<const std::uint8_t>> records;
-    const std::size_t count = payload[0];
-    std::size_t pos = 1;
+    InventoryPayload out;
+    out.frameIndex = payload[0];
+    const std::size_t count = payload[1];
+    std::size_t pos = 2;
     for (std::size_t i = 0; i < count; ++i) {
         if (pos >= payload.size()) {
             return std::nullopt;
@@ -451,13 +453,13 @@ splitInventoryRecords(std::span<const std::uint8_t> payload, std::size_t recordS
         if (payload.size() - pos < size) {
             return std::nullopt;
         }
-        records.push_back(payload.subspan(pos, size));
+        out.records.push_back(payload.subspan(pos, size));
         pos += size;
     }
     if (pos != payload.size()) {
         return std::nullopt;
     }
-    return records;
+    return out;
 }
 
 } // namespace vq::proto

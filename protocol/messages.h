@@ -242,15 +242,23 @@ std::size_t replyDataLength(Cmd cmd, std::uint8_t status, std::size_t okLength);
 bool endsInventoryWithRecords(std::uint8_t status);
 bool endsIso6bInventoryWithRecords(std::uint8_t status);
 
-// An inventory reply frame's DATA: a record count, then that many records, whole records only.
+// An inventory reply frame's DATA: the frame's index in its answer (0 for the first frame, one
+// more for each frame after it, wrapping after 255), a record count, then that many records,
+// whole records only. The index lets a host see a frame that was spoiled or lost on the way.
 // A G2 record is the EPC length L and L EPC bytes; an 18000-6B record is an 8-byte ID.
 std::vector<std::uint8_t> epcRecord(std::span<const std::uint8_t> epc);
-// Packs encoded records into as few frame payloads as fit; at least one (count 0 when empty).
-std::vector<std::vector<std::uint8_t>>
-packInventoryRecords(const std::vector<std::vector<std::uint8_t>>& records);
-// The encoded records of one payload, or nothing when the payload is not exactly what its count
-// says. recordSize: 0 for G2 records (length byte first), 8 for 18000-6B IDs.
-std::optional<std::vector<std::span<const std::uint8_t>>>
-splitInventoryRecords(std::span<const std::uint8_t> payload, std::size_t recordSize);
+// Packs encoded records into as few frame payloads as fit, numbered from 0; at least one (a
+// count of 0 when there are no records: the DATA of a "no tag" answer).
+std::vector<std::vector<std::uint8_t>> packInventoryRecords(
+    const std::vector<std::vector<std::uint8_t>>& records);
+
+struct InventoryPayload {
+    std::uint8_t frameIndex = 0;
+    std::vector<std::span<const std::uint8_t>> records; // encoded records, in order
+};
+// The index and records of one payload, or nothing when the payload is not exactly what its
+// count says. recordSize: 0 for G2 records (length byte first), 8 for 18000-6B IDs.
+std::optional<InventoryPayload> splitInventoryRecords(std::span<const std::uint8_t> payload,
+                                                      std::size_t recordSize);
 
 } // namespace vq::proto

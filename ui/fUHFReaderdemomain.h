@@ -406,6 +406,10 @@ private:
     bool readerAnswersAfterOpen(vq::ui::WaitCursor& cursor);
     // The selected entry of the open-port list becomes the current port (when there is one).
     void returnToSelectedPort();
+    // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
+    // reader answers there is found, and a baud rate written since is picked up. The result of
+    // the open; PortHandle holds its handle.
+    std::int32_t reopenPort(std::int32_t port);
 
 public:
     // ==== inventory (inventory/*_handlers.cpp) ================================================

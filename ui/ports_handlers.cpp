@@ -107,6 +107,12 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     RefreshStatus();
 }
 
+std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port) {
+    CloseSpecComPort(port);
+    fReaderAddr = kAnyReaderAddress;
+    return OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle);
+}
+
 void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     ClearLastInfo();
     QComboBox* list = ComboBox_AlreadyOpenCOM;
@@ -126,10 +132,7 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     // it leaves the list, is reported as any failed open is, and the next one is tried, so the
     // list, the status panel and fComReady never name a closed port.
     while (list->count() > 0) {
-        const std::int32_t first = PortNumber(list->itemText(0));
-        CloseSpecComPort(first);
-        fReaderAddr = kAnyReaderAddress;
-        const std::int32_t result = OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
+        const std::int32_t result = reopenPort(PortNumber(list->itemText(0)));
         fOpenedPort = PortHandle;
         if (result == 0) {
             fComReady = true;
@@ -154,11 +157,7 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->count() == 0)
         return;
-    // Re-opening also picks up a baud rate written since the port was opened (fBaudIndex).
-    const std::int32_t port = PortNumber(list->currentText());
-    CloseSpecComPort(port);
-    fReaderAddr = kAnyReaderAddress;
-    if (OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle) != 0) {
+    if (reopenPort(PortNumber(list->currentText())) != 0) {
         inform("Serial Communication Error");
         return;
     }

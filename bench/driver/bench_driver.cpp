@@ -54,17 +54,15 @@ double infoWireBytes() {
 
 // Bytes on the line for an inventory whose records are packed into as few frames as fit.
 double inventoryWireBytes(const std::uint8_t* list, std::int32_t total) {
-    double bytes = 7; // the request
-    std::size_t frameData = 1;
+    std::vector<std::vector<std::uint8_t>> records;
     for (std::int32_t p = 0; p < total; p += 1 + list[p]) {
-        const std::size_t record = 1 + std::size_t{list[p]};
-        if (frameData + record > 249) {
-            bytes += 8 + static_cast<double>(frameData);
-            frameData = 1;
-        }
-        frameData += record;
+        records.emplace_back(list + p, list + p + 1 + list[p]);
     }
-    return bytes + 8 + static_cast<double>(frameData);
+    double bytes = vq::proto::kRequestOverhead;
+    for (const auto& payload : vq::proto::packInventoryRecords(records)) {
+        bytes += static_cast<double>(vq::proto::kReplyOverhead + payload.size());
+    }
+    return bytes;
 }
 
 struct Row {

@@ -45,7 +45,7 @@ std::vector<Answer> inventoryCondition(std::span<const std::uint8_t> data,
         }
     }
     if (records.empty()) {
-        return {{st::NoTag, {0x00}}};
+        return {{st::NoTag, proto::packInventoryRecords({}).front()}};
     }
     std::vector<Answer> answers;
     auto payloads = proto::packInventoryRecords(records);

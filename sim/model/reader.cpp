@@ -88,7 +88,7 @@ std::vector<proto::Frame> Reader::g2Inventory(const proto::Frame& request) {
     lastAirTimeMs_ =
         static_cast<std::uint32_t>(std::min<std::size_t>(seen.size() * params_.tagReadMs, scanMs));
     if (seen.empty() && finalStatus == st::InventoryDone) {
-        return {reply(request, st::NoTag, {0x00})};
+        return {reply(request, st::NoTag, proto::packInventoryRecords({}).front())};
     }
 
     std::vector<std::vector<std::uint8_t>> records;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -65,8 +67,15 @@ protected:
         std::ofstream(scenario_) << R"({
           "reader": {"address": 12, "version": [4, 2], "band": 2, "min_channel": 4,
                      "max_channel": 40, "power": 17, "scan_time": 5},
-          "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5"},
-                   {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}]})";
+          "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5",
+                    "kill_password": "87654321", "access_password": "12345678"},
+                   {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}],
+          "iso6b": [{"id": "E0040100A1B2C3D4"}, {"id": "E0040100A1B2C3D5"}]})";
+        startSimulator();
+    }
+    // A fresh simulator on the same scenario: every tag as the file describes it.
+    void startSimulator() {
+        sim_.reset();
         sim_ = std::make_unique<vq::test::SimProcess>(
             std::vector<std::string>{"--scenario", scenario_.string(), "--fixed-order"});
         port_ = std::to_string(sim_->com());
@@ -135,4 +144,332 @@ TEST_F(CliTest, FailuresGoToStderrWithCodeTextAndDetail) {
         EXPECT_EQ(r.out, "") << c.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+const std::string kEpcA = "300833B2DDD9014000000001"; // access password 12345678
+const std::string kEpcB = "E28011606000020A3B4C5D6E"; // zero passwords
+const std::string kId1 = "E0040100A1B2C3D4";
+const std::string kId2 = "E0040100A1B2C3D5";
+
+} // namespace
+
+TEST_F(CliTest, EverySubcommandHasHelpNamingItsOutput) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"write"},       {"erase"},           {"lock"},
+        {"kill"},        {"write-epc"},       {"protect"},
+        {"unprotect"},   {"protect-status"},  {"eas"},
+        {"lock-block"},  {"6b", "inventory"}, {"6b", "read"},
+        {"6b", "write"}, {"6b", "lock"},      {"6b", "lock-status"}};
+    for (auto args : commands) {
+        std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        args.push_back("--help");
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 0) << name;
+        EXPECT_EQ(r.out.rfind("usage: vq-uhf " + name + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nOutput: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << name;
+    }
+}
+
+// Every refusal comes from the command line alone: exit status 2, which vq-uhf gives only before
+// it opens a port, the option named on stderr, nothing on stdout.
+TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0"},
+         "write needs --epc, --bank, --addr and --data"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "12"},
+         "--data takes whole words, 4 hex digits each, 1 to 120 words, not '12'"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data",
+          std::string(484, 'A')},
+         "--data takes whole words"},
+        {{"write", "--epc", kEpcA, "--bank", "flash", "--addr", "0", "--data", "1234"},
+         "--bank takes tid, epc, user or reserved, not 'flash'"},
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "256", "--data", "1234"},
+         "--addr takes a word address 0 to 255, not '256'"},
+        {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "0"},
+         "--words takes a number 1 to 120, not '0'"},
+        {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2", "--rounds",
+          "2"},
+         "option --rounds does not apply to erase"},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "perma-secured"},
+         "--level perma-open and perma-secured are permanent: add --yes"},
+        {{"lock", "--epc", kEpcA, "--area", "bank", "--level", "open"},
+         "--area takes kill, access, epc, tid or user, not 'bank'"},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "locked"},
+         "--level takes open, perma-open, secured or perma-secured, not 'locked'"},
+        {{"kill", "--epc", kEpcA, "--kill-password", "87654321"},
+         "kill silences the tag for good: "
+         "add --yes"},
+        {{"kill", "--epc", kEpcA, "--kill-password", "8765432", "--yes"},
+         "--kill-password takes 8 hex digits, not '8765432'"},
+        {{"kill", "--epc", kEpcA, "--yes"}, "kill needs --epc and --kill-password"},
+        {{"write-epc", "--new-epc", "112233"}, "--new-epc takes whole words"},
+        {{"write-epc", "--new-epc", std::string(128, '1')}, "--new-epc takes whole words"},
+        {{"protect", "--password", "12345678"}, "protect needs either --epc or --any"},
+        {{"protect", "--any", "--epc", kEpcA, "--password", "12345678"},
+         "protect needs either --epc or --any"},
+        {{"protect", "--epc", kEpcA}, "protect needs --password"},
+        {{"unprotect", "--password", "1234"}, "--password takes 8 hex digits, not '1234'"},
+        {{"protect-status", "--epc", kEpcA}, "option --epc does not apply to protect-status"},
+        {{"eas"}, "eas needs set, clear or check"},
+        {{"eas", "toggle"}, "eas takes set, clear or check, not 'toggle'"},
+        {{"eas", "check", "--password", "12345678"},
+         "option --password does not apply to eas check"},
+        {{"eas", "set", "--epc", kEpcA}, "eas set needs --epc and --password"},
+        {{"lock-block", "--epc", kEpcA, "--addr", "3", "--yes"},
+         "--addr takes the even word address of a two-word block, not '3'"},
+        {{"lock-block", "--epc", kEpcA, "--addr", "2"}, "lock-block locks the block for good"},
+        {{"read", "--epc", kEpcA, "--mask-addr", "2", "--bank", "tid", "--addr", "0", "--words",
+          "1"},
+         "--mask-addr and --mask-len go together"},
+        {{"write", "--epc", kEpcA, "--mask-addr", "10", "--mask-len", "4", "--bank", "user",
+          "--addr", "0", "--data", "1234"},
+         "--mask-addr/--mask-len: mask bytes 10..13 lie outside the 12-byte EPC"},
+        {{"6b"}, "6b needs inventory, read, write, lock or lock-status"},
+        {{"6b", "scan"}, "6b takes inventory, read, write, lock or lock-status, not 'scan'"},
+        {{"6b", "inventory", "--addr", "0"},
+         "6b inventory takes --addr and --data only with --condition"},
+        {{"6b", "inventory", "--condition", "equal", "--data", "E0"},
+         "6b inventory --condition needs --addr and --data"},
+        {{"6b", "inventory", "--condition", "same", "--addr", "0", "--data", "E0"},
+         "--condition takes equal, unequal, greater or less, not 'same'"},
+        {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E0040100A1B2C3D4FF"},
+         "--data takes 1 to 8 bytes"},
+        {{"6b", "read", "--id", kId1, "--addr", "224", "--count", "1"},
+         "--addr takes a byte address 0 to 223, not '224'"},
+        {{"6b", "read", "--id", kId1, "--addr", "0", "--count", "33"},
+         "--count takes a number 1 to 32, not '33'"},
+        {{"6b", "read", "--id", kId1, "--addr", "220", "--count", "8"},
+         "--count: bytes 220 to 227 run past the last byte address 223"},
+        {{"6b", "read", "--id", "E0040100A1B2C3", "--addr", "0", "--count", "8"},
+         "--id takes 16 hex digits, not 'E0040100A1B2C3'"},
+        {{"6b", "write", "--id", kId1, "--addr", "8", "--data", std::string(66, '0')},
+         "--data takes 1 to 32 bytes"},
+        {{"6b", "write", "--id", kId1, "--addr", "200", "--data", std::string(64, '0')},
+         "--data: bytes 200 to 231 run past the last byte address 223"},
+        {{"6b", "lock", "--id", kId1, "--addr", "20"},
+         "6b lock locks the byte for good: add --yes"},
+        {{"6b", "lock-status", "--id", kId1}, "6b lock-status needs --id and --addr"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port_});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err)), std::string::npos) << r.err;
+    }
+    // The refused kill and locks left the tags as they were.
+    const CliRun r = runCli({"inventory", "--port", port_, "--csv"});
+    EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
+}
+
+// Each story starts on a fresh simulator and checks each command's effect through another one.
+TEST_F(CliTest, TagCommandsTakeEffect) {
+    struct Step {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err; // a part of stderr; "" = stderr stays empty
+    };
+    struct Story {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::string pwd = "12345678";
+    const std::string inventoryBoth = "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n";
+    const std::vector<std::string> inventory = {"inventory", "--csv"};
+    const Story stories[] = {
+        {"write, block write and erase, read back",
+         {{{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234ABCD",
+            "--password", pwd},
+           0,
+           "wrote 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2"},
+           0,
+           "1234 ABCD\n",
+           ""},
+          {{"write", "--block", "--epc", kEpcB, "--bank", "user", "--addr", "4", "--data",
+            "00010002"},
+           0,
+           "wrote 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcB, "--bank", "user", "--addr", "4", "--words", "2"},
+           0,
+           "0001 0002\n",
+           ""},
+          // EPC bytes 10-11 (0001) choose tag A alone.
+          {{"write", "--epc", "000000000000000000000001", "--mask-addr", "10", "--mask-len", "2",
+            "--bank", "user", "--addr", "8", "--data", "BEEF", "--password", pwd},
+           0,
+           "wrote 1 word\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "8", "--words", "1"},
+           0,
+           "BEEF\n",
+           ""},
+          {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2", "--password",
+            pwd},
+           0,
+           "erased 2 words\n",
+           ""},
+          {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "2"},
+           0,
+           "0000 0000\n",
+           ""}}},
+        {"lock, then writes refused",
+         {{{"lock", "--epc", kEpcB, "--area", "user", "--level", "perma-secured", "--yes"},
+           0,
+           "user perma-secured\n",
+           ""},
+          {{"write", "--epc", kEpcB, "--bank", "user", "--addr", "0", "--data", "1234"},
+           1,
+           "",
+           "vq-uhf: tag error 0x04 (Memory Locked and unwritable)\n"},
+          {{"lock", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password", pwd},
+           0,
+           "user secured\n",
+           ""},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234"},
+           1,
+           "",
+           "result 0x05 (Access Password Error)"},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "1234",
+            "--password", pwd},
+           0,
+           "wrote 1 word\n",
+           ""}}},
+        {"kill, then inventory without the tag",
+         {{{"kill", "--epc", kEpcA, "--kill-password", "00000001", "--yes"}, 1, "", "result 0x09"},
+          {inventory, 0, inventoryBoth, ""},
+          {{"kill", "--epc", kEpcA, "--kill-password", "87654321", "--yes"}, 0, "killed\n", ""},
+          {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""}}},
+        {"write-epc, then inventory with the new EPC",
+         {{{"write-epc", "--new-epc", "11112222", "--password", pwd},
+           0,
+           "wrote EPC 11112222\n",
+           ""},
+          {inventory, 0, "round,index,epc\n1,1,11112222\n1,2," + kEpcB + "\n", ""}}},
+        {"protect, unprotect and protect --any, checked",
+         {{{"protect-status"}, 0, "not protected\n", ""},
+          {{"protect", "--epc", kEpcB, "--password", "00000000"}, 1, "", "result 0x0C"},
+          {{"protect", "--epc", kEpcA, "--password", pwd}, 0, "protected\n", ""},
+          {{"protect-status"}, 0, "protected\n", ""},
+          {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""},
+          {{"unprotect", "--password", pwd}, 0, "unprotected\n", ""},
+          {{"protect-status"}, 0, "not protected\n", ""},
+          {inventory, 0, inventoryBoth, ""},
+          {{"protect", "--any", "--password", pwd}, 0, "protected\n", ""},
+          {{"protect-status"}, 0, "protected\n", ""}}},
+        {"eas set and clear, checked",
+         {{{"eas", "check"}, 0, "no alarm\n", ""},
+          {{"eas", "set", "--epc", kEpcB, "--password", pwd}, 0, "eas set\n", ""},
+          {{"eas", "check"}, 0, "alarm\n", ""},
+          {{"eas", "clear", "--epc", kEpcB, "--password", pwd}, 0, "eas cleared\n", ""},
+          {{"eas", "check"}, 0, "no alarm\n", ""}}},
+        {"lock-block, then writes into the block refused",
+         {{{"lock-block", "--epc", kEpcA, "--addr", "2", "--password", pwd, "--yes"},
+           0,
+           "locked block 2\n",
+           ""},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "3", "--data", "0001",
+            "--password", pwd},
+           1,
+           "",
+           "tag error 0x04 (Memory Locked and unwritable)"},
+          {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "00010002",
+            "--password", pwd},
+           0,
+           "wrote 2 words\n",
+           ""}}},
+        {"6b inventory, one and by condition",
+         {{{"6b", "inventory"}, 0, kId1 + "\n", ""},
+          {{"6b", "inventory", "--condition", "greater", "--addr", "7", "--data", "D4"},
+           0,
+           kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "less", "--addr", "7", "--data", "D5"},
+           0,
+           kId1 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "unequal", "--addr", "0", "--data", kId1},
+           0,
+           kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E004"},
+           0,
+           kId1 + "\n" + kId2 + "\n",
+           ""},
+          {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "E005"},
+           0,
+           "",
+           ""}}},
+        {"6b write, read back",
+         {{{"6b", "write", "--id", kId1, "--addr", "16", "--data", "0102030405"},
+           0,
+           "wrote 5 bytes\n",
+           ""},
+          {{"6b", "read", "--id", kId1, "--addr", "16", "--count", "5"}, 0, "0102030405\n", ""},
+          {{"6b", "read", "--id", kId2, "--addr", "16", "--count", "5"}, 0, "0000000000\n", ""}}},
+        {"6b lock, checked, and a write that stops at it",
+         {{{"6b", "lock-status", "--id", kId1, "--addr", "20"}, 0, "unlocked\n", ""},
+          {{"6b", "lock", "--id", kId1, "--addr", "20", "--yes"}, 0, "locked byte 20\n", ""},
+          {{"6b", "lock-status", "--id", kId1, "--addr", "20"}, 0, "locked\n", ""},
+          {{"6b", "lock-status", "--id", kId1, "--addr", "21"}, 0, "unlocked\n", ""},
+          {{"6b", "write", "--id", kId1, "--addr", "18", "--data", "AABBCCDD"},
+           1,
+           "wrote 2 bytes\n",
+           "result 0x10 (There is some locked bytes,write fail)"},
+          {{"6b", "read", "--id", kId1, "--addr", "18", "--count", "4"}, 0, "AABB0000\n", ""}}},
+    };
+    for (const Story& story : stories) {
+        startSimulator();
+        for (const Step& step : story.steps) {
+            std::vector<std::string> args = step.args;
+            args.insert(args.end(), {"--port", port_});
+            const CliRun r = runCli(args);
+            const std::string where = std::string(story.name) + ": " + args[0] + " " + args[1];
+            EXPECT_EQ(r.exitStatus, step.exitStatus) << where << "\n" << r.err;
+            EXPECT_EQ(r.out, step.out) << where;
+            if (step.err.empty()) {
+                EXPECT_EQ(r.err, "") << where;
+            } else {
+                EXPECT_NE(r.err.find(step.err), std::string::npos) << where << "\n" << r.err;
+            }
+        }
+    }
+}
+
+// More matching 6B tags than the driver's list holds: the IDs that fit are printed, and the cut
+// is noted on stderr.
+TEST_F(CliTest, Iso6bInventoryCutShortListsWhatFitAndSaysSo) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vq-cli-6b-" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(path);
+        out << R"({"iso6b": [)";
+        for (int i = 0; i < 630; ++i) {
+            char id[17];
+            std::snprintf(id, sizeof id, "E0040100%08X", static_cast<unsigned>(i));
+            out << (i ? "," : "") << R"({"id": ")" << id << R"("})";
+        }
+        out << "]}";
+    }
+    vq::test::SimProcess sim({"--scenario", path.string(), "--fixed-order"});
+    const CliRun r = runCli({"6b", "inventory", "--condition", "equal", "--addr", "0", "--data",
+                             "E004", "--port", std::to_string(sim.com())});
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 625);
+    EXPECT_EQ(r.out.substr(0, 34), "E004010000000000\nE004010000000001\n");
+    EXPECT_NE(r.err.find("vq-uhf: note: the 6B inventory ended with result 0x17 (More Data)"),
+              std::string::npos)
+        << r.err;
 }

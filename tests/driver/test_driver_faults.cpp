@@ -35,9 +35,10 @@ Bytes reply(const Frame& req, std::uint8_t status, Bytes data = {}) {
     return vq::test::scriptedReply(req, status, std::move(data));
 }
 
-// Inventory frame DATA holding count records of 12-byte EPCs numbered from first.
-Bytes epcRecords(int count, int first) {
-    Bytes d{static_cast<std::uint8_t>(count)};
+// Inventory frame DATA with its index, holding count records of 12-byte EPCs numbered from
+// first.
+Bytes epcRecords(int count, int first, std::uint8_t index = 0) {
+    Bytes d{index, static_cast<std::uint8_t>(count)};
     for (int i = 0; i < count; ++i) {
         d.push_back(12);
         for (int b = 0; b < 12; ++b) {
@@ -194,8 +195,8 @@ TEST_F(ScriptedPort, RefusedRequestsSendNothing) {
 
 TEST_F(ScriptedPort, InventoryJoinsFramesIntoTheList) {
     start([](const Frame& req) {
-        return ScriptedAnswer{{reply(req, 0x03, {2, 2, 0xA1, 0xA2, 3, 0xB1, 0xB2, 0xB3}),
-                               reply(req, 0x01, epcRecords(1, 0x40))}};
+        return ScriptedAnswer{{reply(req, 0x03, {0, 2, 2, 0xA1, 0xA2, 3, 0xB1, 0xB2, 0xB3}),
+                               reply(req, 0x01, epcRecords(1, 0x40, 1))}};
     });
     Bytes list(5001, 0);
     std::int32_t total = -1, count = -1;
@@ -206,7 +207,7 @@ TEST_F(ScriptedPort, InventoryJoinsFramesIntoTheList) {
     ASSERT_EQ(total, 20);
     Bytes want = {2, 0xA1, 0xA2, 3, 0xB1, 0xB2, 0xB3};
     const Bytes third = epcRecords(1, 0x40);
-    want.insert(want.end(), third.begin() + 1, third.end());
+    want.insert(want.end(), third.begin() + 2, third.end());
     EXPECT_EQ(Bytes(list.begin(), list.begin() + total), want);
 }
 
@@ -219,14 +220,15 @@ TEST_F(ScriptedPort, InventoryOutcomes) {
             a.chunks.push_back(reply(req, 0, kInfo));
         } else if (mode == 0) {
             for (int f = 0; f < 21; ++f) {
-                a.chunks.push_back(reply(req, f < 20 ? 0x03 : 0x01, epcRecords(19, f * 19)));
+                a.chunks.push_back(reply(req, f < 20 ? 0x03 : 0x01,
+                                         epcRecords(19, f * 19, static_cast<std::uint8_t>(f))));
             }
         } else if (mode == 1) {
             Bytes lying = epcRecords(2, 0);
-            lying[0] = 3;
-            a.chunks = {reply(req, 0x03, lying), reply(req, 0x02, epcRecords(1, 9))};
+            lying[1] = 3;
+            a.chunks = {reply(req, 0x03, lying), reply(req, 0x02, epcRecords(1, 9, 1))};
         } else {
-            a.chunks = {reply(req, 0xFB, {0})};
+            a.chunks = {reply(req, 0xFB, {0, 0})};
         }
         return a;
     });
@@ -249,6 +251,58 @@ TEST_F(ScriptedPort, InventoryOutcomes) {
     EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0xFB);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(total, 0);
+}
+
+TEST_F(ScriptedPort, ASpoiledLostOrLateFrameOfALongAnswerIsNeverAShorterSuccess) {
+    using namespace std::chrono_literals;
+    // Three frames of two tags each; the case decides what becomes of them on the way.
+    std::atomic<int> mode{0};
+    start([&mode](const Frame& req) {
+        std::vector<Bytes> frames;
+        for (std::uint8_t f = 0; f < 3; ++f) {
+            frames.push_back(reply(req, f < 2 ? 0x03 : 0x01, epcRecords(2, 2 * f, f)));
+        }
+        ScriptedAnswer a;
+        switch (mode.load()) {
+        case 1: // the middle frame spoiled on the line
+            frames[1][10] ^= 0x40;
+            break;
+        case 2: // the middle frame lost
+            frames.erase(frames.begin() + 1);
+            break;
+        case 3: // the last two frames swapped
+            std::swap(frames[1], frames[2]);
+            break;
+        case 4: // the last frame spoiled
+            frames[2].back() ^= 0x01;
+            break;
+        case 5: // the middle frame late, past the wait for a frame
+            a.pauses = {0ms, 400ms};
+            break;
+        case 6: // the middle frame late, within the wait
+            a.pauses = {0ms, 30ms};
+            break;
+        default:
+            break;
+        }
+        a.chunks = std::move(frames);
+        return a;
+    });
+    const struct {
+        int mode;
+        std::int32_t result;
+    } cases[] = {{0, 0x01}, {1, 0x31}, {2, 0x30}, {3, 0x30}, {4, 0x31}, {5, 0x30}, {6, 0x01}};
+    for (const auto& c : cases) {
+        mode = c.mode;
+        Bytes list(5001);
+        std::int32_t total = -1, count = -1;
+        EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), c.result)
+            << "case " << c.mode << ": " << lastError();
+        if (c.result == 0x01) {
+            EXPECT_EQ(count, 6) << "case " << c.mode;
+        }
+        std::this_thread::sleep_for(450ms); // let a late frame pass before the next case
+    }
 }
 
 TEST_F(ScriptedPort, ReadCardResults) {

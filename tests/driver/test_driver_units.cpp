@@ -17,9 +17,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// A frame DATA with the given EPC lengths, record bytes numbered from first.
-Bytes recordsFrame(const std::vector<std::uint8_t>& lengths, std::uint8_t first = 1) {
-    Bytes d{static_cast<std::uint8_t>(lengths.size())};
+using Take = InventoryAssembler::Take;
+
+// A frame DATA with its index and the given EPC lengths, record bytes numbered from first.
+Bytes recordsFrame(std::uint8_t index, const std::vector<std::uint8_t>& lengths,
+                   std::uint8_t first = 1) {
+    Bytes d{index, static_cast<std::uint8_t>(lengths.size())};
     for (std::uint8_t len : lengths) {
         d.push_back(len);
         for (std::uint8_t i = 0; i < len; ++i) {
@@ -31,20 +34,23 @@ Bytes recordsFrame(const std::vector<std::uint8_t>& lengths, std::uint8_t first 
 
 } // namespace
 
-TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
-    const std::vector<Bytes> bad = {
-        {},                 // no count at all
-        {2, 1, 0xAA},       // count 2, one record
-        {1, 3, 0xAA, 0xBB}, // record runs past the frame
-        {1, 1, 0xAA, 0xBB}, // a byte left over
-        {0, 0x00},          // no records but a trailing byte
+TEST(InventoryAssembler, RefusesFramesThatContradictTheirCountOrComeOutOfOrder) {
+    const std::vector<std::pair<Bytes, Take>> bad = {
+        {{}, Take::Malformed},                    // no index at all
+        {{0}, Take::Malformed},                   // no count
+        {{0, 2, 1, 0xAA}, Take::Malformed},       // count 2, one record
+        {{0, 1, 3, 0xAA, 0xBB}, Take::Malformed}, // record runs past the frame
+        {{0, 1, 1, 0xAA, 0xBB}, Take::Malformed}, // a byte left over
+        {{0, 0, 0x00}, Take::Malformed},          // no records but a trailing byte
+        {{1, 1, 1, 0xAA}, Take::OutOfOrder},      // the first frame is missing
     };
-    for (const Bytes& frame : bad) {
+    for (const auto& [frame, why] : bad) {
         std::vector<std::uint8_t> out(kInventoryListSize, 0xEE);
         InventoryAssembler a(out, 0);
-        EXPECT_FALSE(a.addFrame(frame)) << ::testing::PrintToString(frame);
+        EXPECT_EQ(a.addFrame(frame), why) << ::testing::PrintToString(frame);
         EXPECT_EQ(a.totalLength(), 0u);
         EXPECT_EQ(a.records(), 0u);
+        EXPECT_EQ(a.nextIndex(), 0);
         EXPECT_EQ(out[0], 0xEE) << "a refused frame must not be copied in part";
     }
 }
@@ -52,9 +58,10 @@ TEST(InventoryAssembler, RefusesFramesThatContradictTheirCount) {
 TEST(InventoryAssembler, JoinsFramesBackToBack) {
     std::vector<std::uint8_t> out(kInventoryListSize);
     InventoryAssembler a(out, 0);
-    ASSERT_TRUE(a.addFrame(recordsFrame({2, 0}, 0x10)));
-    ASSERT_TRUE(a.addFrame(recordsFrame({}))); // "no tag" frame: count 0
-    ASSERT_TRUE(a.addFrame(recordsFrame({3}, 0x20)));
+    ASSERT_EQ(a.addFrame(recordsFrame(0, {2, 0}, 0x10)), Take::Ok);
+    ASSERT_EQ(a.addFrame(recordsFrame(1, {})), Take::Ok); // a frame may hold no record
+    EXPECT_EQ(a.addFrame(recordsFrame(3, {1})), Take::OutOfOrder) << "frame 2 went missing";
+    ASSERT_EQ(a.addFrame(recordsFrame(2, {3}, 0x20)), Take::Ok);
     EXPECT_EQ(a.records(), 3u);
     ASSERT_EQ(a.totalLength(), 8u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), (Bytes{2, 0x10, 0x11, 0, 3, 0x20, 0x21, 0x22}));
@@ -66,12 +73,11 @@ TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
     // small one after it (it would break the order of the answer).
     std::vector<std::uint8_t> out(kInventoryListSize + 16, 0xEE);
     InventoryAssembler a(std::span(out.data(), kInventoryListSize), 0);
-    std::size_t fed = 0;
-    while (fed < 400) {
-        ASSERT_TRUE(a.addFrame(recordsFrame(std::vector<std::uint8_t>(19, 12))));
-        fed += 19;
+    std::uint8_t index = 0;
+    for (std::size_t fed = 0; fed < 400; fed += 19) {
+        ASSERT_EQ(a.addFrame(recordsFrame(index++, std::vector<std::uint8_t>(19, 12))), Take::Ok);
     }
-    ASSERT_TRUE(a.addFrame(recordsFrame({2})));
+    ASSERT_EQ(a.addFrame(recordsFrame(index, {2})), Take::Ok);
     EXPECT_TRUE(a.overflowed());
     EXPECT_EQ(a.records(), 384u);
     EXPECT_EQ(a.totalLength(), 384u * 13);
@@ -83,9 +89,10 @@ TEST(InventoryAssembler, DropsWholeRecordsThatNoLongerFitAndKeepsOrder) {
 TEST(InventoryAssembler, TakesIso6bIdsOfEightBytes) {
     std::vector<std::uint8_t> out(16, 0xEE);
     InventoryAssembler a(out, 8);
-    EXPECT_FALSE(a.addFrame(Bytes{1, 1, 2, 3})); // an ID cut short
-    ASSERT_TRUE(a.addFrame(Bytes{2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-    ASSERT_TRUE(a.addFrame(Bytes{1, 9, 9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(a.addFrame(Bytes{0, 1, 1, 2, 3}), Take::Malformed); // an ID cut short
+    ASSERT_EQ(a.addFrame(Bytes{0, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+              Take::Ok);
+    ASSERT_EQ(a.addFrame(Bytes{1, 1, 9, 9, 9, 9, 9, 9, 9, 9}), Take::Ok);
     EXPECT_EQ(a.records(), 2u);
     EXPECT_TRUE(a.overflowed());
     EXPECT_EQ(out[15], 16);

@@ -207,8 +207,8 @@ TEST(Messages, Iso6bConditions) {
     }
 }
 
-TEST(Messages, InventoryRecordsPackIntoWholeFramesAndSplitBack) {
-    // 20 records of 13 bytes: 19 fit the 249 data bytes of a frame beside the count byte.
+TEST(Messages, InventoryRecordsPackIntoNumberedWholeFramesAndSplitBack) {
+    // 20 records of 13 bytes: 19 fit the 249 data bytes of a frame beside index and count.
     std::vector<Bytes> records;
     for (std::uint8_t i = 0; i < 20; ++i) {
         Bytes epc = kEpc;
@@ -217,39 +217,28 @@ TEST(Messages, InventoryRecordsPackIntoWholeFramesAndSplitBack) {
     }
     const auto payloads = packInventoryRecords(records);
     ASSERT_EQ(payloads.size(), 2u);
-    EXPECT_EQ(payloads[0].size(), 1u + 19 * 13);
-    EXPECT_EQ(payloads[0][0], 19);
-    EXPECT_EQ(payloads[1][0], 1);
+    EXPECT_EQ(payloads[0].size(), 2u + 19 * 13);
+    EXPECT_EQ(Bytes(payloads[0].begin(), payloads[0].begin() + 3), (Bytes{0, 19, 12}));
+    EXPECT_EQ(Bytes(payloads[1].begin(), payloads[1].begin() + 3), (Bytes{1, 1, 12}));
     std::size_t seen = 0;
-    for (const auto& payload : payloads) {
-        const auto split = splitInventoryRecords(payload, 0);
+    for (std::size_t f = 0; f < payloads.size(); ++f) {
+        const auto split = splitInventoryRecords(payloads[f], 0);
         ASSERT_TRUE(split);
-        for (const auto& record : *split) {
+        EXPECT_EQ(split->frameIndex, f);
+        for (const auto& record : split->records) {
             EXPECT_TRUE(std::ranges::equal(record, records[seen++]));
         }
     }
     EXPECT_EQ(seen, records.size());
-    EXPECT_EQ(packInventoryRecords({}), std::vector<Bytes>{Bytes{0}});
+    EXPECT_EQ(packInventoryRecords({}), std::vector<Bytes>{(Bytes{0, 0})});
 
-    EXPECT_TRUE(splitInventoryRecords(hex("02"
-                                          "0211AA"
-                                          "0122"),
-                                      0));
-    EXPECT_FALSE(splitInventoryRecords(hex("02"
-                                           "0211AA"
-                                           "01"),
-                                       0)); // record cut short
-    EXPECT_FALSE(splitInventoryRecords(hex("01"
-                                           "0211AA"
-                                           "0122"),
-                                       0)); // bytes beyond the count
-    EXPECT_FALSE(splitInventoryRecords(hex(""), 0));
-    EXPECT_TRUE(splitInventoryRecords(hex("01"
-                                          "E004010012345678"),
-                                      kIso6bIdBytes));
-    EXPECT_FALSE(splitInventoryRecords(hex("01"
-                                           "E0040100123456"),
-                                       kIso6bIdBytes));
+    EXPECT_TRUE(splitInventoryRecords(hex("07" "02" "0211AA" "0122"), 0));
+    EXPECT_EQ(splitInventoryRecords(hex("07" "02" "0211AA" "0122"), 0)->frameIndex, 7);
+    EXPECT_FALSE(splitInventoryRecords(hex("00" "02" "0211AA" "01"), 0));   // record cut short
+    EXPECT_FALSE(splitInventoryRecords(hex("00" "01" "0211AA" "0122"), 0)); // bytes past the count
+    EXPECT_FALSE(splitInventoryRecords(hex("00"), 0));                      // no count
+    EXPECT_TRUE(splitInventoryRecords(hex("00" "01" "E004010012345678"), kIso6bIdBytes));
+    EXPECT_FALSE(splitInventoryRecords(hex("00" "01" "E0040100123456"), kIso6bIdBytes));
 }
 
 TEST(Messages, ReplyDataLengths) {

@@ -115,9 +115,9 @@ Bytes blockLock(std::uint8_t wordAdr, std::uint32_t pwd, const Bytes& epc) {
     return proto::G2BlockLockRequest{wordAdr, pwd, target(epc)}.encode();
 }
 
-// The inventory reply DATA naming these EPCs.
+// The DATA of a one-frame inventory reply naming these EPCs: frame index 0, count, records.
 Bytes seen(const std::vector<Bytes>& epcs) {
-    Bytes out{static_cast<std::uint8_t>(epcs.size())};
+    Bytes out{0, static_cast<std::uint8_t>(epcs.size())};
     for (const Bytes& epc : epcs) {
         const Bytes record = proto::epcRecord(epc);
         out.insert(out.end(), record.begin(), record.end());

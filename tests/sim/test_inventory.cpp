@@ -18,15 +18,20 @@ Gen2Tag tagWithEpc(Bytes epc) {
     return Gen2Tag(std::move(epc), {0xE2, 0x00}, {});
 }
 
-// The EPCs of every frame's records, in order; fails when a count byte and the records
-// disagree, so a record that straddles frames shows up.
+// The EPCs of every frame's records, in order; fails when a frame's index is not its place in
+// the answer or a count byte and the records disagree, so a record that straddles frames shows.
 std::vector<Bytes> epcsOf(const std::vector<proto::Frame>& frames) {
     std::vector<Bytes> epcs;
-    for (const auto& frame : frames) {
-        EXPECT_FALSE(frame.data.empty());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const auto& frame = frames[f];
+        EXPECT_GE(frame.data.size(), 2u);
+        if (frame.data.size() < 2) {
+            return epcs;
+        }
         EXPECT_LE(frame.data.size(), proto::kMaxReplyData);
-        std::size_t at = 1;
-        for (int i = 0; i < frame.data[0]; ++i) {
+        EXPECT_EQ(frame.data[0], f) << "frame index";
+        std::size_t at = 2;
+        for (int i = 0; i < frame.data[1]; ++i) {
             EXPECT_LT(at, frame.data.size());
             if (at >= frame.data.size()) {
                 return epcs;
@@ -82,7 +87,7 @@ TEST(Inventory, DemoFieldFitsOneFrameWithEveryEpc) {
     EXPECT_EQ(frames[0].status, st::InventoryDone);
     EXPECT_EQ(frames[0].seq, 9);
     EXPECT_EQ(frames[0].cmd, 0x20);
-    EXPECT_EQ(frames[0].data[0], 5);
+    EXPECT_EQ(frames[0].data[1], 5);
     EXPECT_EQ(epcsOf(frames), epcsOf(reader.population()));
 }
 
@@ -92,13 +97,14 @@ TEST(Inventory, TwoHundredTagsSpreadOverFramesOfWholeRecords) {
     Reader reader({}, field);
     const auto frames = reader.handle(request(Cmd::G2Inventory, {}, 0xFF, 3));
 
-    // A 12-byte EPC makes a 13-byte record: 19 records and the count byte fill 248 of 249 bytes.
+    // A 12-byte EPC makes a 13-byte record: 19 records, index and count fill 249 of 249 bytes.
     ASSERT_EQ(frames.size(), 11u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].seq, 3);
         EXPECT_EQ(frames[i].cmd, 0x20);
         EXPECT_EQ(frames[i].status, i + 1 < frames.size() ? st::MoreData : st::InventoryDone);
-        EXPECT_EQ(frames[i].data[0], i + 1 < frames.size() ? 19 : 10);
+        EXPECT_EQ(frames[i].data[0], i);
+        EXPECT_EQ(frames[i].data[1], i + 1 < frames.size() ? 19 : 10);
         EXPECT_TRUE(proto::encode(frames[i]).has_value());
     }
     EXPECT_EQ(epcsOf(frames), epcsOf(reader.population()));
@@ -112,10 +118,10 @@ TEST(Inventory, LongestEpcsStillFitWholeAndMixWithShortOnes) {
     field.gen2.push_back(tagWithEpc({0xAB, 0xCD}));
     Reader reader({}, field);
     const auto frames = reader.handle(request(Cmd::G2Inventory));
-    // 63-byte records: three fit (190 bytes), a fourth would need 253.
+    // 63-byte records: three fit (191 bytes with index and count), a fourth would need 254.
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].data[0], 3);
-    EXPECT_EQ(frames[1].data[0], 2);
+    EXPECT_EQ(frames[0].data[1], 3);
+    EXPECT_EQ(frames[1].data[1], 2);
     EXPECT_EQ(epcsOf(frames), epcsOf(reader.population()));
 }
 
@@ -124,7 +130,7 @@ TEST(Inventory, EmptyFieldAnswersNoTagWithCountZero) {
     const auto frames = reader.handle(request(Cmd::G2Inventory));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].status, st::NoTag);
-    EXPECT_EQ(frames[0].data, Bytes{0x00});
+    EXPECT_EQ(frames[0].data, (Bytes{0x00, 0x00}));
 }
 
 TEST(Inventory, KilledAndReadProtectedTagsStayHidden) {

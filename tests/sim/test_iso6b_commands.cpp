@@ -55,8 +55,9 @@ Bytes byteAt(const Iso6bId& id, std::uint8_t address) {
     return proto::B6ByteRequest{id, address}.encode();
 }
 
+// The DATA of a one-frame condition answer: frame index 0, count, IDs.
 Bytes records(const std::vector<Iso6bId>& ids) {
-    Bytes out{static_cast<std::uint8_t>(ids.size())};
+    Bytes out{0, static_cast<std::uint8_t>(ids.size())};
     for (const auto& id : ids) {
         out.insert(out.end(), id.begin(), id.end());
     }
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  field},
         Sequence{"NoTagAnywhere",
                  {{Cmd::B6InventoryOne, {}, st::NoTag, {}},
-                  {Cmd::B6InventoryCondition, condition(0, 0, 0, {}), st::NoTag, {0x00}},
+                  {Cmd::B6InventoryCondition, condition(0, 0, 0, {}), st::NoTag, {0x00, 0x00}},
                   {Cmd::B6Read, read(kLarge, 0, 0), st::NoTag, {}}},
                  empty},
         Sequence{"ConditionsOverMaskedBytes",
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   // Byte 16 lies past the small tag's memory: only the large tag can match.
                   {Cmd::B6InventoryCondition, condition(1, 9, 0x80 >> 7, {0, 0, 0, 0, 0, 0, 0, 9}),
                    st::B6InventoryDone, records({kLarge})},
-                  {Cmd::B6InventoryCondition, condition(0, 0, 0xFF, kUnknown), st::NoTag, {0x00}},
+                  {Cmd::B6InventoryCondition, condition(0, 0, 0xFF, kUnknown), st::NoTag, {0x00, 0x00}},
                   {Cmd::B6InventoryCondition, condition(4, 0, 0, {}), st::ParameterError, {}},
                   {Cmd::B6InventoryCondition, condition(0, 224, 0, {}), st::ParameterError, {}},
                   {Cmd::B6InventoryCondition, {0, 0, 0}, st::CommandLengthWrong, {}}},
@@ -154,14 +155,15 @@ TEST(Iso6bInventory, ManyMatchesSpanFrames) {
     }
     Reader reader({}, p);
     const auto frames = reader.handle(request(Cmd::B6InventoryCondition, condition(0, 0, 0, {})));
-    ASSERT_EQ(frames.size(), 4u); // 31 IDs fit the 249 DATA bytes of one frame
+    ASSERT_EQ(frames.size(), 4u); // 30 IDs fit the 249 DATA bytes of one frame
     std::vector<std::uint8_t> lastBytes;
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const bool last = f + 1 == frames.size();
         EXPECT_EQ(frames[f].status, last ? st::B6InventoryDone : st::MoreData);
         const auto split = proto::splitInventoryRecords(frames[f].data, proto::kIso6bIdBytes);
         ASSERT_TRUE(split.has_value());
-        for (const auto& record : *split) {
+        EXPECT_EQ(split->frameIndex, f);
+        for (const auto& record : split->records) {
             lastBytes.push_back(record.back());
         }
     }

@@ -199,7 +199,7 @@ TEST(SimExecutable, AnswersOnlyAtItsBaudAndUnregistersOnSigterm) {
     ASSERT_TRUE(inventory.has_value());
     EXPECT_EQ(inventory->seq, 3);
     EXPECT_EQ(inventory->status, vq::proto::status::InventoryDone);
-    EXPECT_EQ(inventory->data[0], 5);
+    EXPECT_EQ(inventory->data[1], 5); // after the frame index
 
     EXPECT_EQ(sim.terminate(), 0);
     EXPECT_FALSE(vq::ports::registeredDevice(sim.com()).has_value());

@@ -119,7 +119,11 @@ void ScriptedReader::serve() {
                 requests_.push_back(*request);
             }
             const ScriptedAnswer answer = script_(*request);
-            for (const auto& chunk : answer.chunks) {
+            for (std::size_t i = 0; i < answer.chunks.size(); ++i) {
+                if (i < answer.pauses.size()) {
+                    std::this_thread::sleep_for(answer.pauses[i]);
+                }
+                const auto& chunk = answer.chunks[i];
                 std::size_t done = 0;
                 while (done < chunk.size()) {
                     const ssize_t w = ::write(master_, chunk.data() + done, chunk.size() - done);

@@ -6,6 +6,7 @@
 #include "protocol/frame.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,8 +17,12 @@
 namespace vq::test {
 
 struct ScriptedAnswer {
+    ScriptedAnswer(std::vector<std::vector<std::uint8_t>> chunks = {}, bool hangUpAfter = false)
+        : chunks(std::move(chunks)), hangUpAfter(hangUpAfter) {}
+
     std::vector<std::vector<std::uint8_t>> chunks; // written in order
     bool hangUpAfter = false;                      // then close the pty: the device is lost
+    std::vector<std::chrono::milliseconds> pauses; // before chunk i, where given
 };
 
 class ScriptedReader {

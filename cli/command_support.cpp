@@ -1,0 +1,51 @@
+#include "command_support.h"
+
+#include "UHFReader_DLL_Head.h"
+#include "log/UHFReader_Head.h"
+#include "protocol/hex.h"
+#include "vq_uhf_ext.h"
+
+#include <iostream>
+
+namespace vq::cli {
+
+std::string codeText(std::int32_t result) {
+    const auto code = static_cast<std::uint8_t>(result & 0xFF);
+    return proto::hexByte(code) + " (" + vq::ReturnCodeText(code) + ")";
+}
+
+int fail(const std::string& what, std::int32_t result) {
+    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result);
+    if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
+        std::cerr << ": " << detail;
+    }
+    std::cerr << "\n";
+    return kExitFailure;
+}
+
+int failTag(const std::string& what, std::int32_t result, std::int32_t tagError) {
+    const int status = fail(what, result);
+    if (tagError != -1) {
+        const auto code = static_cast<std::uint8_t>(tagError & 0xFF);
+        std::cerr << "vq-uhf: tag error " << proto::hexByte(code) << " ("
+                  << vq::TagErrorCodeText(code) << ")\n";
+    }
+    return status;
+}
+
+OpenPort::OpenPort(const Options& o) : address_(o.address) {
+    std::int32_t port = o.port.value_or(-1);
+    result_ = o.port ? OpenComPort(port, &address_, o.baudCode, &handle_)
+                     : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
+    if (result_ != 0) {
+        handle_ = -1;
+    }
+}
+
+OpenPort::~OpenPort() {
+    if (handle_ > 0) {
+        CloseSpecComPort(handle_);
+    }
+}
+
+} // namespace vq::cli

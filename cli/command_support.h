@@ -1,0 +1,80 @@
+// What every reader command of vq-uhf shares: the open port, the failure report on stderr and
+// the Gen2 target as the driver takes it.
+#pragma once
+
+#include "options.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace vq::cli {
+
+inline constexpr int kExitFailure = 1;
+
+// "0xFB (No Tag Operable)".
+std::string codeText(std::int32_t result);
+
+// Reports a failed operation on stderr: what failed, the code with its text, and the driver's
+// detail when it has one. Returns kExitFailure.
+int fail(const std::string& what, std::int32_t result);
+// The same, and when the tag answered with an error (tagError != -1) a second line with the
+// tag's code and its text.
+int failTag(const std::string& what, std::int32_t result, std::int32_t tagError);
+
+// The open port of one command; closed when the command ends.
+class OpenPort {
+public:
+    explicit OpenPort(const Options& o);
+    ~OpenPort();
+    OpenPort(const OpenPort&) = delete;
+    OpenPort& operator=(const OpenPort&) = delete;
+
+    bool ok() const { return handle_ > 0; }
+    std::int32_t result() const { return result_; }
+    std::int32_t handle() const { return handle_; }
+    std::uint8_t* address() { return &address_; }
+
+private:
+    std::uint8_t address_;
+    std::int32_t handle_ = -1;
+    std::int32_t result_ = 0;
+};
+
+// The target arguments of a Gen2 call. The EPC buffer is never empty: the driver wants a
+// pointer also for length 0.
+class TargetArgs {
+public:
+    explicit TargetArgs(const proto::G2Target& target)
+        : target_(target), buffer_(target.epc.empty() ? std::vector<std::uint8_t>(1) : target.epc) {
+    }
+    std::uint8_t* epc() { return buffer_.data(); }
+    std::uint8_t length() const { return static_cast<std::uint8_t>(target_.epc.size()); }
+    std::uint8_t maskAdr() const { return target_.maskAdr; }
+    std::uint8_t maskLen() const { return target_.maskLen; }
+    std::uint8_t maskFlag() const { return target_.maskFlag; }
+
+private:
+    proto::G2Target target_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// The shape of most tag commands: open the port, make one driver call, report a failure with
+// the tag's error, or print one line on success. call(port, tagError) returns the result.
+template <typename Call>
+int tagCommand(const Options& o, const std::string& what, const std::string& success, Call&& call) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::int32_t tagError = -1;
+    const std::int32_t r = call(port, tagError);
+    if (r != 0) {
+        return failTag(what, r, tagError);
+    }
+    std::cout << success << "\n";
+    return 0;
+}
+
+} // namespace vq::cli

@@ -1,0 +1,161 @@
+// The Gen2 tag commands of vq-uhf beside inventory and read.
+#include "command_support.h"
+#include "commands.h"
+
+#include "UHFReader_DLL_Head.h"
+#include "protocol/hex.h"
+
+#include <iostream>
+
+namespace vq::cli {
+
+namespace {
+
+std::string bankName(std::uint8_t bank) {
+    return bank < std::size(kBankNames) ? kBankNames[bank] : "?";
+}
+
+} // namespace
+
+int runWrite(const Options& o) {
+    const std::size_t words = o.data.size() / 2;
+    return tagCommand(o, "writing tag memory (" + bankName(o.bank) + " bank)",
+                      "wrote " + std::to_string(words) + (words == 1 ? " word" : " words"),
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          TargetArgs target(o.target);
+                          Password password = o.password;
+                          std::vector<std::uint8_t> data = o.data;
+                          const auto write = o.block ? WriteBlock_G2 : WriteCard_G2;
+                          return write(port.address(), target.epc(), o.bank, o.wordAddress,
+                                       static_cast<std::uint8_t>(data.size()), data.data(),
+                                       password.data(), target.maskAdr(), target.maskLen(),
+                                       target.maskFlag(), 0, target.length(), &tagError,
+                                       port.handle());
+                      });
+}
+
+int runErase(const Options& o) {
+    return tagCommand(o, "erasing tag memory (" + bankName(o.bank) + " bank)",
+                      "erased " + std::to_string(o.words) + (o.words == 1 ? " word" : " words"),
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          TargetArgs target(o.target);
+                          Password password = o.password;
+                          return EraseCard_G2(port.address(), target.epc(), o.bank, o.wordAddress,
+                                              o.words, password.data(), target.maskAdr(),
+                                              target.maskLen(), target.maskFlag(), target.length(),
+                                              &tagError, port.handle());
+                      });
+}
+
+int runLock(const Options& o) {
+    return tagCommand(
+        o, "setting the lock", std::string(kLockAreaNames[o.area]) + " " + kLockLevelNames[o.level],
+        [&](OpenPort& port, std::int32_t& tagError) {
+            TargetArgs target(o.target);
+            Password password = o.password;
+            return SetCardProtect_G2(port.address(), target.epc(), o.area, o.level, password.data(),
+                                     target.maskAdr(), target.maskLen(), target.maskFlag(),
+                                     target.length(), &tagError, port.handle());
+        });
+}
+
+int runKill(const Options& o) {
+    return tagCommand(o, "killing the tag", "killed", [&](OpenPort& port, std::int32_t& tagError) {
+        TargetArgs target(o.target);
+        Password killPassword = o.killPassword;
+        return DestroyCard_G2(port.address(), target.epc(), killPassword.data(), target.maskAdr(),
+                              target.maskLen(), target.maskFlag(), target.length(), &tagError,
+                              port.handle());
+    });
+}
+
+int runWriteEpc(const Options& o) {
+    return tagCommand(o, "writing the EPC", "wrote EPC " + proto::toHex(o.newEpc),
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          Password password = o.password;
+                          std::vector<std::uint8_t> epc = o.newEpc;
+                          return WriteEPC_G2(port.address(), password.data(), epc.data(),
+                                             static_cast<std::uint8_t>(epc.size()), &tagError,
+                                             port.handle());
+                      });
+}
+
+int runProtect(const Options& o) {
+    return tagCommand(
+        o, "read-protecting the tag", "protected", [&](OpenPort& port, std::int32_t& tagError) {
+            Password password = o.password;
+            if (o.any) {
+                return SetMultiReadProtect_G2(port.address(), password.data(), &tagError,
+                                              port.handle());
+            }
+            TargetArgs target(o.target);
+            return SetReadProtect_G2(port.address(), target.epc(), password.data(),
+                                     target.maskAdr(), target.maskLen(), target.maskFlag(),
+                                     target.length(), &tagError, port.handle());
+        });
+}
+
+int runUnprotect(const Options& o) {
+    return tagCommand(o, "lifting the read protection", "unprotected",
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          Password password = o.password;
+                          return RemoveReadProtect_G2(port.address(), password.data(), &tagError,
+                                                      port.handle());
+                      });
+}
+
+int runProtectStatus(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::uint8_t state = 0;
+    std::int32_t tagError = -1;
+    const std::int32_t r = CheckReadProtected_G2(port.address(), &state, &tagError, port.handle());
+    if (r != 0) {
+        return failTag("checking the read protection", r, tagError);
+    }
+    std::cout << (state == 1 ? "protected" : "not protected") << "\n";
+    return 0;
+}
+
+int runEas(const Options& o) {
+    if (o.eas != EasAction::Check) {
+        const bool set = o.eas == EasAction::Set;
+        return tagCommand(
+            o, set ? "setting the EAS alarm" : "clearing the EAS alarm",
+            set ? "eas set" : "eas cleared", [&](OpenPort& port, std::int32_t& tagError) {
+                TargetArgs target(o.target);
+                Password password = o.password;
+                return SetEASAlarm_G2(port.address(), target.epc(), password.data(),
+                                      target.maskAdr(), target.maskLen(), target.maskFlag(),
+                                      set ? 1 : 0, target.length(), &tagError, port.handle());
+            });
+    }
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    std::int32_t tagError = -1;
+    const std::int32_t r = CheckEASAlarm_G2(port.address(), &tagError, port.handle());
+    // No tag with the alarm bit in the field is the check's other answer, not a failure.
+    if (r != 0 && r != proto::status::NoTag) {
+        return failTag("checking the EAS alarm", r, tagError);
+    }
+    std::cout << (r == 0 ? "alarm" : "no alarm") << "\n";
+    return 0;
+}
+
+int runLockBlock(const Options& o) {
+    return tagCommand(o, "locking the user block", "locked block " + std::to_string(o.wordAddress),
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          TargetArgs target(o.target);
+                          Password password = o.password;
+                          return LockUserBlock_G2(port.address(), target.epc(), password.data(),
+                                                  target.maskAdr(), target.maskLen(),
+                                                  target.maskFlag(), o.wordAddress, target.length(),
+                                                  &tagError, port.handle());
+                      });
+}
+
+} // namespace vq::cli

@@ -1,0 +1,305 @@
+// The --help texts of vq-uhf. Each names the command's options, its output lines (scripts read
+// them) and the exit status.
+#include "options.h"
+
+#include <string_view>
+#include <utility>
+
+namespace vq::cli {
+
+namespace {
+
+const char* kPortOptions =
+    "  --port N|auto     COM number to use, or automatic search (default auto)\n"
+    "  --baud RATE       9600, 19200, 38400, 57600 or 115200 (default 57600)\n"
+    "  --address HEX     reader address, FF reaches any reader (default FF)\n";
+
+const char* kTargetOptions =
+    "  --epc HEX         EPC of the tag, up to {epc-bytes} bytes; \"\" for whichever tag answers "
+    "first\n"
+    "  --mask-addr B     with --mask-len: choose the tag by the EPC bytes B .. B+L-1 only\n"
+    "  --mask-len L      (byte positions in --epc, both 0 to 255; length 0 matches any tag)\n";
+
+const char* kPassword = "  --password HEX    access password, 8 hex digits (default 00000000)\n";
+
+const char* kNeededPassword = "  --password HEX    access password, 8 hex digits, not 00000000\n";
+
+const char* kTagFailure =
+    "Failure: the result code and its text on stderr; when the tag answered with an error, a\n"
+    "second line 'vq-uhf: tag error 0xNN (text)'; exit status 1.\n";
+
+const char* kId = "  --id HEX          ID of the 6B tag, {id-digits} hex digits\n";
+
+std::string withPortOptions(const std::string& text) {
+    return text + kPortOptions;
+}
+
+// The help texts name each limit by a {key}, so that the figures shown are the ones checked.
+std::string withLimits(std::string text) {
+    const std::pair<const char*, std::size_t> limits[] = {
+        {"{epc-bytes}", proto::kMaxEpcBytes},
+        {"{epc-digits}", 2 * proto::kMaxEpcBytes},
+        {"{read-words}", proto::kMaxReadWords},
+        {"{erase-words}", proto::kMaxEraseWords},
+        {"{write-words}", proto::kMaxWriteBytes / 2},
+        {"{id-digits}", 2 * proto::kIso6bIdBytes},
+        {"{6b-last}", proto::kIso6bMaxMemory - 1},
+        {"{6b-read}", proto::kIso6bMaxReadBytes},
+        {"{6b-write}", proto::kIso6bMaxWriteBytes},
+        {"{6b-condition}", proto::kIso6bConditionBytes},
+    };
+    for (const auto& [key, value] : limits) {
+        const std::string figure = std::to_string(value);
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            text.replace(at, std::string_view(key).size(), figure);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::string generalHelp() {
+    return std::string(
+               "usage: vq-uhf <command> [options]\n"
+               "Talks to a UHF RFID reader (or the simulator) through libvq-uhfusbr.\n"
+               "commands:\n"
+               "  ports            list COM numbers, their devices and whether a reader answers\n"
+               "  info             show the reader's information\n"
+               "  inventory        list the EPC Gen2 tags in the field\n"
+               "  read             read words of one tag's memory\n"
+               "  write            write words of one tag's memory (--block: block write)\n"
+               "  erase            erase words of one tag's memory\n"
+               "  lock             set the lock of a password or a memory bank of one tag\n"
+               "  kill             silence one tag for good\n"
+               "  write-epc        write the EPC of the tag in the field\n"
+               "  protect          read-protect one tag (--any: the tag in the field)\n"
+               "  unprotect        lift the read protection of the protected tag in the field\n"
+               "  protect-status   whether the tag in the field is read-protected\n"
+               "  eas set|clear    set or clear the EAS alarm bit of one tag\n"
+               "  eas check        whether a tag with the EAS alarm bit is in the field\n"
+               "  lock-block       permanently lock a two-word block of one tag's user memory\n"
+               "  6b inventory     list ISO 18000-6B tags, all or by a condition on their memory\n"
+               "  6b read          read bytes of a 6B tag\n"
+               "  6b write         write bytes of a 6B tag\n"
+               "  6b lock          permanently lock one byte of a 6B tag\n"
+               "  6b lock-status   whether one byte of a 6B tag is locked\n"
+               "options of every command:\n") +
+           kPortOptions +
+           "Run 'vq-uhf <command> --help' for the options of one command.\n"
+           "Numbers are decimal, or hex with 0x. Permanent commands run only with --yes.\n"
+           "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line.\n";
+}
+
+namespace {
+
+std::string rawHelp(Command command) {
+    switch (command) {
+    case Command::Ports:
+        return withPortOptions("usage: vq-uhf ports [--baud RATE] [--address HEX]\n"
+                               "Lists every COM number whose device exists, and asks each USB or "
+                               "registered port\nwhether a reader answers at the given rate. "
+                               "Legacy serial ports are listed, not probed.\n");
+    case Command::Info:
+        return withPortOptions("usage: vq-uhf info [--port N|auto] [--baud RATE] [--address "
+                               "HEX]\n"
+                               "Shows the reader's version, address, type, protocols, power, "
+                               "band, frequency range\nand inventory scan time.\n");
+    case Command::Inventory:
+        return withPortOptions(
+            "usage: vq-uhf inventory [--rounds N] [--csv] [port options]\n"
+            "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
+            "  --rounds N        number of rounds, 1 to 100000\n"
+            "  --csv             one line per tag and round: round,index,epc\n");
+    case Command::Read:
+        return withPortOptions(
+            std::string("usage: vq-uhf read --epc HEX --bank tid|epc|user|reserved --addr W "
+                        "--words N\n"
+                        "                   [--password HEX] [--mask-addr B --mask-len L] "
+                        "[port options]\n"
+                        "Reads N words from word address W of one tag's memory bank.\n") +
+            kTargetOptions +
+            "  --bank NAME       tid, epc, user or reserved\n"
+            "  --addr W          first word, 0 to 255 (decimal, or hex with 0x)\n"
+            "  --words N         number of words, 1 to {read-words}\n" +
+            kPassword + "Output: the words, 4 hex digits each, separated by blanks.\n" +
+            kTagFailure);
+    case Command::Write:
+        return withPortOptions(
+            std::string("usage: vq-uhf write --epc HEX --bank tid|epc|user|reserved --addr W "
+                        "--data HEX\n"
+                        "                    [--block] [--password HEX] [--mask-addr B "
+                        "--mask-len L] [port options]\n"
+                        "Writes words from word address W of one tag's memory bank.\n") +
+            kTargetOptions +
+            "  --bank NAME       tid, epc, user or reserved\n"
+            "  --addr W          first word, 0 to 255\n"
+            "  --data HEX        the words, 4 hex digits each, 1 to {write-words} words\n"
+            "  --block           write with the block write command instead of word by word\n" +
+            kPassword + "Output: 'wrote N words' ('wrote 1 word').\n" + kTagFailure);
+    case Command::Erase:
+        return withPortOptions(
+            std::string("usage: vq-uhf erase --epc HEX --bank tid|epc|user|reserved --addr W "
+                        "--words N\n"
+                        "                    [--password HEX] [--mask-addr B --mask-len L] "
+                        "[port options]\n"
+                        "Sets N words from word address W of one tag's memory bank to zero.\n") +
+            kTargetOptions +
+            "  --bank NAME       tid, epc, user or reserved\n"
+            "  --addr W          first word, 0 to 255\n"
+            "  --words N         number of words, 1 to {erase-words}\n" +
+            kPassword + "Output: 'erased N words' ('erased 1 word').\n" + kTagFailure);
+    case Command::Lock:
+        return withPortOptions(
+            std::string(
+                "usage: vq-uhf lock --epc HEX --area AREA --level LEVEL [--yes] [--password "
+                "HEX]\n"
+                "                   [--mask-addr B --mask-len L] [port options]\n"
+                "Sets the lock of one password or memory bank of one tag. The tag must be in "
+                "the\nsecured state: its access password is zero or --password gives it.\n") +
+            kTargetOptions +
+            "  --area AREA       kill, access (the two passwords), epc, tid or user\n"
+            "  --level LEVEL     open           writeable (passwords: also readable) from any "
+            "state\n"
+            "                    secured        only from the secured state\n"
+            "                    perma-open     open for good (needs --yes)\n"
+            "                    perma-secured  never writeable, passwords never readable "
+            "(needs --yes)\n"
+            "  --yes             confirm a permanent level\n" +
+            kPassword + "Output: '<area> <level>', for example 'user secured'.\n" + kTagFailure);
+    case Command::Kill:
+        return withPortOptions(
+            std::string("usage: vq-uhf kill --epc HEX --kill-password HEX --yes [--mask-addr B "
+                        "--mask-len L]\n"
+                        "                   [port options]\n"
+                        "Kills one tag: it never answers again. A tag whose kill password is "
+                        "zero cannot be\nkilled.\n") +
+            kTargetOptions +
+            "  --kill-password HEX  the tag's kill password, 8 hex digits\n"
+            "  --yes             confirm: the tag is gone for good\n"
+            "Output: 'killed'.\n" +
+            kTagFailure);
+    case Command::WriteEpc:
+        return withPortOptions(
+            std::string(
+                "usage: vq-uhf write-epc --new-epc HEX [--password HEX] [port options]\n"
+                "Writes a new EPC (and the EPC length in its PC word) into the first "
+                "tag that answers\nin the field: keep only that tag near the "
+                "antenna.\n"
+                "  --new-epc HEX     the new EPC, whole words: 4 to {epc-digits} hex digits, a "
+                "multiple of 4\n") +
+            kPassword + "Output: 'wrote EPC <new EPC>'.\n" + kTagFailure);
+    case Command::Protect:
+        return withPortOptions(
+            std::string("usage: vq-uhf protect --epc HEX --password HEX [--mask-addr B "
+                        "--mask-len L] [port options]\n"
+                        "       vq-uhf protect --any --password HEX [port options]\n"
+                        "Read-protects one tag: it no longer answers inventories or other "
+                        "commands until\nunprotected. The password offered must not be zero "
+                        "(result 0x0C).\n") +
+            kTargetOptions +
+            "  --any             instead of --epc: the first tag that answers in the field\n" +
+            kNeededPassword + "Output: 'protected'.\n" + kTagFailure);
+    case Command::Unprotect:
+        return withPortOptions(std::string("usage: vq-uhf unprotect --password HEX [port "
+                                           "options]\n"
+                                           "Lifts the read protection of the first "
+                                           "read-protected tag in the field.\n") +
+                               kNeededPassword + "Output: 'unprotected'.\n" + kTagFailure);
+    case Command::ProtectStatus:
+        return withPortOptions(
+            std::string("usage: vq-uhf protect-status [port options]\n"
+                        "Tells whether the first tag in the field is read-protected.\n"
+                        "Output: 'protected' or 'not protected'.\n") +
+            kTagFailure);
+    case Command::Eas:
+        return withPortOptions(
+            std::string("usage: vq-uhf eas set|clear --epc HEX --password HEX [--mask-addr B "
+                        "--mask-len L] [port options]\n"
+                        "       vq-uhf eas check [port options]\n"
+                        "set and clear change the EAS alarm bit of one tag; check tells whether a "
+                        "tag with\nthe bit set is in the field.\n") +
+            kTargetOptions + kNeededPassword +
+            "Output: 'eas set', 'eas cleared'; check: 'alarm' or 'no alarm' (exit status 0 "
+            "both).\n" +
+            kTagFailure);
+    case Command::LockBlock:
+        return withPortOptions(
+            std::string("usage: vq-uhf lock-block --epc HEX --addr W --yes [--password HEX] "
+                        "[--mask-addr B --mask-len L]\n"
+                        "                         [port options]\n"
+                        "Permanently locks the two user-memory words W and W+1 of one tag "
+                        "against writes.\n") +
+            kTargetOptions +
+            "  --addr W          even word address of the block, 0 to 254\n"
+            "  --yes             confirm: the block stays locked for good\n" +
+            kPassword + "Output: 'locked block W'.\n" + kTagFailure);
+    case Command::Iso6b:
+        return withPortOptions("usage: vq-uhf 6b inventory|read|write|lock|lock-status "
+                               "[options]\n"
+                               "ISO 18000-6B tags; run 'vq-uhf 6b <command> --help' for one "
+                               "command.\n");
+    case Command::Iso6bInventory:
+        return withPortOptions(
+            "usage: vq-uhf 6b inventory [--condition equal|unequal|greater|less --addr A --data "
+            "HEX]\n"
+            "                           [port options]\n"
+            "Without --condition: the ID of the first 6B tag in the field. With it: the ID of "
+            "every\ntag whose memory bytes from address A compare with the given bytes as the "
+            "condition\nsays (greater and less: as one big-endian number).\n"
+            "  --condition C     equal, unequal, greater or less\n"
+            "  --addr A          first byte address compared, 0 to {6b-last}\n"
+            "  --data HEX        the bytes compared with, 1 to {6b-condition}\n"
+            "Output: one ID per line, {id-digits} hex digits; nothing when no tag answers (exit "
+            "status 0).\n"
+            "An answer cut short (result 0x16, 0x17 or 0x18) lists the IDs received and adds a "
+            "note\non stderr (exit status 0).\n");
+    case Command::Iso6bRead:
+        return withPortOptions(std::string("usage: vq-uhf 6b read --id HEX --addr A --count N "
+                                           "[port options]\n"
+                                           "Reads N bytes from byte address A of a 6B tag.\n") +
+                               kId +
+                               "  --addr A          first byte address, 0 to {6b-last}\n"
+                               "  --count N         number of bytes, 1 to {6b-read}\n"
+                               "Output: the bytes, 2 hex digits each, on one line.\n" +
+                               kTagFailure);
+    case Command::Iso6bWrite:
+        return withPortOptions(
+            std::string("usage: vq-uhf 6b write --id HEX --addr A --data HEX [port options]\n"
+                        "Writes bytes from byte address A of a 6B tag, in order; the write stops "
+                        "at the first\nlocked byte.\n") +
+            kId +
+            "  --addr A          first byte address, 0 to {6b-last}\n"
+            "  --data HEX        the bytes, 1 to {6b-write}\n"
+            "Output: 'wrote N bytes' ('wrote 1 byte'); also when the write stopped at a\n"
+            "locked byte (result 0x10, exit status 1): N then counts the bytes written before "
+            "it.\n" +
+            kTagFailure);
+    case Command::Iso6bLock:
+        return withPortOptions(
+            std::string("usage: vq-uhf 6b lock --id HEX --addr A --yes [port options]\n"
+                        "Permanently locks one byte of a 6B tag against writes.\n") +
+            kId +
+            "  --addr A          byte address, 0 to {6b-last}\n"
+            "  --yes             confirm: the byte stays locked for good\n"
+            "Output: 'locked byte A'.\n" +
+            kTagFailure);
+    case Command::Iso6bLockStatus:
+        return withPortOptions(
+            std::string("usage: vq-uhf 6b lock-status --id HEX --addr A [port options]\n"
+                        "Tells whether one byte of a 6B tag is locked.\n") +
+            kId +
+            "  --addr A          byte address, 0 to {6b-last}\n"
+            "Output: 'locked' or 'unlocked'.\n" +
+            kTagFailure);
+    }
+    return generalHelp();
+}
+
+} // namespace
+
+std::string commandHelp(Command command) {
+    return withLimits(rawHelp(command));
+}
+
+} // namespace vq::cli
