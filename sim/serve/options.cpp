@@ -1,6 +1,7 @@
 #include "sim/serve/options.h"
 
 #include "protocol/codes.h"
+#include "protocol/reader_params.h"
 #include "sim/model/population.h"
 
 #include <charconv>
@@ -130,7 +131,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 options.baud = static_cast<std::uint8_t>(*n);
             } else {
                 const auto n = parseNumber<unsigned>(*text, 16);
-                if (!n || *n > 0xFE) {
+                if (!n || *n > proto::kMaxAddress) {
                     return bad("not a reader address from 00 to FE (hexadecimal)");
                 }
                 options.address = static_cast<std::uint8_t>(*n);

@@ -2,6 +2,7 @@
 #include "protocol/frame.h"
 #include "sim/serve/fault_injector.h"
 #include "sim/serve/options.h"
+#include "sim/serve/pty_server.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,22 @@ TEST(Options, RefusalsNameTheOption) {
         EXPECT_NE(std::get<std::string>(parsed).find(option), std::string::npos)
             << std::get<std::string>(parsed);
     }
+}
+
+// Codes 3 and 4 name no rate: the line is never set up at some other speed in their place.
+TEST(PtyServer, ServesOnlyABaudCodeThatNamesARate) {
+    for (std::uint8_t code : {3, 4, 7}) {
+        Reader reader;
+        reader.params().baudCode = code;
+        PtyServer server(reader, ServeOptions{});
+        std::string error;
+        EXPECT_FALSE(server.open(&error)) << int(code);
+        EXPECT_NE(error.find("baud code " + std::to_string(code)), std::string::npos) << error;
+    }
+    Reader reader;
+    PtyServer server(reader, ServeOptions{});
+    std::string error;
+    EXPECT_TRUE(server.open(&error)) << error;
 }
 
 } // namespace
