@@ -1,11 +1,13 @@
 // vq-uhf-tool: the reader tool's program entry.
+#include "app/app_setup.h"
+#include "ui/action_list.h"
 #include "ui/fUHFReaderdemomain.h"
-#include "ui/look.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QIcon>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,32 +17,51 @@ namespace {
 struct PageShot {
     QWidget* TfrmUHFReaderdemomain::*page;
     const char* file;
-    bool visibleTab;
 };
 
 const PageShot kPages[] = {
-    {&TfrmUHFReaderdemomain::TabSheet_EPCC1G2, "read-tags.png", true},
-    {&TfrmUHFReaderdemomain::TabSheet_CMD, "reader-parameter.png", true},
-    {&TfrmUHFReaderdemomain::TabSheet_6B, "hidden-18000-6b.png", false},
-    {&TfrmUHFReaderdemomain::TabSheet1, "hidden-tabsheet1.png", false},
-    {&TfrmUHFReaderdemomain::TabSheet2, "hidden-tabsheet2.png", false},
+    {&TfrmUHFReaderdemomain::TabSheet_EPCC1G2, "read-tags.png"},
+    {&TfrmUHFReaderdemomain::TabSheet_CMD, "reader-parameter.png"},
+    {&TfrmUHFReaderdemomain::TabSheet_6B, "18000-6b-test.png"},
+    {&TfrmUHFReaderdemomain::TabSheet1, "tabsheet1.png"},
+    {&TfrmUHFReaderdemomain::TabSheet2, "tabsheet2.png"},
 };
 
-// Saves a picture of the window on each page into dir; the hidden pages only when asked.
-bool savePages(TfrmUHFReaderdemomain& window, const QString& dir, bool hiddenToo) {
+bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
+    window.ActionList1->runIdleUpdates();
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("vq-uhf-tool: saved %s\n", qPrintable(path));
+    return true;
+}
+
+// Saves a picture of the window on each page whose tab shows into dir; a page taller than the
+// window (TabSheet2 scrolls) gets one picture per screenful: name.png, name-2.png, ... Each
+// page is pictured as the operator sees it: after the idle update has set what is enabled.
+bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
     for (const auto& shot : kPages) {
-        if (!shot.visibleTab && !hiddenToo)
+        QWidget* page = window.*(shot.page);
+        if (!window.PageControl1->isTabVisible(window.PageControl1->indexOf(page)))
             continue;
-        window.PageControl1->setCurrentWidget(window.*(shot.page));
-        const QString path = QDir(dir).filePath(QString::fromLatin1(shot.file));
-        if (window.grab().save(path)) {
-            std::printf("vq-uhf-tool: saved %s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
-            ok = false;
+        window.PageControl1->setCurrentWidget(page);
+        const QString base = QString::fromLatin1(shot.file).chopped(4);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
+        int n = 1;
+        for (int value = 0;; value += bar->pageStep(), ++n) {
+            if (bar)
+                bar->setValue(value);
+            const QString name = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+            ok = saveShot(window, QDir(dir).filePath(name + QStringLiteral(".png"))) && ok;
+            if (!bar || value >= bar->maximum())
+                break;
         }
+        if (bar)
+            bar->setValue(0);
     }
     window.PageControl1->setCurrentIndex(0);
     return ok;
@@ -50,35 +71,35 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir, bool hiddenToo
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vq-uhf-tool"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velquist UHF USB Tool"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vq-uhf-tool.png")));
-    vq::ui::look::applyToApplication(app);
+    vq::app::setUpApplication(app);
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Velquist UHF USB reader tool"));
     options.addHelpOption();
+    const QCommandLineOption allPages(
+        QStringLiteral("all-pages"),
+        QStringLiteral("Also show the tabs of the pages the layout hides: \"18000-6B Test\", "
+                       "\"TabSheet1\" (port and reader settings, tag list) and \"TabSheet2\" "
+                       "(tag memory, locks, kill, EPC write, read protection, EAS alarm)."));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
-        QStringLiteral("Save pictures of the two pages into <dir> and quit."),
+        QStringLiteral("Save a picture of each page whose tab shows into <dir> and quit."),
         QStringLiteral("dir"));
-    const QCommandLineOption hiddenPages(
-        QStringLiteral("hidden-pages"),
-        QStringLiteral("With --screenshot, also picture the pages whose tabs are hidden."));
+    options.addOption(allPages);
     options.addOption(screenshot);
-    options.addOption(hiddenPages);
     options.process(app);
 
     // The main window (its creation sets the defaults and creates the hidden progress window),
     // then the message loop.
     TfrmUHFReaderdemomain window;
+    if (options.isSet(allPages))
+        window.ShowAllPages();
     window.show();
 
     if (options.isSet(screenshot)) {
         int status = 0;
         QTimer::singleShot(0, &window, [&] {
-            status =
-                savePages(window, options.value(screenshot), options.isSet(hiddenPages)) ? 0 : 1;
+            status = savePages(window, options.value(screenshot)) ? 0 : 1;
             QApplication::quit();
         });
         app.exec();

@@ -118,10 +118,15 @@ int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* f
         }
         PortTable& table = PortTable::instance();
         std::string tried;
+        bool heldHere = false;
         for (int com = vq::ports::kMinCom; com <= vq::ports::kMaxCom; ++com) {
             const auto entry = table.resolve(com);
             if (!entry || !vq::ports::probedAutomatically(*entry) ||
-                !vq::ports::deviceExists(entry->device) || table.busy(com)) {
+                !vq::ports::deviceExists(entry->device)) {
+                continue;
+            }
+            if (table.busy(com)) {
+                heldHere = true;
                 continue;
             }
             if (openCom(com, comAdr, baud) == Ok) {
@@ -131,6 +136,12 @@ int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* f
                 return Ok;
             }
             tried += (tried.empty() ? "" : "; ") + std::string(lastErrorText());
+        }
+        // Every reader found is one this process has open already: that is no communication
+        // failure, and the caller must not report one.
+        if (tried.empty() && heldHere) {
+            setLastError("every reader port found is already open in this process");
+            return PortAlreadyOpen;
         }
         setLastError(tried.empty() ? "no USB serial port (/dev/ttyUSB*, /dev/ttyACM*) and no "
                                      "registered simulator found"

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -52,69 +51,65 @@ std::optional<std::string> wordCountTextProblem(const QString& text) {
     }
 }
 
-// Releases the toggle and stops the loop before the message box, so no read runs behind it.
-void refuseReading(TfrmUHFReaderdemomain& w, const std::string& message) {
-    w.SpeedButton_Read_G2->setChecked(false);
-    w.Timer_G2_Read->stop();
-    vq::ui::MessageBoxes::information(&w, qs(message));
+} // namespace
+
+void TfrmUHFReaderdemomain::refuseReading(const QString& message) {
+    SpeedButton_Read_G2->setChecked(false);
+    Timer_G2_Read->stop();
+    vq::ui::MessageBoxes::information(this, message);
 }
 
-void showValue(TfrmUHFReaderdemomain& w, const QString& value) {
-    w.Memo_DataShow->appendPlainText(value);
-    w.Edit1->setText(value);
+void TfrmUHFReaderdemomain::showReadValue(const QString& value) {
+    Memo_DataShow->appendPlainText(value);
+    Edit1->setText(value);
 }
 
-// One read with the current fields. Returns false when the tick ends without its closing check
-// (an empty mask field: nothing is sent and nothing is shown).
-bool readOnce(TfrmUHFReaderdemomain& w) {
-    if (!w.GetMaskSettings())
-        return false;
-    const QString target = w.ComboBox_EPC2->currentText();
+TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
+    if (!GetMaskSettings())
+        return TickEnd::WithoutCloseCheck;
+    const QString target = ComboBox_EPC2->currentText();
     if (const auto problem = vq::epc::targetEpcProblem(target.toStdString())) {
-        w.SetStatusText(0, w.TimeText() + QLatin1String(kReadPrefix) + qs(*problem));
-        return true;
+        SetStatusText(0, TimeText() + QLatin1String(kReadPrefix) + qs(*problem));
+        return TickEnd::CloseCheck;
     }
-    const std::uint8_t epcLength = w.LoadTargetTag(target, w.Edit_AccessCode2->text());
-    const auto wordPtr = static_cast<std::uint8_t>(w.HexToInt(w.Edit_WordPtr->text()) & 0xFF);
-    const std::int32_t wordCount = w.StrToInt(w.Edit_Len->text());
-    const std::uint8_t bank =
-        vq::epc::bankFromButtons(w.C_Reserve->isChecked(), w.C_EPC->isChecked(),
-                                 w.C_TID->isChecked(), w.C_User->isChecked());
+    const std::uint8_t epcLength = LoadTargetTag(target, Edit_AccessCode2->text());
+    const auto wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
+    const std::int32_t wordCount = StrToInt(Edit_Len->text());
+    const std::uint8_t bank = vq::epc::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
+                                                       C_TID->isChecked(), C_User->isChecked());
     if (const auto problem = vq::epc::wordCountProblem(wordCount)) {
-        refuseReading(w, *problem);
-        return true;
+        refuseReading(qs(*problem));
+        return TickEnd::CloseCheck;
     }
 
     std::array<std::uint8_t, kReadBufferSize> data{};
-    w.fLastResult =
-        ReadCard_G2(&w.fReaderAddr, w.fTargetEPC.data(), bank, wordPtr,
-                    static_cast<std::uint8_t>(wordCount & 0xFF), w.fAccessPwd.data(), w.fMaskAddr,
-                    w.fMaskLen, w.fMaskEnabled, data.data(), epcLength, &w.fTagError, PortHandle);
+    fLastResult =
+        ReadCard_G2(&fReaderAddr, fTargetEPC.data(), bank, wordPtr,
+                    static_cast<std::uint8_t>(wordCount & 0xFF), fAccessPwd.data(), fMaskAddr,
+                    fMaskLen, fMaskEnabled, data.data(), epcLength, &fTagError, PortHandle);
 
     bool noValue = false;
-    if (w.fLastResult == 0) {
+    if (fLastResult == 0) {
         if (const auto value = vq::epc::tidValueText(data, wordCount))
-            showValue(w, qs(*value));
+            showReadValue(qs(*value));
         else
             noValue = true;
     }
-    if (w.fTagError != -1) {
-        const std::string text = vq::TagErrorCodeText(static_cast<std::uint8_t>(w.fTagError));
-        w.SetStatusText(0, w.TimeText() + qs(vq::epc::readTagErrorStatus(w.fTagError, text)));
-        w.fTagError = -1;
+    if (fTagError != -1) {
+        const std::string text = vq::TagErrorCodeText(static_cast<std::uint8_t>(fTagError));
+        SetStatusText(0, TimeText() + qs(vq::epc::readTagErrorStatus(fTagError, text)));
+        fTagError = -1;
     } else {
-        w.AddCmdLog(QStringLiteral("ReadData"), QStringLiteral("Read"),
-                    static_cast<std::uint8_t>(w.fLastResult & 0xFF), -1);
+        AddCmdLog(QStringLiteral("ReadData"), QStringLiteral("Read"),
+                  static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
         if (noValue)
-            w.SetStatusText(0, w.TimeText() + QLatin1String(kReadPrefix) +
-                                   QLatin1String(kNoValueStatus));
+            SetStatusText(0,
+                          TimeText() + QLatin1String(kReadPrefix) + QLatin1String(kNoValueStatus));
     }
-    if (!w.SpeedButton_Read_G2->isChecked()) // released while the driver ran
-        w.SetStatusText(0, w.TimeText() + QLatin1String(vq::epc::kReadOverStatus));
-    return true;
+    if (!SpeedButton_Read_G2->isChecked()) // released while the driver ran
+        SetStatusText(0, TimeText() + QLatin1String(vq::epc::kReadOverStatus));
+    return TickEnd::CloseCheck;
 }
-
-} // namespace
 
 void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
     if (!SpeedButton_Read_G2->isChecked()) {
@@ -137,15 +132,7 @@ void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Timer_G2_ReadTimer(QObject*) {
-    if (fReadBusy)
-        return; // a tick from a message loop nested inside the running one: not even the close
-    fReadBusy = true;
-    bool closingCheck = true;
-    {
-        const auto clearBusy = qScopeGuard([this] { fReadBusy = false; });
-        if (SpeedButton_Read_G2->isChecked())
-            closingCheck = readOnce(*this);
-    }
-    if (closingCheck && fAppClosing)
-        close();
+    runPollTick(fReadBusy, [this] {
+        return SpeedButton_Read_G2->isChecked() ? readTagMemoryOnce() : TickEnd::CloseCheck;
+    });
 }

@@ -8,7 +8,6 @@
 #include "inventory/tag_table.h"
 
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -126,15 +125,11 @@ void TfrmUHFReaderdemomain::ComboBox_IntervalTimeChange(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Timer_Test_Timer(QObject* Sender) {
-    if (fInventoryBusy)
-        return; // a tick from a message loop nested inside the running inventory
     Action_InventoryExecute(Sender);
 }
 
 void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
-    fInventoryBusy = true;
-    {
-        const auto clearBusy = qScopeGuard([this] { fInventoryBusy = false; });
+    runPollTick(fInventoryBusy, [this] {
         std::array<std::uint8_t, vq::inventory::kAnswerBufferSize> answer{};
         std::int32_t totalLength = 0;
         std::int32_t tagCount = 0;
@@ -148,7 +143,6 @@ void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
         if (Timer_Test_->isActive() && fLastResult != 0)
             AddCmdLog(QStringLiteral("Inventory"), QStringLiteral("Query Tag"),
                       static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
-    }
-    if (fAppClosing)
-        close();
+        return TickEnd::CloseCheck;
+    });
 }

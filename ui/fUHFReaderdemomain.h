@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/action_list.h"
+#include "ui/connection_state.h"
 #include "ui/event_binder.h"
 #include "ui/handler_guard.h"
 #include "ui/toolkit.h"
+#include "ui/wait_cursor.h"
 
 #include <QChar>
 #include <QMainWindow>
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +34,9 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TfrmUHFProgress;
+namespace vq::epc {
+struct EnablingConditions;
+}
 
 // The number of the COM port through which every driver operation talks (the last argument of
 // every operation on an open port). Kept by the port handlers.
@@ -38,15 +45,24 @@ extern std::int32_t PortHandle;
 // The main window: its controls (named as the window definition names them), actions, timers,
 // connection state and handlers.
 //
-// Handlers are connected by name: declare a handler in your feature's section as
-//     Q_INVOKABLE void Action_OpenCOMExecute(QObject* Sender);
-// and define it in your feature's file; the event of the control, action or timer that names it
-// then runs it under the conversion guard (ui/window_events.cpp holds the table of events and
-// handler names). Until a handler exists its event does nothing; unboundHandlers() lists those.
-// For a connection of your own, wrap the handler with guarded() / guardedTick().
-class TfrmUHFReaderdemomain : public QMainWindow {
+// How a feature adds handlers (epc/ is the example):
+// - declare each handler in the feature's section below as
+//       void Action_OpenCOMExecute(QObject* Sender);
+//   define it in <feature>/*_handlers.cpp and list that file in <feature>/CMakeLists.txt;
+// - bind its events in <feature>/<feature>_events.cpp, bind<Feature>Events(), with member
+//   pointers (on.onClick(Button16, &W::Button16Click)): a misspelt handler does not compile, and
+//   every handler runs under the conversion guard; an event whose handler is not written yet is
+//   named with on.pending("Name") and listed by unboundHandlers();
+// - a polling timer's tick is one runPollTick() call with the loop's busy flag;
+// - the connection state is private (ConnectionState, read by anyone through connection());
+//   helpers that write it are members of the feature's section.
+class TfrmUHFReaderdemomain : public QMainWindow, private vq::ui::ConnectionState {
     Q_OBJECT
 public:
+    using Events = vq::ui::EventBinder<TfrmUHFReaderdemomain>;
+    // How a polling tick ends (runPollTick).
+    enum class TickEnd { CloseCheck, WithoutCloseCheck };
+
     explicit TfrmUHFReaderdemomain(QWidget* parent = nullptr);
     ~TfrmUHFReaderdemomain() override;
 
@@ -308,30 +324,15 @@ public:
     QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
     QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
 
-    // ==== shell: connection state =============================================================
-    bool fAppClosing = false;
-    std::uint8_t fReaderAddr = 0;
-    bool fComReady = false;
-    std::int32_t fTagError = -1;
-    std::uint8_t fBaudIndex = 5;
-    double fMinFreqMHz = 0;
-    double fMaxFreqMHz = 0;
-    std::int32_t fLastResult = 0;
-    std::int32_t fOpenedPort = -1;
-    bool fInventoryBusy = false;
-    bool f6BQueryBusy = false;
-    std::array<std::uint8_t, 36> fTargetEPC{};
-    std::array<std::uint8_t, 4> fAccessPwd{};
-    std::array<std::uint8_t, 8> fTarget6BID{};
-    bool fAlarmCheckBusy = false;
-    bool fReadBusy = false;
-    bool f6BReadWriteBusy = false;
-    std::uint8_t fMaskAddr = 0;
-    std::uint8_t fMaskLen = 0;
-    std::uint8_t fMaskEnabled = 0;
+    // ==== shell: connection state ============================================================
+    // Read-only; the handlers are its only writers.
+    const vq::ui::ConnectionState& connection() const { return *this; }
 
     // ==== shell: methods ======================================================================
     void InitComList();
+    // Shows the tabs the layout hides ("18000-6B Test", TabSheet1, TabSheet2) for operators who
+    // need those pages (vq-uhf-tool --all-pages); captions, pages and page-change rules stay.
+    void ShowAllPages();
     void InitReaderList();
     void RefreshStatus();
 
@@ -345,6 +346,8 @@ public:
     void SetStatusText(int panel, const QString& text);
     QString StatusText(int panel) const;
     static QString TimeText(); // "hh:mm:ss", local
+    // An information box with an OK button and the title "Information".
+    void inform(const std::string& text);
     // The decimal separator of the system's number settings, for frequency texts; '.' when it
     // is not a single ASCII character.
     static char DecimalSeparator();
@@ -367,44 +370,59 @@ public:
     std::function<void()> guardedTick(const QString& key, std::function<void()> handler);
     vq::ui::HandlerGuard& handlerGuard() { return *guard_; }
 
-    // Handler names that events refer to but that no section has declared yet.
+    // Handlers that events will run once they are written (named with Events::pending).
     QStringList unboundHandlers() const { return binder_->unbound(); }
 
     // ==== shell: handlers =====================================================================
     void FormCreate(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-    Q_INVOKABLE void PageControl1Change(QObject* Sender);
+    void PageControl1Change(QObject* Sender);
     // The hexadecimal key filter of eighteen edits: Key becomes null when swallowed.
     void Edit_NewComAdrKeyPress(QObject* Sender, QChar& Key);
-    Q_INVOKABLE void Button6Click(QObject* Sender);
-    Q_INVOKABLE void Label21Click(QObject* Sender);
-    Q_INVOKABLE void RadioButton_band1Click(QObject* Sender);
-    Q_INVOKABLE void RadioButton_band2Click(QObject* Sender);
-    Q_INVOKABLE void RadioButton_band3Click(QObject* Sender);
-    Q_INVOKABLE void RadioButton_band4Click(QObject* Sender);
-    Q_INVOKABLE void RadioButton_band5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void Label21Click(QObject* Sender);
+    void RadioButton_band1Click(QObject* Sender);
+    void RadioButton_band2Click(QObject* Sender);
+    void RadioButton_band3Click(QObject* Sender);
+    void RadioButton_band4Click(QObject* Sender);
+    void RadioButton_band5Click(QObject* Sender);
 
     // ==== ports (ui/ports_handlers.cpp) =======================================================
     // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
     // the open ports; the open-port list, status panel 1 and fComReady follow.
-    Q_INVOKABLE void Action_OpenCOMExecute(QObject* Sender);
-    Q_INVOKABLE void Action_CloseCOMExecute(QObject* Sender);
-    Q_INVOKABLE void ComboBox_AlreadyOpenCOMCloseUp(QObject* Sender);
-    Q_INVOKABLE void ComboBox_COMChange(QObject* Sender);
+    void Action_OpenCOMExecute(QObject* Sender);
+    void Action_CloseCOMExecute(QObject* Sender);
+    void ComboBox_AlreadyOpenCOMCloseUp(QObject* Sender);
+    void ComboBox_COMChange(QObject* Sender);
     // Blanks the reader information fields and returns to "Read Tags" and the User band.
     void ClearLastInfo();
+    // The COM number of a port item: " COM12" of the port selector, "COM12" of the open-port
+    // list. Throws vq::ConvertError when the item names no number.
+    static std::int32_t PortNumber(const QString& item);
 
+private:
+    // After an open: asks the reader for its information; when none answers, says so, closes the
+    // port again and makes the listed port current once more. Returns whether a reader answered.
+    bool readerAnswersAfterOpen(vq::ui::WaitCursor& cursor);
+    // The selected entry of the open-port list becomes the current port (when there is one).
+    void returnToSelectedPort();
+    // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
+    // reader answers there is found, and a baud rate written since is picked up. The result of
+    // the open; PortHandle holds its handle.
+    std::int32_t reopenPort(std::int32_t port);
+
+public:
     // ==== inventory (inventory/*_handlers.cpp) ================================================
     // "Read Tags" pressed: starts the memory read loop and a fresh inventory (tag list and EPC
     // lists cleared); released: logs "Exit Query" and stops the inventory only.
-    Q_INVOKABLE void Action_OpenTestModeExecute(QObject* Sender);
+    void Action_OpenTestModeExecute(QObject* Sender);
     // The inventory interval: 100 ms for the items below 100 ms and for typed text matching none.
-    Q_INVOKABLE void ComboBox_IntervalTimeChange(QObject* Sender);
+    void ComboBox_IntervalTimeChange(QObject* Sender);
     // Does nothing while an inventory is inside the driver (fInventoryBusy).
-    Q_INVOKABLE void Timer_Test_Timer(QObject* Sender);
+    void Timer_Test_Timer(QObject* Sender);
     // One inventory: new tags are appended to ListView_EPC and ComboBox_EPC1..6 (row i is item i
     // in all seven), counts move on, ComboBox_EPC2 follows the answer's last tag.
-    Q_INVOKABLE void Action_InventoryExecute(QObject* Sender);
+    void Action_InventoryExecute(QObject* Sender);
     // Row procedures of the tag list. Column counts sub-items: sub-item 0 is the "ID" column,
     // 1 the length byte, 2 the count ("Times"). UpdateReadCount moves the count on when the
     // sub-item already shows Text, else shows Text and restarts the count at "1".
@@ -423,37 +441,133 @@ public:
     // ==== config (config/*_handlers.cpp) ======================================================
     // Reads the reader's information into "Reader Information" and the parameter controls;
     // fLastResult holds the driver's result afterwards. Also run after every open and write.
-    Q_INVOKABLE void Action_GetReaderInformationExecute(QObject* Sender);
+    void Action_GetReaderInformationExecute(QObject* Sender);
     // "Get Reader Info", "Set Parameter" and "Default Parameter" follow fComReady.
-    Q_INVOKABLE void Action_GetReaderInformationUpdate(QObject* Sender);
+    void Action_GetReaderInformationUpdate(QObject* Sender);
     // Operator picks in a frequency list (the sender's tag tells which one).
-    Q_INVOKABLE void ComboBox_dfreSelect(QObject* Sender);
-    Q_INVOKABLE void CheckBox_SameFreClick(QObject* Sender);
+    void ComboBox_dfreSelect(QObject* Sender);
+    void CheckBox_SameFreClick(QObject* Sender);
     // "Set Parameter" (Action_SetReaderInformation) or "Default Parameter" (any other sender).
-    Q_INVOKABLE void Action_SetReaderInformationExecute(QObject* Sender);
+    void Action_SetReaderInformationExecute(QObject* Sender);
 
     // ==== epc (epc/*_handlers.cpp) ============================================================
     // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
-    Q_INVOKABLE void SpeedButton_Read_G2Click(QObject* Sender);
+    void SpeedButton_Read_G2Click(QObject* Sender);
     // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
     // "Tags read" and shows it in "Last Tag Read:".
-    Q_INVOKABLE void Timer_G2_ReadTimer(QObject* Sender);
+    void Timer_G2_ReadTimer(QObject* Sender);
     // Reads the "EPC Mask Enabled" group into fMaskEnabled, fMaskAddr and fMaskLen; false (the
     // operation ends quietly) when a mask field is empty. Throws vq::ConvertError on non-hex.
     bool GetMaskSettings();
     // Fills fTargetEPC and fAccessPwd from hex texts; returns the EPC length in bytes. An EPC text
     // longer than fTargetEPC holds throws std::length_error (nothing may be sent then).
     std::uint8_t LoadTargetTag(const QString& EPC, const QString& Password);
-    // Still to come: Action_ShowOrChangeDataExecute, Button_writeblockClick, Button16Click,
-    // Action_SetProtectStateExecute, Action_SetProtectStateUpdate, Action_DestroyCardExecute,
-    // Action_WriteEPC_G2Execute, the four read-protection executes, Action_SetEASAlarm_G2Execute,
-    // Action_CheckEASAlarm_G2Execute, Timer_G2_AlarmTimer, Action_LockUserBlock_G2Execute.
 
+private:
+    // One read of the memory read loop with the current fields; WithoutCloseCheck when an empty
+    // mask field ends the tick quietly.
+    TickEnd readTagMemoryOnce();
+    // Releases "Read" and stops its loop before the message box, so no read runs behind it.
+    void refuseReading(const QString& message);
+    void showReadValue(const QString& value);
+
+public:
+    // Write, block write and block erase on the tag chosen in ComboBox_EPC2 (epc/memory_write_
+    // handlers.cpp). The execute handler of Action_ShowOrChangeData, _write and _BlockErase tells
+    // them apart by the sender; Action_ShowOrChangeData itself only runs the shared checks.
+    void Action_ShowOrChangeDataExecute(QObject* Sender);
+    void Button_writeblockClick(QObject* Sender);
+    // "Clear": empties "Tags read".
+    void Button16Click(QObject* Sender);
+    // Memory lock of one area of the tag chosen in ComboBox_EPC1; permanent levels ask first
+    // (epc/memory_lock_handlers.cpp).
+    void Action_SetProtectStateExecute(QObject* Sender);
+    // The enabling rule of the tag-access page and of "Read Tags", "Tags read" and "Read".
+    void Action_SetProtectStateUpdate(QObject* Sender);
+    // Kill the tag chosen in ComboBox_EPC3, after a question; write a new EPC into the one tag in
+    // the field (epc/kill_write_epc_handlers.cpp).
+    void Action_DestroyCardExecute(QObject* Sender);
+    void Action_WriteEPC_G2Execute(QObject* Sender);
+    // Read protection: of the tag chosen in ComboBox_EPC4, of the tag in the field, removal and
+    // check (epc/read_protection_handlers.cpp).
+    void Action_SetReadProtect_G2Execute(QObject* Sender);
+    void Action_SetMultiReadProtect_G2Execute(QObject* Sender);
+    void Action_RemoveReadProtect_G2Execute(QObject* Sender);
+    void Action_CheckReadProtected_G2Execute(QObject* Sender);
+    // EAS alarm bit of the tag chosen in ComboBox_EPC5, the alarm check loop ("Check Alarm",
+    // Timer_G2_Alarm, Label_Alarm), and the permanent lock of a user block of the tag chosen in
+    // ComboBox_EPC6 (epc/alarm_user_block_handlers.cpp).
+    void Action_SetEASAlarm_G2Execute(QObject* Sender);
+    void Action_CheckEASAlarm_G2Execute(QObject* Sender);
+    void Timer_G2_AlarmTimer(QObject* Sender);
+    void Action_LockUserBlock_G2Execute(QObject* Sender);
+
+private:
+    // The fields of a memory write, block write or erase after the shared checks passed.
+    struct MemoryAccess {
+        std::uint8_t epcLength = 0;
+        std::uint8_t wordPtr = 0;
+        std::uint8_t bank = 0;
+    };
+    // The shared checks and preparation of write, block write and erase; none when a check
+    // failed (its message shown, or quietly for an empty mask field).
+    std::optional<MemoryAccess> prepareMemoryAccess();
+    // Write data from Edit_WriteData into data; the byte count, or none after its message.
+    std::optional<std::uint8_t> loadWriteData(std::array<std::uint8_t, 321>& data);
+    void writeMemory(const MemoryAccess& access);
+    void eraseMemory(const MemoryAccess& access);
+    // AddCmdLog with the low byte of fLastResult.
+    void logResult(const char* CmdName, const char* Caption, std::int32_t TagErrorCode);
+    // A handler's own status line: the time, then text (UTF-8).
+    void showOwnStatus(const char* text);
+    // Runs the enabling rule's steps for the conditions worked out from the controls.
+    void applyTagAccessEnabling(const vq::epc::EnablingConditions& c);
+    // One alarm check while "Check Alarm" is down.
+    void checkAlarmOnce();
+
+public:
     // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
-    // Action_Query_6BExecute, ComboBox_IntervalTime_6BChange, Timer_G2_Timer,
-    // Action_Inventory_6BExecute, Action_CheckLock_6BUpdate, SpeedButton_ReadWrite_6BClick,
-    // Timer_6B_ReadWriteTimer, Action_LockByte_6BExecute, Action_CheckLock_6BExecute,
-    // Button22Click.
+    // The query toggle: pressed, the start check, then Timer_Test_6B with the ID list and
+    // ComboBox_ID1_6B cleared; released, logs "Exit query" and stops.
+    void Action_Query_6BExecute(QObject* Sender);
+    // The query interval: 100 ms for the items below 100 ms and for typed text matching none.
+    void ComboBox_IntervalTime_6BChange(QObject* Sender);
+    // Does nothing while a query is inside the driver (f6BQueryBusy).
+    void Timer_G2_Timer(QObject* Sender);
+    // One query, by one or by condition; found IDs enter ListView_ID_6B and ComboBox_ID1_6B
+    // (row i is item i in both), and item 0 of ComboBox_ID1_6B becomes the target.
+    void Action_Inventory_6BExecute();
+    // The page's enabling rule.
+    void Action_CheckLock_6BUpdate(QObject* Sender);
+    // Row procedure of the ID list: sub-item 0 is "ID", 1 "Times". Moves the count on when
+    // sub-item Column already shows Text, else shows Text and restarts the count at "1".
+    static void UpdateReadCount6B(class QTreeWidgetItem* Item, int Column, const QString& Text);
+    // "Read" and "Write" of the byte group: start checks, then Timer_6B_ReadWrite; the toggle
+    // raised, its "over" line.
+    void SpeedButton_ReadWrite_6BClick(QObject* Sender);
+    // One read (a memo line on success) or one write of the tag in ComboBox_ID1_6B.
+    void Timer_6B_ReadWriteTimer(QObject* Sender);
+    // "Permanently Write  Protect", after the confirmation; "Check Protect".
+    void Action_LockByte_6BExecute(QObject* Sender);
+    void Action_CheckLock_6BExecute(QObject* Sender);
+    // "Clear": empties Memo_DataShow_6B.
+    void Button22Click(QObject* Sender);
+
+private:
+    // The ID-to-row index behind ListView_ID_6B, so entering an ID never scans the rows.
+    class IdListIndex;
+    IdListIndex& idListIndex();
+    IdListIndex* fIdListIndex = nullptr; // a child of the window, made on first use
+    TickEnd queryOnce();
+    // fTarget6BID from the shown text of ComboBox_ID1_6B.
+    void load6BTarget();
+    // The byte address of Edit_StartAddress_6B; inside a tick a text that is no number stops the
+    // loop before the failure is reported, so it is reported once.
+    std::int32_t byteAddress6B(bool inLoop);
+    TickEnd readOrWriteOnce();
+    void readBytesOnce();
+    void writeBytesOnce();
+    void stopByteLoop();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -471,12 +585,28 @@ private:
     void buildPageSheet2();
     void buildPage6B();
     void bindEvents();
+    void bindShellEvents(Events& on);
+    void bindPortEvents(Events& on);
+    void bindInventoryEvents(Events& on);
+    void bindConfigEvents(Events& on);
+    void bindEpcEvents(Events& on);
+    void bindIso6bEvents(Events& on);
+
+    // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the
+    // running one) it does nothing at all, not even the close check. Otherwise it sets busy, runs
+    // body under a guard that clears busy on every way out, an exception included, and then
+    // closes the window when a close was asked for meanwhile, unless body answered
+    // TickEnd::WithoutCloseCheck.
+    void runPollTick(bool& busy, const std::function<TickEnd()>& body);
     void installHexKeyFilter();
     void applyBand(int code);
 
     std::unique_ptr<vq::ui::HandlerGuard> guard_;
-    std::unique_ptr<vq::ui::EventBinder> binder_;
+    std::unique_ptr<Events> binder_;
     bool centred_ = false;
+
+    // Tests arrange state through this (tests/ui/window_harness.h); the program defines it nowhere.
+    friend struct WindowStateArrange;
 };
 
 // The window, while it exists (the module's instance).

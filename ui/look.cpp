@@ -33,6 +33,12 @@ void applyToApplication(QApplication& app) {
     QPalette palette = app.palette();
     palette.setColor(QPalette::Window, silver());
     palette.setColor(QPalette::Button, silver().lighter(108));
+    // Fusion draws disabled text in a grey close to silver, so disabled captions all but vanish
+    // on the silver pages; a darker grey keeps them readable and still plainly disabled.
+    const QColor disabledText(0x80, 0x80, 0x80);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
     app.setPalette(palette);
 }
 

@@ -24,9 +24,11 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     VQ_MAKE(GroupBox12, page);
     GroupBox12->setTitle(QStringLiteral("List ID of Tags"));
     VQ_MAKE(ListView_ID_6B, GroupBox12);
+    // "ID" narrower than the 600 of the window definition, so that "Times" shows beside it in
+    // this window's width; 16 digits take a third of it.
     setupListView(ListView_ID_6B,
                   {QStringLiteral("No."), QStringLiteral("ID"), QStringLiteral("Times")},
-                  {40, 600, 80});
+                  {40, 480, 80});
     (new QVBoxLayout(GroupBox12))->addWidget(ListView_ID_6B);
 
     VQ_MAKE(GroupBox19, page);
@@ -109,6 +111,8 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     Button22->setText(QStringLiteral("Clear"));
     VQ_MAKE(Memo_DataShow_6B, GroupBox13);
     Memo_DataShow_6B->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // One read, one line: up to 64 digits, scrolled sideways rather than broken.
+    Memo_DataShow_6B->setLineWrapMode(QPlainTextEdit::NoWrap);
     VQ_MAKE(Button11, GroupBox13);
     Button11->setText(QStringLiteral("Read"));
     Button11->hide();
@@ -128,9 +132,16 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton_Read_6B, SpeedButton_Write_6B,
                                                       Button14, Button15, Button22})
         buttons->addWidget(w);
-    bytes->addLayout(buttons, 4, 0, 1, 3);
-    bytes->addWidget(Memo_DataShow_6B, 0, 3, 5, 1);
+    buttons->addStretch(1);
+    bytes->addLayout(buttons, 4, 0, 1, 4);
+    bytes->addWidget(Memo_DataShow_6B, 0, 3, 4, 1);
     bytes->setColumnStretch(3, 1);
+    // The fields keep the width their texts need; the memo takes the rest.
+    ComboBox_ID1_6B->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox_ID1_6B->setMinimumContentsLength(17);
+    Edit_StartAddress_6B->setMaximumWidth(60);
+    Edit_Len_6B->setMaximumWidth(60);
+    Edit_WriteData_6B->setMaximumWidth(200);
 
     auto* top = new QHBoxLayout();
     top->addWidget(GroupBox19);

@@ -5,6 +5,7 @@
 #include "ui/builder.h"
 #include "ui/look.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -192,6 +193,12 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(AlwaysNot, GroupBox16);
     AlwaysNot->setText(QStringLiteral("Never readable and writeable"));
     columnOf(GroupBox16, {GroupBox4, NoProect, Proect, Always, AlwaysNot});
+    // Qt makes radio buttons exclusive over all buttons below their parent, nested ones included:
+    // without a group of their own the levels would trade places with the password choice of
+    // GroupBox4 rather than with one another.
+    auto* passwordLevels = new QButtonGroup(GroupBox16);
+    for (QRadioButton* level : {NoProect, Proect, Always, AlwaysNot})
+        passwordLevels->addButton(level);
     VQ_MAKE(GroupBox18, GroupBox5);
     GroupBox18->setTitle(QStringLiteral("Lock of EPC TID and User Bank"));
     VQ_MAKE(NoProect2, GroupBox18);

@@ -6,7 +6,6 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "ui/message_boxes.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,94 +22,72 @@ constexpr std::uint8_t kAnyReaderAddress = 0xFF;
 // A chosen port is probed from the fastest rate down; code 3 has no rate and is never tried.
 constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
 
-// The hourglass while the driver probes. Every way out of the open restores the cursor, a
-// conversion error included; restore() lets the open give it back early, as its steps say, and
-// before any message box, which waits on the operator rather than on the reader.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-    void restore() {
-        if (active_) {
-            active_ = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool active_ = true;
-};
-
-void inform(QWidget* parent, const char* text) {
-    vq::ui::MessageBoxes::information(parent, QString::fromLatin1(text));
-}
-
 // The reader information says whether a reader really answers on a port just opened.
 bool readerUnreachable(std::int32_t infoResult) {
     return infoResult == kResultComPortOpened || infoResult == kResultCommunicationError;
 }
 
+} // namespace
+
+std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
+    const QString text = item.trimmed();
+    return StrToInt(text.startsWith(QLatin1String("COM")) ? text.mid(3) : text);
+}
+
 // Once the port of a reader that does not answer is closed again, the current port goes back
 // to the selected entry of the open-port list, so that later operations do not talk to the port
 // just closed while the list and status bar still name the other one.
-void returnToSelectedPort(const QComboBox* openPorts) {
-    if (openPorts->count() > 0)
-        PortHandle = TfrmUHFReaderdemomain::StrToInt(openPorts->currentText().mid(3, 2));
+void TfrmUHFReaderdemomain::returnToSelectedPort() {
+    if (ComboBox_AlreadyOpenCOM->count() > 0)
+        PortHandle = PortNumber(ComboBox_AlreadyOpenCOM->currentText());
 }
 
-} // namespace
+bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
+    Action_GetReaderInformationExecute(this);
+    if (!readerUnreachable(fLastResult))
+        return true;
+    cursor.restore();
+    inform("Serial Communication Error or Occupied");
+    CloseSpecComPort(PortHandle);
+    returnToSelectedPort();
+    return false;
+}
 
 void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
-    WaitCursor cursor;
+    vq::ui::WaitCursor cursor;
     if (Edit_CmdComAddr->text().isEmpty())
         Edit_CmdComAddr->setText(QStringLiteral("FF"));
     fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_CmdComAddr->text()));
 
     std::int32_t result = 0;
+    bool opened = false;
     if (ComboBox_COM->currentIndex() == 0) {
         fBaudIndex = vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex());
         std::int32_t foundPort = 0;
         result = AutoOpenComPort(&foundPort, &fReaderAddr, fBaudIndex, &PortHandle);
         fOpenedPort = PortHandle;
-        if (result == 0) {
-            ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
-            Action_GetReaderInformationExecute(this);
-            if (readerUnreachable(fLastResult)) {
-                cursor.restore();
-                inform(this, "Serial Communication Error or Occupied");
-                CloseSpecComPort(PortHandle);
-                returnToSelectedPort(ComboBox_AlreadyOpenCOM);
-                return;
-            }
-        }
+        opened = result == 0;
     } else {
-        // " COM12": the number starts at the fifth character.
-        const std::int32_t port = StrToInt(ComboBox_COM->currentText().mid(4, 2));
+        const std::int32_t port = PortNumber(ComboBox_COM->currentText());
         for (const std::uint8_t code : kBaudSearchOrder) {
             fBaudIndex = code;
             result = OpenComPort(port, &fReaderAddr, code, &PortHandle);
             fOpenedPort = PortHandle;
             if (result == kResultComPortOpened) {
                 cursor.restore();
-                inform(this, "COM Opened");
+                inform("COM Opened");
                 return;
             }
             if (result == 0) {
-                ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(code));
-                Action_GetReaderInformationExecute(this);
-                if (readerUnreachable(fLastResult)) {
-                    cursor.restore();
-                    inform(this, "Serial Communication Error or Occupied");
-                    CloseSpecComPort(PortHandle);
-                    returnToSelectedPort(ComboBox_AlreadyOpenCOM);
-                    return;
-                }
+                opened = true;
                 break;
             }
         }
+    }
+    if (opened) {
+        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
+        if (!readerAnswersAfterOpen(cursor))
+            return;
     }
     cursor.restore();
 
@@ -121,41 +98,50 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         fComReady = true;
     }
     if (fOpenedPort == -1 && result == kResultCommunicationError)
-        inform(this, "Serial Communication Error");
+        inform("Serial Communication Error");
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
         fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_ComAdr->text()));
-        PortHandle = StrToInt(ComboBox_AlreadyOpenCOM->currentText().mid(3, 2));
+        returnToSelectedPort();
     }
     RefreshStatus();
+}
+
+std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port) {
+    CloseSpecComPort(port);
+    fReaderAddr = kAnyReaderAddress;
+    return OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle);
 }
 
 void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     ClearLastInfo();
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->currentIndex() < 0) {
-        inform(this, "Please Choose COM Port to close");
+        inform("Please Choose COM Port to close");
         return;
     }
-    // "COM12": the number starts at the fourth character.
-    if (CloseSpecComPort(StrToInt(list->currentText().mid(3, 2))) != 0) {
-        inform(this, "Serial Communication Error");
+    if (CloseSpecComPort(PortNumber(list->currentText())) != 0) {
+        inform("Serial Communication Error");
         return;
     }
     fComReady = false;
     list->removeItem(list->currentIndex());
 
-    if (list->count() > 0) {
-        // The first remaining port becomes current; it is opened afresh so that whichever
-        // reader answers there is found at any address.
-        fComReady = true;
-        const std::int32_t first = StrToInt(list->itemText(0).mid(3, 2));
-        CloseSpecComPort(first);
-        fReaderAddr = kAnyReaderAddress;
-        OpenComPort(first, &fReaderAddr, fBaudIndex, &PortHandle);
+    // The first remaining port becomes current; it is opened afresh so that whichever reader
+    // answers there is found at any address. A port that does not open again is open no longer:
+    // it leaves the list, is reported as any failed open is, and the next one is tried, so the
+    // list, the status panel and fComReady never name a closed port.
+    while (list->count() > 0) {
+        const std::int32_t result = reopenPort(PortNumber(list->itemText(0)));
         fOpenedPort = PortHandle;
-        RefreshStatus();
-        Action_GetReaderInformationExecute(this);
+        if (result == 0) {
+            fComReady = true;
+            RefreshStatus();
+            Action_GetReaderInformationExecute(this);
+            break;
+        }
+        list->removeItem(0);
+        inform("Serial Communication Error");
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
@@ -171,12 +157,8 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->count() == 0)
         return;
-    // Re-opening also picks up a baud rate written since the port was opened (fBaudIndex).
-    const std::int32_t port = StrToInt(list->currentText().mid(3, 2));
-    CloseSpecComPort(port);
-    fReaderAddr = kAnyReaderAddress;
-    if (OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle) != 0) {
-        inform(this, "Serial Communication Error");
+    if (reopenPort(PortNumber(list->currentText())) != 0) {
+        inform("Serial Communication Error");
         return;
     }
     fOpenedPort = PortHandle;

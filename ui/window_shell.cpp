@@ -5,6 +5,7 @@
 #include "ui/clock.h"
 #include "ui/fUHFProgress.h"
 #include "ui/look.h"
+#include "ui/message_boxes.h"
 #include "ui/settings.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -48,7 +50,7 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildPage6B();
     buildPageSheet1();
     buildPageSheet2();
-    binder_ = std::make_unique<vq::ui::EventBinder>(this, *guard_, *ActionList1);
+    binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
     installHexKeyFilter();
     FormCreate(this);
@@ -136,7 +138,8 @@ void TfrmUHFReaderdemomain::buildActions() {
     Action_SetReaderInformation_0 = a.add("Action_SetReaderInformation_0", 0, "Default Parameter");
     Action_Inventory = a.add("Action_Inventory", 0, "Query Tag");
     Action_ShowOrChangeData = a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
-    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Protect");
+    // Not "Set Protect": the read-protection button beside it on the same page carries that.
+    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Lock");
     Action_DestroyCard = a.add("Action_DestroyCard", 0, "Kill Tag");
     Action_Inventroy_6B = a.add("Action_Inventroy_6B", 0, "Query 6B Tag");
     Action_Query_6B = a.add("Action_Query_6B", 0, "Query");
@@ -200,6 +203,11 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     Label_Alarm->hide();
     ComboBox_baud->setCurrentIndex(3);
     RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
+}
+
+void TfrmUHFReaderdemomain::ShowAllPages() {
+    for (QWidget* page : {TabSheet_6B, TabSheet1, TabSheet2})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
 }
 
 void TfrmUHFReaderdemomain::InitComList() {
@@ -400,6 +408,25 @@ bool TfrmUHFReaderdemomain::eventFilter(QObject* watched, QEvent* event) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched))
         edit->insert(QString(filtered));
     return true;
+}
+
+void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {
+    if (busy)
+        return;
+    busy = true;
+    TickEnd end = TickEnd::CloseCheck;
+    {
+        const auto clearBusy = qScopeGuard([&busy] { busy = false; });
+        end = body();
+    }
+    // A close asked for inside the tick's nested message loops was let through while the loop
+    // still ran; the window closes once more now that the tick is done.
+    if (end == TickEnd::CloseCheck && fAppClosing)
+        close();
+}
+
+void TfrmUHFReaderdemomain::inform(const std::string& text) {
+    vq::ui::MessageBoxes::information(this, QString::fromStdString(text));
 }
 
 QString TfrmUHFReaderdemomain::TimeText() {

@@ -1,7 +1,7 @@
 // Parameter writing end to end: the real window and driver change the simulator's parameters,
 // and a baud-rate write is followed by the port's re-open at the new rate.
-#include "tests/ui/sim_window.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/sim_window.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,7 +53,7 @@ void ConfigSimTest::setParameterChangesTheReader() {
     QVERIFY(w.RadioButton_band1->isChecked());
     QCOMPARE(w.Edit_powerdBm->text(), QString());
     w.Action_OpenCOM->trigger();
-    QCOMPARE(w.fLastResult, 0);
+    QCOMPARE(w.connection().fLastResult, 0);
     QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
     QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), 10);
     QVERIFY(w.RadioButton_band5->isChecked());
@@ -86,11 +86,11 @@ void ConfigSimTest::baudRateWriteThenSwitchReopensAtTheNewRate() {
     w.Action_SetReaderInformation->trigger();
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.StatusText(0), kAllWritten);
-    QCOMPARE(w.fBaudIndex, std::uint8_t{6});
+    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{6});
 
     closeUpOnSelected(w);
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.fLastResult, 0);
+    QCOMPARE(w.connection().fLastResult, 0);
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
     QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
     QCOMPARE(PortHandle, sim.com());

@@ -203,7 +203,7 @@ void ReadTagsTest::answerResults() {
     inventoryTick();
 
     checkMirror(rows);
-    QCOMPARE(w().fLastResult, result);
+    QCOMPARE(w().connection().fLastResult, result);
     QCOMPARE(w().StatusText(0), status);
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -211,7 +211,7 @@ void ReadTagsTest::answerResults() {
 void ReadTagsTest::listsFollowTheAnswers() {
     pressReadTags();
     PortHandle = 7;
-    w().fReaderAddr = 0x2A;
+    arrange(w()).fReaderAddr = 0x2A;
 
     // One answer with a repeat, and an EPC that is another's prefix.
     inventory({"3000AA", "3000AA11", "3000AA"});
@@ -373,24 +373,24 @@ void ReadTagsTest::interval() {
 void ReadTagsTest::nestedTicksDoNothing() {
     pressReadTags();
     vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
-        QVERIFY(w().fInventoryBusy);
+        QVERIFY(w().connection().fInventoryBusy);
         inventoryTick();
     }));
     inventoryTick();
     QCOMPARE(vq::fake::calls("Inventory_G2").size(), std::size_t{1});
-    QVERIFY(!w().fInventoryBusy);
+    QVERIFY(!w().connection().fInventoryBusy);
     checkMirror({"E2"});
 
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        QVERIFY(w().fReadBusy);
-        w().fAppClosing = true; // a nested tick ignores even this
+        QVERIFY(w().connection().fReadBusy);
+        arrange(w()).fAppClosing = true; // a nested tick ignores even this
         readTick();
-        w().fAppClosing = false;
+        arrange(w()).fAppClosing = false;
     }));
     w().show();
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!w().fReadBusy);
+    QVERIFY(!w().connection().fReadBusy);
     QVERIFY(w().isVisible());
     QCOMPARE(memoLines(w().Memo_DataShow), QStringList{"305419896"});
 }
@@ -412,8 +412,8 @@ void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
     vq::fake::script("ReadCard_G2", Reply{0}.whileRunning(fail));
     QVERIFY(!w().handlerGuard().run([this] { inventoryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { readTick(); }));
-    QVERIFY(!w().fInventoryBusy);
-    QVERIFY(!w().fReadBusy);
+    QVERIFY(!w().connection().fInventoryBusy);
+    QVERIFY(!w().connection().fReadBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
     inventory({"E2"});
@@ -433,7 +433,7 @@ void ReadTagsTest::tickClosesTheWindowAfterACloseRequest() {
     pressReadTags();
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    w().fAppClosing = true;
+    arrange(w()).fAppClosing = true;
     readLoop ? readTick() : inventoryTick();
     QVERIFY(!w().isVisible());
 }
@@ -545,7 +545,7 @@ void ReadTagsTest::readShowsTheTidValue() {
 void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags();
     PortHandle = 5;
-    w().fReaderAddr = 0x2A;
+    arrange(w()).fReaderAddr = 0x2A;
     inventory({"E200AB", "300833B2DDD9014000000001"});
     readTick();
     const vq::fake::Call plain = vq::fake::calls("ReadCard_G2").at(0);
@@ -585,20 +585,20 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags(); // start again: the EPC lists are empty
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(2).arg("epcLength"), 0);
-    QCOMPARE(w().fTargetEPC[0], 0xE2);
+    QCOMPARE(w().connection().fTargetEPC[0], 0xE2);
 }
 
 void ReadTagsTest::emptyMaskFieldSendsNothing() {
     pressReadTags();
     w().show();
     w().Edit3->clear();
-    w().fAppClosing = true; // the early end skips the closing check too
+    arrange(w()).fAppClosing = true; // the early end skips the closing check too
     w().SetStatusText(0, QStringLiteral("before"));
     readTick();
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), QStringLiteral("before"));
     QVERIFY(w().isVisible());
-    QVERIFY(!w().fReadBusy);
+    QVERIFY(!w().connection().fReadBusy);
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -608,7 +608,7 @@ void ReadTagsTest::tagErrorGoesToTheStatusLine() {
     readTick();
     QCOMPARE(w().StatusText(0),
              kTime + " \"Read\" Response ErrorCode=0x04(Memory Locked and unwritable)");
-    QCOMPARE(w().fTagError, -1);
+    QCOMPARE(w().connection().fTagError, -1);
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w().Memo_DataShow->toPlainText().isEmpty());
     QVERIFY(w().Timer_G2_Read->isActive());
@@ -680,7 +680,7 @@ void ReadTagsTest::conversionFailureIsReportedOnce() {
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
-    QVERIFY(!w().fReadBusy);
+    QVERIFY(!w().connection().fReadBusy);
     QVERIFY(w().SpeedButton_Read_G2->isChecked()); // the loop retries every tick
 
     w().Edit_Len->setText(QStringLiteral("12"));

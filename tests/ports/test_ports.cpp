@@ -1,5 +1,6 @@
 // Opening, closing and switching reader ports, against the recording fake of the driver: exact
 // driver arguments and order, the open-port list, status panels, messages and the cursor.
+#include "log/convert.h"
 #include "tests/ports/fake_reader.h"
 #include "tests/ui/window_harness.h"
 
@@ -68,11 +69,16 @@ private slots:
     void chosenPortAlreadyOpen();
     void silentReaderAfterOpenClosesThePortAgain_data();
     void silentReaderAfterOpenClosesThePortAgain();
+    void silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent_data();
     void silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent();
+    void portNumberOfTheItems_data();
+    void portNumberOfTheItems();
     void noReaderFoundWhileAnotherPortIsOpen();
     void openingAThirdPortMakesItCurrent();
     void closingTheSelectedPortReopensTheFirst();
     void closingTheLastPortReturnsToNoPort();
+    void failedReopenAfterACloseIsReported();
+    void automaticSearchFindingOnlyPortsOpenHereSaysNothing();
     void closeWithNoPortOpen();
     void closeFailureKeepsTheEntry();
     void dropDownReopensTheSelectedPort_data();
@@ -111,10 +117,10 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     QCOMPARE(w.StatusText(0), QString()); // the query's log line is cleared again
     QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.fOpenedPort, 3);
-    QVERIFY(w.fComReady);
-    QCOMPARE(w.fBaudIndex, std::uint8_t{5});
-    QCOMPARE(w.fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
+    QCOMPARE(w.connection().fOpenedPort, 3);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
+    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -202,12 +208,12 @@ void PortsTest::chosenPortTriesEachBaudCode() {
         tried << static_cast<int>(c.arg("baud"));
     }
     QCOMPARE(tried, codesTried);
-    QCOMPARE(w.fBaudIndex, std::uint8_t(codesTried.last()));
+    QCOMPARE(w.connection().fBaudIndex, std::uint8_t(codesTried.last()));
     QCOMPARE(w.ComboBox_baud->currentText(), baudShown);
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), listed);
     QCOMPARE(h->boxes.texts(), messages);
     QCOMPARE(vq::fake::calls("GetReaderInformation").size(), std::size_t(listed.size()));
-    QCOMPARE(w.fComReady, !listed.isEmpty());
+    QCOMPARE(w.connection().fComReady, !listed.isEmpty());
     QCOMPARE(w.StatusText(1), listed.isEmpty() ? QStringLiteral("COM Closed") : " COM3");
 }
 
@@ -267,17 +273,29 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(closes[0].arg("port"), 4);
     QCOMPARE(vq::fake::calls("OpenComPort").size(), std::size_t(chosenPort ? 1 : 0));
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.fComReady);
+    QVERIFY(!w.connection().fComReady);
     // The port number stays in PortHandle and the status is not refreshed.
     QCOMPARE(PortHandle, 4);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
+void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent_data() {
+    QTest::addColumn<int>("chosenPort"); // 0: automatic search
+    QTest::newRow("auto") << 0;
+    QTest::newRow("chosen") << 4;
+}
+
 void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
+    QFETCH(int, chosenPort);
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
-    vq::fake::script("AutoOpenComPort", fake_reader::openReply(4).set("port", 4));
+    if (chosenPort == 0) {
+        vq::fake::script("AutoOpenComPort", fake_reader::openReply(4).set("port", 4));
+    } else {
+        pickPort(w, chosenPort);
+        fake_reader::scriptOpen(4);
+    }
     fake_reader::scriptInfo({}, 0x30);
     w.Action_OpenCOM->trigger();
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 4);
@@ -285,10 +303,31 @@ void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
     // Later operations go to the listed port, not to the one just closed again.
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(PortHandle, 3);
-    QVERIFY(w.fComReady);
+    QVERIFY(w.connection().fComReady);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     w.Action_GetReaderInformation->trigger();
     QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
+}
+
+void PortsTest::portNumberOfTheItems_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("number"); // -1: refused with the conversion error
+    QTest::newRow("port selector") << " COM7" << 7;
+    QTest::newRow("port selector, two digits") << " COM12" << 12;
+    QTest::newRow("open-port list") << "COM3" << 3;
+    QTest::newRow("open-port list, two digits") << "COM42" << 42;
+    QTest::newRow("automatic search") << " AUTO" << -1;
+    QTest::newRow("no number") << "COM" << -1;
+}
+
+void PortsTest::portNumberOfTheItems() {
+    QFETCH(QString, item);
+    QFETCH(int, number);
+    if (number >= 0) {
+        QCOMPARE(TfrmUHFReaderdemomain::PortNumber(item), number);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, TfrmUHFReaderdemomain::PortNumber(item));
 }
 
 void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
@@ -300,9 +339,9 @@ void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     // The failed attempt wrote -1 into the handle; the selected entry is current again.
-    QCOMPARE(w.fOpenedPort, -1);
+    QCOMPARE(w.connection().fOpenedPort, -1);
     QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.fReaderAddr, std::uint8_t{0x12});
+    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x12});
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
@@ -320,7 +359,7 @@ void PortsTest::openingAThirdPortMakesItCurrent() {
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5", "COM7"}));
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 2);
     QCOMPARE(PortHandle, 7);
-    QCOMPARE(w.fOpenedPort, 7);
+    QCOMPARE(w.connection().fOpenedPort, 7);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM7"));
 }
 
@@ -329,7 +368,7 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     openAuto(3);
     openAuto(5);
     w.RadioButton_band5->setChecked(true);
-    w.fBaudIndex = 2;
+    arrange(w).fBaudIndex = 2;
     vq::fake::reset();
     fake_reader::scriptOpen(3);
     std::int32_t handleWhenRead = 0;
@@ -355,11 +394,66 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
 
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 0);
-    QVERIFY(w.fComReady);
-    QCOMPARE(w.fOpenedPort, 3);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.connection().fOpenedPort, 3);
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("07")); // re-read
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
     QVERIFY(w.RadioButton_band1->isChecked());
+}
+
+void PortsTest::failedReopenAfterACloseIsReported() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3);
+    openAuto(5);
+    openAuto(7);
+    vq::fake::reset();
+    fake_reader::scriptOpen(3, 0x30); // the first remaining port stays silent
+    fake_reader::scriptOpen(5);
+    fake_reader::scriptInfo(Info{.address = 0x09});
+    QStringList listedWhenTold;
+    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+        listedWhenTold = listItems(w.ComboBox_AlreadyOpenCOM);
+    };
+    w.Action_CloseCOM->trigger(); // COM7, the selected one
+
+    QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(listedWhenTold, QStringList{"COM5"}); // the port that failed is gone already
+    const auto opens = vq::fake::calls("OpenComPort");
+    QCOMPARE(opens.size(), std::size_t{2});
+    QCOMPARE(opens[0].arg("port"), 3);
+    QCOMPARE(opens[1].arg("port"), 5);
+    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
+    QCOMPARE(PortHandle, 5);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
+    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("09"));
+
+    // When no remaining port opens again, nothing stays listed.
+    vq::fake::reset();
+    h->boxes.clear();
+    openAuto(8);
+    vq::fake::script("OpenComPort", fake_reader::openReply(0, 0x30));
+    w.Action_CloseCOM->trigger(); // COM8; COM5 then fails
+    QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(w.connection().fOpenedPort, -1);
+    QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
+}
+
+void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3, Info{.address = 0x04});
+    vq::fake::reset();
+    vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x35).set("frmHandle", -1));
+    w.Action_OpenCOM->trigger();
+
+    QVERIFY(h->boxes.boxes().empty());
+    QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"AutoOpenComPort"});
+    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(PortHandle, 3);
+    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
 void PortsTest::closingTheLastPortReturnsToNoPort() {
@@ -373,8 +467,8 @@ void PortsTest::closingTheLastPortReturnsToNoPort() {
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
-    QCOMPARE(w.fOpenedPort, -1);
-    QVERIFY(!w.fComReady);
+    QCOMPARE(w.connection().fOpenedPort, -1);
+    QVERIFY(!w.connection().fComReady);
     verifyInfoBlank(w);
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -401,7 +495,7 @@ void PortsTest::closeFailureKeepsTheEntry() {
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QVERIFY(w.fComReady);
+    QVERIFY(w.connection().fComReady);
     verifyInfoBlank(w);
 }
 
@@ -419,7 +513,7 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5, Info{.address = 0x05});
-    w.fBaudIndex = 6; // as a baud-rate write leaves it
+    arrange(w).fBaudIndex = 6; // as a baud-rate write leaves it
     w.Edit_Version->setText(QStringLiteral("stale"));
     vq::fake::reset();
     const int port = pick == 0 ? 3 : 5;
@@ -439,14 +533,14 @@ void PortsTest::dropDownReopensTheSelectedPort() {
                  (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
         QVERIFY(h->boxes.boxes().empty());
         QCOMPARE(PortHandle, port);
-        QCOMPARE(w.fOpenedPort, port);
+        QCOMPARE(w.connection().fOpenedPort, port);
         QCOMPARE(w.StatusText(1), QStringLiteral(" COM%1").arg(port));
         QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("21"));
         QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
     } else {
         QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "OpenComPort"}));
         QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-        QCOMPARE(w.fOpenedPort, 5);                                // nothing else changes
+        QCOMPARE(w.connection().fOpenedPort, 5);                   // nothing else changes
         QCOMPARE(w.Edit_Version->text(), QStringLiteral("stale")); // not cleared
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/UHFReader_DLL_Head.h"
+#include "tests/ui/window_state.h"
 #include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
 #include "ui/message_boxes.h"
@@ -23,7 +24,7 @@ struct SimWindow {
     ~SimWindow() {
         QComboBox* list = window->ComboBox_AlreadyOpenCOM;
         for (int i = 0; i < list->count(); ++i)
-            CloseSpecComPort(list->itemText(i).mid(3).toInt());
+            CloseSpecComPort(TfrmUHFReaderdemomain::PortNumber(list->itemText(i)));
         window.reset();
         vq::ui::setClock(std::move(previousClock));
     }

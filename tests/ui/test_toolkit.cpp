@@ -1,4 +1,4 @@
-// The toolkit behaviours the handlers rely on: the handler guard and by-name binding, idle
+// The toolkit behaviours the handlers rely on: the handler guard and event binding, idle
 // action updates, grouped speed buttons, operator-only page changes and close-up events.
 #include "log/convert.h"
 #include "ui/action_list.h"
@@ -28,7 +28,7 @@ public:
     int runs = 0;
     QObject* lastSender = nullptr;
 
-    Q_INVOKABLE void Tick(QObject* Sender) {
+    void Tick(QObject* Sender) {
         ++runs;
         lastSender = Sender;
         if (fail)
@@ -54,7 +54,7 @@ private slots:
     void guardReportsEveryFailureOfAnOperatorEvent();
     void guardReportsARepeatingFailureOnceUntilASuccess();
     void timerTicksThatKeepFailingGiveOneReport();
-    void bindingByNameListsMissingHandlers();
+    void bindingListsPendingHandlers();
     void idleUpdateRunsOnlyForActionsOnScreen();
     void linkedControlRunsUpdateThenExecute();
     void speedButtonGroupRaisesOthersWithoutTheirClick();
@@ -106,11 +106,11 @@ void ToolkitTest::timerTicksThatKeepFailingGiveOneReport() {
     Probe probe;
     vq::ui::HandlerGuard guard(nullptr);
     vq::ui::ActionList actions(&probe);
-    vq::ui::EventBinder binder(&probe, guard, actions);
+    vq::ui::EventBinder<Probe> binder(&probe, guard, actions);
     QTimer timer;
     timer.setObjectName(QStringLiteral("Timer_Test_"));
     timer.setInterval(0);
-    QVERIFY(binder.onTimer(&timer, "Tick"));
+    binder.onTimer(&timer, &Probe::Tick);
 
     timer.start();
     QTRY_VERIFY(probe.runs >= 10);
@@ -130,19 +130,19 @@ void ToolkitTest::timerTicksThatKeepFailingGiveOneReport() {
     timer.stop();
 }
 
-void ToolkitTest::bindingByNameListsMissingHandlers() {
+void ToolkitTest::bindingListsPendingHandlers() {
     MessageBoxRecorder boxes;
     Probe probe;
     probe.fail = false;
     vq::ui::HandlerGuard guard(nullptr);
     vq::ui::ActionList actions(&probe);
-    vq::ui::EventBinder binder(&probe, guard, actions);
+    vq::ui::EventBinder<Probe> binder(&probe, guard, actions);
     QPushButton button;
     QPushButton orphan;
 
-    QVERIFY(binder.onClick(&button, "Tick"));
-    QVERIFY(!binder.onClick(&orphan, "Action_OpenCOMExecute"));
-    QVERIFY(!binder.onClick(&orphan, "Action_OpenCOMExecute"));
+    binder.onClick(&button, &Probe::Tick);
+    binder.pending("Action_OpenCOMExecute"); // orphan's handler, still to be written
+    binder.pending("Action_OpenCOMExecute");
     QCOMPARE(binder.unbound(), QStringList{QStringLiteral("Action_OpenCOMExecute")});
 
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -287,16 +287,16 @@ void ToolkitTest::comboEventsComeOnlyFromTheOperator() {
     pick.fail = change.fail = false;
     vq::ui::HandlerGuard guard(nullptr);
     vq::ui::ActionList actions(&pick);
-    vq::ui::EventBinder pickBinder(&pick, guard, actions);
-    vq::ui::EventBinder changeBinder(&change, guard, actions);
+    vq::ui::EventBinder<Probe> pickBinder(&pick, guard, actions);
+    vq::ui::EventBinder<Probe> changeBinder(&change, guard, actions);
     QWidget page;
     auto* list = new QComboBox(&page);     // drop-down list: select event
     auto* editable = new QComboBox(&page); // editable box: change event
     list->addItems({QStringLiteral("902.6 MHz"), QStringLiteral("903 MHz")});
     editable->setEditable(true);
     editable->addItems({QStringLiteral("40ms"), QStringLiteral("50ms")});
-    QVERIFY(pickBinder.onPick(list, "Tick"));
-    QVERIFY(changeBinder.onChange(editable, "Tick"));
+    pickBinder.onPick(list, &Probe::Tick);
+    changeBinder.onChange(editable, &Probe::Tick);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 

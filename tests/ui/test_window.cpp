@@ -162,11 +162,11 @@ void WindowTest::frameAtStartUp() {
     QVERIFY(w.Button11->isHidden() && w.Button12->isHidden());
 
     // Connection state defaults.
-    QCOMPARE(w.fOpenedPort, -1);
-    QCOMPARE(w.fReaderAddr, std::uint8_t{0});
-    QCOMPARE(w.fTagError, -1);
-    QCOMPARE(w.fBaudIndex, std::uint8_t{5});
-    QVERIFY(!w.fAppClosing && !w.fComReady);
+    QCOMPARE(w.connection().fOpenedPort, -1);
+    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0});
+    QCOMPARE(w.connection().fTagError, -1);
+    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
+    QVERIFY(!w.connection().fAppClosing && !w.connection().fComReady);
     QCOMPARE(PortHandle, 0);
 
     // Selections made at creation, and what stays hidden.
@@ -184,10 +184,9 @@ void WindowTest::frameAtStartUp() {
     QCOMPARE(w.frmUHFProgress->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
     QCOMPARE(w.frmUHFProgress->ProgressBar1->maximum(), 120);
 
-    // The shell's own handlers are bound; what is missing belongs to later features.
-    for (const char* mine : {"PageControl1Change", "Button6Click", "Label21Click",
-                             "RadioButton_band1Click", "RadioButton_band5Click"})
-        QVERIFY2(!w.unboundHandlers().contains(QLatin1String(mine)), mine);
+    // Handlers are bound by member pointer (a typo does not compile); no event is left without
+    // its handler.
+    QCOMPARE(w.unboundHandlers(), QStringList());
 }
 
 void WindowTest::listsAtStartUp_data() {
@@ -464,13 +463,13 @@ void WindowTest::addCmdLog() {
     TfrmUHFReaderdemomain& w = h->w();
     // A line written while the box is open is replaced by the caller's own line afterwards.
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) { w.SetStatusText(0, "meanwhile"); };
-    w.fTagError = tagError;
+    arrange(w).fTagError = tagError;
 
     w.AddCmdLog(QStringLiteral("SomeCommand"), caption, static_cast<std::uint8_t>(result),
                 tagError);
 
     QCOMPARE(w.StatusText(0), line);
-    QCOMPARE(w.fTagError, -1);
+    QCOMPARE(w.connection().fTagError, -1);
     if (box.isEmpty()) {
         QVERIFY(h->boxes.boxes().empty());
     } else {
@@ -556,7 +555,7 @@ void WindowTest::closeQuerySetsTheFlagAndCloses() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
-    QVERIFY(w.fAppClosing);
+    QVERIFY(w.connection().fAppClosing);
     QVERIFY(!w.isVisible());
     QVERIFY(vq::fake::calls().empty()); // open ports are not closed at exit
 }

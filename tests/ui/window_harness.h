@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/fake_driver/fake_driver.h"
+#include "tests/ui/window_state.h"
 #include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
 #include "ui/message_boxes.h"

@@ -1,0 +1,18 @@
+#include "app/app_setup.h"
+
+#include "ui/look.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace vq::app {
+
+void setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("vq-uhf-tool"));
+    // Ties the windows to the installed vq-uhf-tool.desktop (Wayland app id, taskbar icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("vq-uhf-tool"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vq-uhf-tool.png")));
+    vq::ui::look::applyToApplication(app);
+}
+
+} // namespace vq::app

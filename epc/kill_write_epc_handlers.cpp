@@ -1,0 +1,60 @@
+// Killing a chosen tag, and writing a new EPC into the one tag in the field (no target, no
+// mask: the group's caption says so).
+#include "ui/fUHFReaderdemomain.h"
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "epc/read_checks.h"
+#include "epc/tag_access.h"
+#include "ui/message_boxes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kNewEpcBufferSize = 101;
+
+} // namespace
+
+void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
+    if (!GetMaskSettings())
+        return;
+    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::epc::kKillConfirmation)))
+        return;
+    if (vq::epc::passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
+        inform(vq::epc::kKillPasswordTooShort);
+        return;
+    }
+    // The kill password travels in fAccessPwd.
+    const std::uint8_t epcLength =
+        LoadTargetTag(ComboBox_EPC3->currentText(), Edit_DestroyCode->text());
+    fLastResult = DestroyCard_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
+                                 fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle);
+    logResult("DestroyCard", "Kill Tag", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Kill Tag\"Command Response=0x00(Kill successfully)");
+}
+
+void TfrmUHFReaderdemomain::Action_WriteEPC_G2Execute(QObject*) {
+    if (vq::epc::passwordTooShort(Edit_AccessCode3->text().toLatin1().toStdString())) {
+        inform(vq::epc::kPasswordTooShort);
+        return;
+    }
+    const QString newEpc = Edit_WriteEPC->text();
+    if (const auto problem = vq::epc::writeEpcProblem(newEpc.toLatin1().toStdString())) {
+        inform(*problem);
+        return;
+    }
+    std::array<std::uint8_t, kNewEpcBufferSize> epc{};
+    // The field holds at most 60 digits; the buffer is filled no further than it reaches.
+    getCharStr(newEpc, epc);
+    const auto epcLength = static_cast<std::uint8_t>(std::min<qsizetype>(newEpc.size() / 2, 255));
+    getCharStr(Edit_AccessCode3->text(), fAccessPwd);
+    fLastResult =
+        WriteEPC_G2(&fReaderAddr, fAccessPwd.data(), epc.data(), epcLength, &fTagError, PortHandle);
+    logResult("WriteEPC_G2", "Write EPC", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Write EPC\"Command Response=0x00(Write EPC successfully)");
+}

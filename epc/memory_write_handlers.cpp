@@ -1,0 +1,118 @@
+// Write, block write and block erase of tag memory, from the fields the memory read uses, and
+// "Clear" of "Tags read". Data longer than the one-byte count can carry is refused with its own
+// message before anything is sent.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "epc/read_checks.h"
+#include "epc/tag_access.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 321;
+
+// One byte per character, so length checks count characters also in pasted text.
+std::string latin1(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+} // namespace
+
+std::optional<TfrmUHFReaderdemomain::MemoryAccess> TfrmUHFReaderdemomain::prepareMemoryAccess() {
+    if (!GetMaskSettings())
+        return std::nullopt;
+    if (vq::epc::passwordTooShort(latin1(Edit_AccessCode2->text()))) {
+        inform(vq::epc::kPasswordTooShort);
+        return std::nullopt;
+    }
+    if (Edit_WordPtr->text().isEmpty() || Edit_Len->text().isEmpty()) {
+        inform(vq::epc::kAddressOrLengthEmpty);
+        return std::nullopt;
+    }
+    MemoryAccess access;
+    access.epcLength = LoadTargetTag(ComboBox_EPC2->currentText(), Edit_AccessCode2->text());
+    access.wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
+    access.bank = vq::epc::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
+                                           C_TID->isChecked(), C_User->isChecked());
+    return access;
+}
+
+std::optional<std::uint8_t>
+TfrmUHFReaderdemomain::loadWriteData(std::array<std::uint8_t, kWriteBufferSize>& data) {
+    const QString text = Edit_WriteData->text();
+    if (const auto problem = vq::epc::writeDataProblem(latin1(text))) {
+        inform(*problem);
+        return std::nullopt;
+    }
+    getCharStr(text, data);
+    return static_cast<std::uint8_t>(text.size() / 2);
+}
+
+void TfrmUHFReaderdemomain::Action_ShowOrChangeDataExecute(QObject* Sender) {
+    const auto access = prepareMemoryAccess();
+    if (!access)
+        return;
+    if (Sender == Action_ShowOrChangeData_write)
+        writeMemory(*access);
+    else if (Sender == Action_ShowOrChangeData_BlockErase)
+        eraseMemory(*access);
+}
+
+void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
+    std::array<std::uint8_t, kWriteBufferSize> data{};
+    const auto count = loadWriteData(data);
+    if (!count)
+        return;
+    fLastResult = WriteCard_G2(&fReaderAddr, fTargetEPC.data(), access.bank, access.wordPtr, *count,
+                               data.data(), fAccessPwd.data(), fMaskAddr, fMaskLen, fMaskEnabled, 0,
+                               access.epcLength, &fTagError, PortHandle);
+    logResult("WriteData", "Write", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus("\"Write\"Command Response=0x00(completely write Data successfully)");
+}
+
+void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
+    if (const auto problem = vq::epc::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
+        inform(*problem);
+        return;
+    }
+    const std::int32_t wordCount = StrToInt(Edit_Len->text());
+    if (const auto problem = vq::epc::eraseLengthProblem(wordCount)) {
+        inform(*problem);
+        return;
+    }
+    fLastResult =
+        EraseCard_G2(&fReaderAddr, fTargetEPC.data(), access.bank, access.wordPtr,
+                     static_cast<std::uint8_t>(wordCount & 0xFF), fAccessPwd.data(), fMaskAddr,
+                     fMaskLen, fMaskEnabled, access.epcLength, &fTagError, PortHandle);
+    logResult("EraseCard", "Erase data", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Block Erase\"Command Response=0x00(Block Erase successfully)");
+}
+
+void TfrmUHFReaderdemomain::Button_writeblockClick(QObject*) {
+    const auto access = prepareMemoryAccess();
+    if (!access)
+        return;
+    std::array<std::uint8_t, kWriteBufferSize> data{};
+    const auto count = loadWriteData(data);
+    if (!count)
+        return;
+    fLastResult = WriteBlock_G2(&fReaderAddr, fTargetEPC.data(), access->bank, access->wordPtr,
+                                *count, data.data(), fAccessPwd.data(), fMaskAddr, fMaskLen,
+                                fMaskEnabled, 0, access->epcLength, &fTagError, PortHandle);
+    logResult("WriteBlock", "Write Block", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \u201CWriteBlock\u201DCommand Response=0x00(completely write Block "
+                      "successfully)");
+}
+
+void TfrmUHFReaderdemomain::Button16Click(QObject*) {
+    Memo_DataShow->clear();
+}

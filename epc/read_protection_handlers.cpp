@@ -1,0 +1,66 @@
+// Read protection: set for the chosen tag, set and remove for the one tag in the field, check.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "epc/read_checks.h"
+#include "epc/tag_access.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
+    if (!GetMaskSettings())
+        return;
+    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::epc::kPasswordTooShort);
+        return;
+    }
+    const std::uint8_t epcLength =
+        LoadTargetTag(ComboBox_EPC4->currentText(), Edit_AccessCode4->text());
+    fLastResult = SetReadProtect_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
+                                    fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle);
+    logResult("SetReadProtect_G2", "Set Single Tag Read Protection", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Set Single Tag Read Protection\"Command Response=0x00"
+                      "Set Single Tag Read Protection successfully");
+}
+
+void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
+    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::epc::kPasswordTooShort);
+        return;
+    }
+    getCharStr(Edit_AccessCode4->text(), fAccessPwd);
+    fLastResult = SetMultiReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle);
+    logResult("SetMultiReadProtect_G2", "Set Single Tag Read Protection without EPC", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
+                      "(Set Single Tag Read Protection without EPC successfully)");
+}
+
+void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
+    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::epc::kPasswordTooShort);
+        return;
+    }
+    getCharStr(Edit_AccessCode4->text(), fAccessPwd);
+    fLastResult = RemoveReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle);
+    logResult("RemoveReadProtect_G2", "Reset Single Tag Read Protection", fTagError);
+    if (fLastResult == 0)
+        showOwnStatus(" \"Reset Single Tag Read Protection\"Command Response=0x00"
+                      "(Reset Single Tag Read Protection successfully)");
+}
+
+void TfrmUHFReaderdemomain::Action_CheckReadProtected_G2Execute(QObject*) {
+    std::uint8_t state = 0;
+    fLastResult = CheckReadProtected_G2(&fReaderAddr, &state, &fTagError, PortHandle);
+    logResult("CheckReadProtected_G2", "Detect Single Tag Read Protection", -1);
+    if (fLastResult != 0)
+        return;
+    if (state == 0)
+        showOwnStatus(" \"Detect Single Tag Read Protection\"Command Response=0x00"
+                      "(Single Tag is unprotected)");
+    else if (state == 1)
+        showOwnStatus(" \"Detect Single Tag Read Protection\"Command Response=0x01"
+                      "(Single Tag is protected)");
+}

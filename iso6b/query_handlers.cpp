@@ -1,0 +1,215 @@
+// The 18000-6B query loop of the main window: start and stop, interval, one query per tick of
+// Timer_Test_6B, the ID list with ComboBox_ID1_6B, and the page's enabling rule.
+//
+// A start address that is no decimal number can never work while the loop runs, since its field
+// is locked then: in mode "Query by Condition" it is refused at the start with the conversion
+// report. If the mode is switched to "Query by Condition" while the loop runs and the field does
+// not convert, each tick fails before anything is sent; the timer's handler guard reports that
+// once, and switching back to "Query by one" brings the loop back.
+#include "ui/fUHFReaderdemomain.h"
+
+#include "driver/UHFReader_DLL_Head.h"
+#include "inventory/read_rules.h"
+#include "iso6b/enabling.h"
+#include "iso6b/id_list.h"
+#include "iso6b/query.h"
+#include "log/convert.h"
+#include "ui/message_boxes.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <array>
+#include <span>
+#include <string>
+
+namespace {
+
+// Sub-item k of a row is column k + 1 of the list view; column 0 is the row caption "No.".
+constexpr int kTimesSubItem = 1;
+
+int columnOf(int subItem) {
+    return subItem + 1;
+}
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// One byte per character, so that lengths count characters also in pasted text.
+std::string latin1(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+} // namespace
+
+// Owned by the window as a child object, so the window's own code needs no knowledge of it.
+class TfrmUHFReaderdemomain::IdListIndex : public QObject {
+public:
+    using QObject::QObject;
+
+    vq::iso6b::IdList list;
+
+    // Enters the IDs of one answer: new rows and items are appended in one go, only the counts
+    // that moved are rewritten, and the first ID found since the start becomes the target.
+    void show(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids) {
+        if (ids.empty())
+            return;
+        const vq::iso6b::EnterResult changes = list.enter(ids);
+
+        QList<QTreeWidgetItem*> rows;
+        QStringList texts;
+        rows.reserve(static_cast<qsizetype>(changes.newRows.size()));
+        texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
+        for (const std::size_t r : changes.newRows) {
+            const QString id = qs(list.idText(r));
+            auto* item = new QTreeWidgetItem();
+            item->setText(0, QString::number(r + 1));
+            UpdateReadCount6B(item, 0, id);
+            // Further sightings in this same answer have already moved the list's count on.
+            item->setText(columnOf(kTimesSubItem), qs(list.countText(r)));
+            rows << item;
+            texts << id;
+        }
+        w.ListView_ID_6B->addTopLevelItems(rows);
+        w.ComboBox_ID1_6B->addItems(texts);
+
+        for (const std::size_t r : changes.updatedRows)
+            w.ListView_ID_6B->topLevelItem(static_cast<int>(r))
+                ->setText(columnOf(kTimesSubItem), qs(list.countText(r)));
+
+        w.ComboBox_ID1_6B->setCurrentIndex(0);
+    }
+};
+
+TfrmUHFReaderdemomain::IdListIndex& TfrmUHFReaderdemomain::idListIndex() {
+    if (!fIdListIndex)
+        fIdListIndex = new IdListIndex(this);
+    return *fIdListIndex;
+}
+
+void TfrmUHFReaderdemomain::UpdateReadCount6B(QTreeWidgetItem* Item, int Column,
+                                              const QString& Text) {
+    const std::string next = vq::inventory::countAfterSighting(
+        Item->text(columnOf(Column)).toStdString(),
+        Item->text(columnOf(kTimesSubItem)).toStdString(), Text.toStdString());
+    Item->setText(columnOf(kTimesSubItem), qs(next));
+    if (Item->text(columnOf(Column)) != Text)
+        Item->setText(columnOf(Column), Text);
+}
+
+void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
+    if (!SpeedButton_Query_6B->isChecked()) {
+        AddCmdLog(QStringLiteral("Inventory"), QStringLiteral("Exit query"), 0, -1);
+        Timer_Test_6B->stop();
+        return; // rows and list items stay until the next start
+    }
+    const bool byCondition = Bycondition_6B->isChecked();
+    if (const auto problem =
+            vq::iso6b::queryStartProblem(byCondition, latin1(Edit_Query_StartAddress_6B->text()),
+                                         latin1(Edit_ConditionContent_6B->text()))) {
+        vq::ui::MessageBoxes::information(this, qs(*problem));
+        SpeedButton_Query_6B->setChecked(false);
+        return;
+    }
+    if (byCondition) {
+        try {
+            StrToInt(Edit_Query_StartAddress_6B->text());
+        } catch (const vq::ConvertError&) {
+            SpeedButton_Query_6B->setChecked(false);
+            throw; // the handler guard shows the conversion report
+        }
+    }
+    Timer_Test_6B->start();
+    ListView_ID_6B->clear();
+    idListIndex().list.clear();
+    ComboBox_ID1_6B->clear(); // items and shown text
+}
+
+void TfrmUHFReaderdemomain::ComboBox_IntervalTime_6BChange(QObject*) {
+    // Typed text counts as the item it spells, if any; the pick of an item is its own text.
+    const int index = ComboBox_IntervalTime_6B->findText(ComboBox_IntervalTime_6B->currentText(),
+                                                         Qt::MatchFixedString);
+    Timer_Test_6B->setInterval(vq::iso6b::queryIntervalMs(index));
+}
+
+void TfrmUHFReaderdemomain::Timer_G2_Timer(QObject*) {
+    Action_Inventory_6BExecute();
+}
+
+void TfrmUHFReaderdemomain::Action_Inventory_6BExecute() {
+    // A tick from a message loop nested inside the running query does nothing.
+    runPollTick(f6BQueryBusy, [this] { return queryOnce(); });
+}
+
+TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
+    if (Byone_6B->isChecked()) {
+        std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
+        fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle);
+        if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
+            idListIndex().show(*this, std::span(&*id, 1));
+    } else if (Bycondition_6B->isChecked()) {
+        const std::uint8_t code =
+            vq::iso6b::conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
+                                     Greater_6B->isChecked(), Less_6B->isChecked());
+        vq::iso6b::Condition condition =
+            vq::iso6b::conditionFromText(latin1(Edit_ConditionContent_6B->text()));
+        const std::int32_t startAddress = StrToInt(Edit_Query_StartAddress_6B->text());
+        std::array<std::uint8_t, vq::iso6b::kIdListBufferSize> list{};
+        std::int32_t idCount = 0;
+        fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
+                                    condition.content.data(), list.data(), &idCount, PortHandle);
+        idListIndex().show(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount));
+    }
+
+    // A release or a page change while the driver ran stopped the timer: nothing is reported.
+    if (!Timer_Test_6B->isActive())
+        return TickEnd::CloseCheck;
+    const vq::iso6b::QueryReport report =
+        vq::iso6b::queryReport(Bycondition_6B->isChecked(), fLastResult);
+    if (report.logCaption)
+        AddCmdLog(QStringLiteral("Inventory"), qs(*report.logCaption),
+                  static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
+    if (report.ownLine)
+        SetStatusText(0, TimeText() + qs(*report.ownLine));
+    return TickEnd::CloseCheck;
+}
+
+void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {
+    const vq::iso6b::PageEnabling e = vq::iso6b::pageEnabling({
+        .portReady = fComReady,
+        .querying = SpeedButton_Query_6B->isChecked(),
+        .reading = SpeedButton_Read_6B->isChecked(),
+        .writing = SpeedButton_Write_6B->isChecked(),
+        .byCondition = Bycondition_6B->isChecked(),
+        .idChosen = !ComboBox_ID1_6B->currentText().isEmpty(),
+        .byOne = Byone_6B->isChecked(),
+    });
+    SpeedButton_Query_6B->setEnabled(e.queryButton);
+    ComboBox_IntervalTime_6B->setEnabled(e.intervalList);
+    SpeedButton_Query_6B->setText(qs(e.queryCaption));
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             GroupBox14, Label34, Label28, Edit_Query_StartAddress_6B, Edit_ConditionContent_6B,
+             Less_6B, Different_6B, Same_6B, Greater_6B})
+        c->setEnabled(e.conditionGroup);
+    // Memo and "Clear" take the group's new state from the rule, not from GroupBox13, which Qt
+    // reports disabled whenever the page is.
+    for (QWidget* c : std::initializer_list<QWidget*>{GroupBox13, Memo_DataShow_6B, Button22})
+        c->setEnabled(e.byteGroup);
+    SpeedButton_Read_6B->setEnabled(e.readButton);
+    SpeedButton_Write_6B->setEnabled(e.writeButton);
+    // The "Tag ID:" label follows its list.
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             Label29, Label30, Label31, ComboBox_ID1_6B, Label_ID1_6B, Edit_WriteData_6B,
+             Edit_StartAddress_6B, Edit_Len_6B, Button14, Button15})
+        c->setEnabled(e.byteFields);
+}

@@ -1,0 +1,821 @@
+// The tag-access page with the recording driver: the checks of each operation in their order
+// (the first failing one reported, nothing sent), the exact arguments of each driver call, the
+// success texts, the enabling rule and the alarm check loop.
+#include "tests/ui/widget_texts.h"
+#include "tests/ui/window_harness.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using vq::fake::Bytes;
+using vq::fake::Reply;
+using W = TfrmUHFReaderdemomain;
+
+namespace {
+
+const QString kTime = QStringLiteral("09:15:02");
+const QString kPasswordShort =
+    QStringLiteral("Access Password Less Than 8 digit!Please input again!");
+const QString kAddressEmpty = QStringLiteral("Start address or length is empty!Please input!");
+const QString kWordsInHex = QString::fromUtf8(
+    "Please input Data in words in hexadecimal form!\r\nFor example: 1234\xE3\x80\x81"
+    "12345678");
+const QString kSilent; // the operation ends without a word
+const char* const kAllTagOperations[] = {
+    "WriteCard_G2",         "WriteBlock_G2",         "EraseCard_G2",      "SetCardProtect_G2",
+    "DestroyCard_G2",       "WriteEPC_G2",           "SetReadProtect_G2", "SetMultiReadProtect_G2",
+    "RemoveReadProtect_G2", "CheckReadProtected_G2", "SetEASAlarm_G2",    "LockUserBlock_G2"};
+
+const QString kTag = QStringLiteral("E2003412013B0A01");
+const Bytes kTagBytes = {0xE2, 0x00, 0x34, 0x12, 0x01, 0x3B, 0x0A, 0x01};
+
+std::size_t tagCallCount() {
+    std::size_t n = 0;
+    for (const char* f : kAllTagOperations)
+        n += vq::fake::calls(f).size();
+    return n;
+}
+
+// One row of a check table: the fields as the row sets them, the operation, and the message
+// expected (kSilent: none), with the box titles all "Information".
+struct CheckRow {
+    const char* name;
+    std::function<void(W&)> arrange;
+    QString message;
+};
+
+} // namespace
+
+class TagAccessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { fresh(); }
+    void cleanup() { h.reset(); }
+
+    void memoryWriteChecks();
+    void lockChecks();
+    void killAndWriteEpcChecks();
+    void readProtectionAndAlarmChecks();
+    void writeSendsItsFieldsAndSaysSo();
+    void blockWriteAndEraseSendTheirFields();
+    void showOrChangeDataAloneSendsNothing();
+    void tagErrorOpensTheErrorBox();
+    void clearEmptiesTagsRead();
+    void protectButtonsAreToldApart();
+    void lockCodesAndQuestions_data();
+    void lockCodesAndQuestions();
+    void killAndWriteEpcSendTheirFields();
+    void readProtectionSendsItsFields();
+    void checkReadProtectedStates_data();
+    void checkReadProtectedStates();
+    void easAlarmSetAndClear();
+    void lockUserBlockSendsTheBlockOfTheList_data();
+    void lockUserBlockSendsTheBlockOfTheList();
+    void alarmLoopStates();
+    void alarmLoopReleasedDuringTheCall();
+    void enablingRuleSetsEachStep_data();
+    void enablingRuleSetsEachStep();
+    void enablingRuleRunsOnlyWhileThePageShows();
+
+private:
+    W& w() { return h->w(); }
+    void fresh() {
+        h.reset(); // the old window's box recorder goes before the new one starts
+        h = std::make_unique<WindowHarness>();
+        PortHandle = 6;
+        arrange(w()).fReaderAddr = 0x2A;
+        for (QComboBox* list : w().epcLists()) {
+            list->addItem(kTag);
+            list->setCurrentIndex(0);
+        }
+    }
+    // Runs each row on a fresh window and checks the message and that nothing was sent.
+    void runChecks(const std::vector<CheckRow>& rows, const std::function<void(W&)>& operation);
+    std::unique_ptr<WindowHarness> h;
+};
+
+void TagAccessTest::runChecks(const std::vector<CheckRow>& rows,
+                              const std::function<void(W&)>& operation) {
+    for (const CheckRow& row : rows) {
+        fresh();
+        row.arrange(w());
+        operation(w());
+        const QStringList expected =
+            row.message.isEmpty() ? QStringList() : QStringList{row.message};
+        QVERIFY2(h->boxes.texts() == expected,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name),
+                                                         h->boxes.texts().join(" | "))));
+        for (const auto& box : h->boxes.boxes())
+            QCOMPARE(box.title, QStringLiteral("Information"));
+        QVERIFY2(tagCallCount() == 0, row.name);
+    }
+}
+
+void TagAccessTest::memoryWriteChecks() {
+    const auto field = [](QLineEdit* W::*edit, const char* text) {
+        return [edit, text](W& w) { (w.*edit)->setText(QString::fromUtf8(text)); };
+    };
+    const auto both = [](std::function<void(W&)> a, std::function<void(W&)> b) {
+        return [a, b](W& w) {
+            a(w);
+            b(w);
+        };
+    };
+    // The shared checks, in order, for write, block write and erase alike.
+    const std::vector<CheckRow> shared = {
+        {"mask address empty", field(&W::Edit2, ""), kSilent},
+        {"mask length empty", field(&W::Edit3, ""), kSilent},
+        {"mask empty before a short password",
+         both(field(&W::Edit2, ""), field(&W::Edit_AccessCode2, "1234567")), kSilent},
+        {"short password", field(&W::Edit_AccessCode2, "1234567"), kPasswordShort},
+        {"short password before an empty address",
+         both(field(&W::Edit_AccessCode2, ""), field(&W::Edit_WordPtr, "")), kPasswordShort},
+        {"empty address", field(&W::Edit_WordPtr, ""), kAddressEmpty},
+        {"empty length", field(&W::Edit_Len, ""), kAddressEmpty},
+    };
+    for (const auto& run : std::vector<std::function<void(W&)>>{
+             [](W& w) { w.Action_ShowOrChangeData_write->trigger(); },
+             [](W& w) { w.Button_writeblock->click(); },
+             [](W& w) { w.Action_ShowOrChangeData_BlockErase->trigger(); }})
+        runChecks(shared, run);
+
+    const std::vector<CheckRow> data = {
+        {"no data", field(&W::Edit_WriteData, ""), kWordsInHex},
+        {"three digits", field(&W::Edit_WriteData, "123"), kWordsInHex},
+        {"five digits", field(&W::Edit_WriteData, "12345"), kWordsInHex},
+        {"more than 255 bytes",
+         [](W& w) { w.Edit_WriteData->setText(QString(512, QLatin1Char('A'))); },
+         QStringLiteral("Write data longer than 255 bytes (510 hex digits)!Please input again!")},
+        {"address before data", both(field(&W::Edit_WordPtr, ""), field(&W::Edit_WriteData, "1")),
+         kAddressEmpty},
+    };
+    runChecks(data, [](W& w) { w.Action_ShowOrChangeData_write->trigger(); });
+    runChecks(data, [](W& w) { w.Button_writeblock->click(); });
+
+    const auto epcBank = [](W& w) { w.C_EPC->setChecked(true); };
+    const std::vector<CheckRow> erase = {
+        {"EPC bank from word 0", both(epcBank, field(&W::Edit_WordPtr, "00")),
+         QStringLiteral(
+             "the length of start Address of erasing EPC area is equal or greater than 0x01!")},
+        {"EPC bank from word 0 before a long length",
+         both(both(epcBank, field(&W::Edit_WordPtr, "0")), field(&W::Edit_Len, "17")),
+         QStringLiteral(
+             "the length of start Address of erasing EPC area is equal or greater than 0x01!")},
+        {"17 words", field(&W::Edit_Len, "17"),
+         QStringLiteral("erasing length is equal or lesser than 16 word!Please input again!")},
+        {"the write data are not looked at", field(&W::Edit_WriteData, ""),
+         QString()}, // filled below: this one is sent
+    };
+    runChecks({erase.begin(), erase.end() - 1},
+              [](W& w) { w.Action_ShowOrChangeData_BlockErase->trigger(); });
+
+    // A word pointer that is no hex number ends the click with the conversion report.
+    fresh();
+    w().Edit_WordPtr->setText(QStringLiteral("G1"));
+    w().Action_ShowOrChangeData_write->trigger();
+    QCOMPARE(h->boxes.texts(), QStringList{"'$G1' is not a valid integer value"});
+    QCOMPARE(tagCallCount(), std::size_t{0});
+}
+
+void TagAccessTest::lockChecks() {
+    const auto permanent = [](W& w) { w.Always2->setChecked(true); };
+    const std::vector<CheckRow> rows = {
+        {"mask empty", [](W& w) { w.Edit3->clear(); }, kSilent},
+        {"short password", [](W& w) { w.Edit_AccessCode1->setText(QStringLiteral("1234567")); },
+         kPasswordShort},
+        {"mask empty before the question",
+         [&](W& w) {
+             permanent(w);
+             w.Edit2->clear();
+         },
+         kSilent},
+    };
+    runChecks(rows, [](W& w) { w.Action_SetProtectState->trigger(); });
+
+    // Cancel ends it without a word more; OK then a short password: question first, then the
+    // password message.
+    fresh();
+    permanent(w());
+    h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
+    w().Action_SetProtectState->trigger();
+    QCOMPARE(h->boxes.texts(), QStringList{"Set permanently writeable Confirmed?"});
+    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(tagCallCount(), std::size_t{0});
+
+    fresh();
+    permanent(w());
+    w().Edit_AccessCode1->setText(QStringLiteral("1234567"));
+    w().Action_SetProtectState->trigger();
+    QCOMPARE(h->boxes.texts(),
+             (QStringList{"Set permanently writeable Confirmed?", kPasswordShort}));
+    QCOMPARE(tagCallCount(), std::size_t{0});
+}
+
+void TagAccessTest::killAndWriteEpcChecks() {
+    const QString question = QStringLiteral("Kill the Tag  Confirmed?");
+    runChecks({{"mask empty", [](W& w) { w.Edit2->clear(); }, kSilent}},
+              [](W& w) { w.Action_DestroyCard->trigger(); });
+
+    fresh();
+    h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
+    w().Action_DestroyCard->trigger();
+    QCOMPARE(h->boxes.texts(), QStringList{question});
+    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(tagCallCount(), std::size_t{0});
+
+    fresh();
+    w().Edit_DestroyCode->setText(QStringLiteral("1234567"));
+    w().Action_DestroyCard->trigger();
+    QCOMPARE(h->boxes.texts(),
+             (QStringList{question, "Kill Password Less Than 8 digit!Please input again!"}));
+    QCOMPARE(tagCallCount(), std::size_t{0});
+
+    const std::vector<CheckRow> writeEpc = {
+        {"short password", [](W& w) { w.Edit_AccessCode3->setText("1234567"); }, kPasswordShort},
+        {"short password before half a word",
+         [](W& w) {
+             w.Edit_AccessCode3->setText("1234567");
+             w.Edit_WriteEPC->setText("123456");
+         },
+         kPasswordShort},
+        {"six digits", [](W& w) { w.Edit_WriteEPC->setText("123456"); }, kWordsInHex},
+        {"the mask is not looked at", [](W& w) { w.Edit2->clear(); }, QString()},
+    };
+    runChecks({writeEpc.begin(), writeEpc.end() - 1},
+              [](W& w) { w.Action_WriteEPC_G2->trigger(); });
+    fresh();
+    w().Edit2->clear();
+    w().Action_WriteEPC_G2->trigger();
+    QCOMPARE(vq::fake::calls("WriteEPC_G2").size(), std::size_t{1});
+}
+
+void TagAccessTest::readProtectionAndAlarmChecks() {
+    const std::vector<CheckRow> maskAndPassword = {
+        {"mask empty", [](W& w) { w.Edit3->clear(); }, kSilent},
+    };
+    const auto shortPassword = [](QLineEdit* W::*edit) {
+        return CheckRow{"short password", [edit](W& w) { (w.*edit)->setText("1234567"); },
+                        kPasswordShort};
+    };
+    runChecks({maskAndPassword[0], shortPassword(&W::Edit_AccessCode4)},
+              [](W& w) { w.Action_SetReadProtect_G2->trigger(); });
+    runChecks({shortPassword(&W::Edit_AccessCode4)},
+              [](W& w) { w.Action_SetMultiReadProtect_G2->trigger(); });
+    runChecks({shortPassword(&W::Edit_AccessCode4)},
+              [](W& w) { w.Action_RemoveReadProtect_G2->trigger(); });
+    runChecks({maskAndPassword[0], shortPassword(&W::Edit_AccessCode5)},
+              [](W& w) { w.Action_SetEASAlarm_G2->trigger(); });
+    runChecks(
+        {maskAndPassword[0],
+         shortPassword(&W::Edit_AccessCode6),
+         {"typed block that names no item",
+          [](W& w) { w.ComboBox_BlockNum->setEditText("5 and 9"); },
+          QStringLiteral("Please choose the block to lock from the list (0 and 1 to 12 and 13)!")}},
+        [](W& w) { w.Action_LockUserBlock_G2->trigger(); });
+
+    // The protection check reads no field: a short password and an empty mask do not stop it.
+    fresh();
+    w().Edit_AccessCode4->setText(QStringLiteral("1234567"));
+    w().Edit2->clear();
+    w().Action_CheckReadProtected_G2->trigger();
+    QCOMPARE(vq::fake::calls("CheckReadProtected_G2").size(), std::size_t{1});
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
+    w().C_User->setChecked(true);
+    w().Edit_WordPtr->setText(QStringLiteral("1A"));
+    w().Edit_Len->setText(QStringLiteral("99")); // not used by the write
+    w().Edit_AccessCode2->setText(QStringLiteral("0A0B0C0D"));
+    w().Edit_WriteData->setText(QStringLiteral("12345678"));
+    w().CheckBox1->setChecked(true);
+    w().Edit2->setText(QStringLiteral("20"));
+    w().Edit3->setText(QStringLiteral("1f0")); // only the low byte counts
+    w().Action_ShowOrChangeData_write->trigger();
+
+    const auto c = vq::fake::calls("WriteCard_G2").at(0);
+    QCOMPARE(c.arg("comAdr"), 0x2A);
+    QCOMPARE(c.bytes("epc"), kTagBytes);
+    QCOMPARE(c.arg("mem"), 3);
+    QCOMPARE(c.arg("wordPtr"), 0x1A);
+    QCOMPARE(c.arg("writeDataLen"), 4);
+    QCOMPARE(c.bytes("writeData"), (Bytes{0x12, 0x34, 0x56, 0x78}));
+    QCOMPARE(c.bytes("password"), (Bytes{0x0A, 0x0B, 0x0C, 0x0D}));
+    QCOMPARE(c.arg("maskAdr"), 0x20);
+    QCOMPARE(c.arg("maskLen"), 0xF0);
+    QCOMPARE(c.arg("maskFlag"), 1);
+    QCOMPARE(c.arg("reserved"), 0);
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0),
+             kTime + "\"Write\"Command Response=0x00(completely write Data successfully)");
+    QCOMPARE(w().connection().fLastResult, 0);
+
+    // The start text writes one word; a failure leaves the result line of the log.
+    vq::fake::reset();
+    vq::fake::script("WriteCard_G2", 0xFB);
+    w().Edit_WriteData->setText(QStringLiteral("0000"));
+    w().Action_ShowOrChangeData_write->trigger();
+    QCOMPARE(vq::fake::calls("WriteCard_G2").at(0).arg("writeDataLen"), 2);
+    QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void TagAccessTest::blockWriteAndEraseSendTheirFields() {
+    w().C_EPC->setChecked(true);
+    w().Edit_WordPtr->setText(QStringLiteral("02"));
+    w().Edit_WriteData->setText(QStringLiteral("ABCD"));
+    w().Button_writeblock->click();
+    const auto c = vq::fake::calls("WriteBlock_G2").at(0);
+    QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"WriteBlock_G2"});
+    QCOMPARE(c.arg("mem"), 1);
+    QCOMPARE(c.arg("wordPtr"), 2);
+    QCOMPARE(c.arg("writeDataLen"), 2);
+    QCOMPARE(c.bytes("writeData"), (Bytes{0xAB, 0xCD}));
+    QCOMPARE(c.bytes("password"), (Bytes{0, 0, 0, 0}));
+    QCOMPARE(c.arg("maskFlag"), 0);
+    QCOMPARE(c.arg("reserved"), 0);
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0),
+             kTime +
+                 QString::fromUtf8(" \xE2\x80\x9CWriteBlock\xE2\x80\x9D"
+                                   "Command Response=0x00(completely write Block successfully)"));
+
+    // Erase: word 0 of TID is allowed; 16 and 0 words are sent.
+    for (const char* count : {"16", "0"}) {
+        vq::fake::reset();
+        w().C_TID->setChecked(true);
+        w().Edit_WordPtr->setText(QStringLiteral("00"));
+        w().Edit_Len->setText(QString::fromLatin1(count));
+        w().Action_ShowOrChangeData_BlockErase->trigger();
+        const auto e = vq::fake::calls("EraseCard_G2").at(0);
+        QCOMPARE(e.arg("mem"), 2);
+        QCOMPARE(e.arg("wordPtr"), 0);
+        QCOMPARE(e.arg("num"), QByteArray(count).toInt());
+        QCOMPARE(e.bytes("epc"), kTagBytes);
+        QCOMPARE(e.arg("epcLength"), 8);
+        QCOMPARE(e.arg("errorCode"), -1);
+        QCOMPARE(e.arg("frmHandle"), 6);
+        QCOMPARE(w().StatusText(0),
+                 kTime + " \"Block Erase\"Command Response=0x00(Block Erase successfully)");
+    }
+}
+
+void TagAccessTest::showOrChangeDataAloneSendsNothing() {
+    w().Edit_WriteData->setText(QStringLiteral("1")); // the data are not looked at
+    w().Action_ShowOrChangeData->trigger();
+    QVERIFY(vq::fake::calls().empty());
+    QVERIFY(h->boxes.boxes().empty());
+    w().Edit_AccessCode2->setText(QStringLiteral("1"));
+    w().Action_ShowOrChangeData->trigger(); // its shared checks still run
+    QCOMPARE(h->boxes.texts(), QStringList{kPasswordShort});
+}
+
+void TagAccessTest::tagErrorOpensTheErrorBox() {
+    vq::fake::script("WriteCard_G2", Reply{0xFC}.set("errorCode", 0x04));
+    w().Action_ShowOrChangeData_write->trigger();
+    QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
+    QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
+    QCOMPARE(h->boxes.texts(), QStringList{"Command Response=0xFC(Tag Return ErrorCode)\r\n"
+                                           "ErrorCode=0x04(Memory Locked and unwritable)"});
+    QCOMPARE(w().connection().fTagError, -1);
+}
+
+void TagAccessTest::protectButtonsAreToldApart() {
+    QCOMPARE(w().Button_SetProtectState->text(), QStringLiteral("Set Lock"));
+    QCOMPARE(w().Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
+}
+
+void TagAccessTest::clearEmptiesTagsRead() {
+
+    w().Memo_DataShow->setPlainText(QStringLiteral("1\n2"));
+    w().Edit1->setText(QStringLiteral("2"));
+    w().Button16->click();
+    QCOMPARE(memoLines(w().Memo_DataShow), QStringList());
+    QCOMPARE(w().Edit1->text(), QStringLiteral("2"));
+}
+
+void TagAccessTest::lockCodesAndQuestions_data() {
+    QTest::addColumn<QString>("area");     // the area button
+    QTest::addColumn<QString>("password"); // the password button (DestroyCode / AccessCode)
+    QTest::addColumn<QString>("level");    // the level button of either group
+    QTest::addColumn<int>("areaCode");
+    QTest::addColumn<int>("levelCode");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("start-up") << "P_EPC"
+                              << "DestroyCode"
+                              << "NoProect2" << 2 << 0 << "";
+    QTest::newRow("kill password, permanently")
+        << "P_Reserve"
+        << "DestroyCode"
+        << "Always" << 0 << 1 << "Set permanently readable and writeable Confirmed?";
+    QTest::newRow("access password, never")
+        << "P_Reserve"
+        << "AccessCode"
+        << "AlwaysNot" << 1 << 3 << "Set never readable and writeable Confirmed?";
+    QTest::newRow("access password, secured") << "P_Reserve"
+                                              << "AccessCode"
+                                              << "Proect" << 1 << 2 << "";
+    QTest::newRow("TID, permanently")
+        << "P_TID"
+        << "DestroyCode"
+        << "Always2" << 3 << 1 << "Set permanently writeable Confirmed?";
+    QTest::newRow("User, never") << "P_User"
+                                 << "AccessCode"
+                                 << "AlwaysNot2" << 4 << 3 << "Set never writeable Confirmed?";
+    // The password group's choice stays when the area is a bank: the bank group decides.
+    QTest::newRow("TID keeps the password level") << "P_TID"
+                                                  << "AccessCode"
+                                                  << "AlwaysNot" << 3 << 0 << "";
+}
+
+void TagAccessTest::lockCodesAndQuestions() {
+    QFETCH(QString, area);
+    QFETCH(QString, password);
+    QFETCH(QString, level);
+    QFETCH(int, areaCode);
+    QFETCH(int, levelCode);
+    QFETCH(QString, question);
+    for (const QString& name : {area, password, level})
+        w().findChild<QRadioButton*>(name)->setChecked(true);
+    for (const QString& name : {area, password, level}) // each choice keeps the others
+        QVERIFY2(w().findChild<QRadioButton*>(name)->isChecked(), qPrintable(name));
+    w().Edit_AccessCode1->setText(QStringLiteral("11223344"));
+    w().Button_SetProtectState->click();
+
+    QCOMPARE(h->boxes.texts(), question.isEmpty() ? QStringList() : QStringList{question});
+    const auto c = vq::fake::calls("SetCardProtect_G2").at(0);
+    QCOMPARE(c.arg("comAdr"), 0x2A);
+    QCOMPARE(c.bytes("epc"), kTagBytes);
+    QCOMPARE(c.arg("area"), areaCode);
+    QCOMPARE(c.arg("level"), levelCode);
+    QCOMPARE(c.bytes("password"), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    QCOMPARE(c.arg("maskFlag"), 0);
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + "\"SetProtect\"successfully"); // no text of its own
+}
+
+void TagAccessTest::killAndWriteEpcSendTheirFields() {
+    w().Edit_DestroyCode->setText(QStringLiteral("DEADBEEF"));
+    w().Action_DestroyCard->trigger();
+    QCOMPARE(h->boxes.texts(), QStringList{"Kill the Tag  Confirmed?"});
+    const auto k = vq::fake::calls("DestroyCard_G2").at(0);
+    QCOMPARE(k.arg("comAdr"), 0x2A);
+    QCOMPARE(k.bytes("epc"), kTagBytes);
+    QCOMPARE(k.bytes("killPwd"), (Bytes{0xDE, 0xAD, 0xBE, 0xEF}));
+    QCOMPARE(k.arg("epcLength"), 8);
+    QCOMPARE(k.arg("errorCode"), -1);
+    QCOMPARE(k.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + " \"Kill Tag\"Command Response=0x00(Kill successfully)");
+
+    // Write EPC: no target, no mask; 0, 2 and 30 bytes.
+    for (const QString& epc : {QStringLiteral(""), QStringLiteral("0000"), QString(60, 'C')}) {
+        vq::fake::reset();
+        w().Edit_AccessCode3->setText(QStringLiteral("01020304"));
+        w().Edit_WriteEPC->setText(epc);
+        w().Action_WriteEPC_G2->trigger();
+        const auto c = vq::fake::calls("WriteEPC_G2").at(0);
+        QCOMPARE(c.arg("comAdr"), 0x2A);
+        QCOMPARE(c.bytes("password"), (Bytes{1, 2, 3, 4}));
+        QCOMPARE(c.arg("writeEpcLen"), epc.size() / 2);
+        QCOMPARE(c.bytes("writeEpc"), Bytes(static_cast<std::size_t>(epc.size() / 2),
+                                            epc.isEmpty() ? 0 : (epc.at(0) == 'C' ? 0xCC : 0)));
+        QCOMPARE(c.arg("frmHandle"), 6);
+        QCOMPARE(w().StatusText(0),
+                 kTime + " \"Write EPC\"Command Response=0x00(Write EPC successfully)");
+    }
+    QCOMPARE(vq::fake::calls().size(), std::size_t{1}); // no other call, no target read
+}
+
+void TagAccessTest::readProtectionSendsItsFields() {
+    w().Edit_AccessCode4->setText(QStringLiteral("CAFEF00D"));
+    w().Button_SetReadProtect_G2->click();
+    auto c = vq::fake::calls("SetReadProtect_G2").at(0);
+    QCOMPARE(c.arg("comAdr"), 0x2A);
+    QCOMPARE(c.bytes("epc"), kTagBytes);
+    QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + " \"Set Single Tag Read Protection\"Command Response=0x00"
+                                        "Set Single Tag Read Protection successfully");
+
+    w().Action_SetMultiReadProtect_G2->trigger();
+    c = vq::fake::calls("SetMultiReadProtect_G2").at(0);
+    QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0),
+             kTime + " \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
+                     "(Set Single Tag Read Protection without EPC successfully)");
+
+    w().Action_RemoveReadProtect_G2->trigger();
+    c = vq::fake::calls("RemoveReadProtect_G2").at(0);
+    QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + " \"Reset Single Tag Read Protection\"Command Response=0x00"
+                                        "(Reset Single Tag Read Protection successfully)");
+}
+
+void TagAccessTest::checkReadProtectedStates_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("unprotected") << 0 << 0
+                                 << " \"Detect Single Tag Read Protection\"Command Response=0x00"
+                                    "(Single Tag is unprotected)";
+    QTest::newRow("protected") << 0 << 1
+                               << " \"Detect Single Tag Read Protection\"Command Response=0x01"
+                                  "(Single Tag is protected)";
+    QTest::newRow("other state") << 0 << 2 << "\"Detect Single Tag Read Protection\"successfully";
+    QTest::newRow("no tag") << 0xFB << 1 << "Command Response=0xFB(No Tag Operable)";
+}
+
+void TagAccessTest::checkReadProtectedStates() {
+    QFETCH(int, result);
+    QFETCH(int, state);
+    QFETCH(QString, status);
+    // Even a tag error is no box here: the check reports with -1.
+    vq::fake::script("CheckReadProtected_G2",
+                     Reply{result}.set("readPro", state).set("errorCode", result ? 0x00 : -1));
+    w().Action_CheckReadProtected_G2->trigger();
+    const auto c = vq::fake::calls("CheckReadProtected_G2").at(0);
+    QCOMPARE(c.arg("readPro"), 0);
+    QCOMPARE(c.arg("comAdr"), 0x2A);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + status);
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void TagAccessTest::easAlarmSetAndClear() {
+    w().Action_SetEASAlarm_G2->trigger(); // NoAlarm_G2 at start
+    auto c = vq::fake::calls("SetEASAlarm_G2").at(0);
+    QCOMPARE(c.arg("eas"), 0);
+    QCOMPARE(c.bytes("epc"), kTagBytes);
+    QCOMPARE(c.bytes("password"), (Bytes{0, 0, 0, 0}));
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
+                                        "(Clear EAS Alarm successfully)");
+    w().Alarm_G2->setChecked(true);
+    w().Action_SetEASAlarm_G2->trigger();
+    QCOMPARE(vq::fake::calls("SetEASAlarm_G2").at(1).arg("eas"), 1);
+    QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
+                                        "(Set EAS Alarm successfully)");
+}
+
+void TagAccessTest::lockUserBlockSendsTheBlockOfTheList_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("block");
+    QTest::newRow("first item") << false << "0 and 1" << 0;
+    QTest::newRow("fourth item") << false << "6 and 7" << 6;
+    QTest::newRow("last item") << false << "12 and 13" << 12;
+    QTest::newRow("typed text of an item") << true << "8 and 9" << 8;
+}
+
+void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
+    QFETCH(bool, typed);
+    QFETCH(QString, text);
+    QFETCH(int, block);
+    if (typed) {
+        w().ComboBox_BlockNum->setCurrentIndex(1); // Qt keeps this index while text is typed
+        w().ComboBox_BlockNum->setEditText(text);
+    } else {
+        w().ComboBox_BlockNum->setCurrentIndex(w().ComboBox_BlockNum->findText(text));
+    }
+    w().Edit_AccessCode6->setText(QStringLiteral("00000001"));
+    w().Action_LockUserBlock_G2->trigger();
+    QVERIFY(h->boxes.boxes().empty()); // no question: it is sent at once
+    const auto c = vq::fake::calls("LockUserBlock_G2").at(0);
+    QCOMPARE(c.arg("blockWordAdr"), block);
+    QCOMPARE(c.bytes("epc"), kTagBytes);
+    QCOMPARE(c.bytes("password"), (Bytes{0, 0, 0, 1}));
+    QCOMPARE(c.arg("epcLength"), 8);
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+    QCOMPARE(w().StatusText(0),
+             kTime + " \"Lock User Block\"Command Response=0x00(Lock successfully)");
+}
+
+void TagAccessTest::alarmLoopStates() {
+    w().Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    const auto tick = [this] { w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm); };
+    tick(); // "Check Alarm" up: nothing
+    QVERIFY(vq::fake::calls().empty());
+
+    w().SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(w().Timer_G2_Alarm->isActive());
+    QVERIFY(vq::fake::calls().empty()); // pressing checks no field and sends nothing
+
+    vq::fake::script("CheckEASAlarm_G2", 0);
+    tick();
+    QVERIFY(!w().Label_Alarm->isHidden());
+    QCOMPARE(w().StatusText(0),
+             kTime + " \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
+    const auto c = vq::fake::calls("CheckEASAlarm_G2").at(0);
+    QCOMPARE(c.arg("comAdr"), 0x2A);
+    QCOMPARE(c.arg("errorCode"), -1);
+    QCOMPARE(c.arg("frmHandle"), 6);
+
+    vq::fake::script("CheckEASAlarm_G2", Reply{0xFB}.set("errorCode", 0x00));
+    tick();
+    QVERIFY(w().Label_Alarm->isHidden());
+    QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
+    QVERIFY(h->boxes.boxes().empty()); // the loop never opens the error box
+
+    vq::fake::script("CheckEASAlarm_G2", 0);
+    tick();
+    QVERIFY(!w().Label_Alarm->isHidden());
+    w().SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!w().Timer_G2_Alarm->isActive());
+    QVERIFY(w().Label_Alarm->isHidden());
+    QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
+}
+
+void TagAccessTest::alarmLoopReleasedDuringTheCall() {
+    w().Timer_G2_Alarm->setInterval(3600 * 1000);
+    w().SpeedButton_CheckAlarm_G2->setChecked(true);
+    vq::fake::script("CheckEASAlarm_G2", Reply{0}.whileRunning([this] {
+        w().SpeedButton_CheckAlarm_G2->setChecked(false); // as a release the handler has not seen
+    }));
+    w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm);
+    QVERIFY(w().Label_Alarm->isHidden());
+    QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
+}
+
+void TagAccessTest::enablingRuleSetsEachStep_data() {
+    QTest::addColumn<bool>("comReady");
+    QTest::addColumn<bool>("readTags");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("checkAlarm");
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<bool>("passwordArea");
+    QTest::addColumn<QString>("enabled"); // the conditions that hold
+    QTest::newRow("no port") << false << false << false << false << 1 << false << "";
+    QTest::newRow("port, empty list") << true << false << false << false << 0 << false << "QFE";
+    QTest::newRow("port, a tag") << true << false << false << false << 2 << false << "QFTGE";
+    QTest::newRow("port, a tag, password area")
+        << true << false << false << false << 2 << true << "QFTGE";
+    QTest::newRow("Read Tags down") << true << true << false << false << 2 << false << "Q";
+    QTest::newRow("Read down") << true << false << true << false << 2 << false << "G";
+    QTest::newRow("Check Alarm down") << true << false << false << true << 2 << false << "E";
+}
+
+void TagAccessTest::enablingRuleSetsEachStep() {
+    QFETCH(bool, comReady);
+    QFETCH(bool, readTags);
+    QFETCH(bool, read);
+    QFETCH(bool, checkAlarm);
+    QFETCH(int, tags);
+    QFETCH(bool, passwordArea);
+    QFETCH(QString, enabled);
+    arrange(w()).fComReady = comReady;
+    w().SpeedButton_Query->setChecked(readTags);
+    w().SpeedButton_Read_G2->setChecked(read);
+    w().SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
+    for (int i = 0; i < tags; ++i)
+        w().ListView_EPC->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
+    (passwordArea ? w().P_Reserve : w().P_TID)->setChecked(true);
+    // Every control starts the other way round, so a step that is missing shows.
+    const std::vector<std::pair<QWidget*, QString>> steps = {
+        {w().SpeedButton_Query, "Q"},
+        {w().ComboBox_IntervalTime, "F"},
+        {w().AccessCode, "p"},
+        {w().DestroyCode, "p"},
+        {w().NoProect, "p"},
+        {w().Proect, "p"},
+        {w().Always, "p"},
+        {w().AlwaysNot, "p"},
+        {w().NoProect2, "b"},
+        {w().Proect2, "b"},
+        {w().Always2, "b"},
+        {w().AlwaysNot2, "b"},
+        {w().GroupBox5, "T"},
+        {w().Label24, "T"},
+        {w().ComboBox_EPC1, "T"},
+        {w().GroupBox18, "T"},
+        {w().Edit_AccessCode1, "T"},
+        {w().GroupBox1, "T"},
+        {w().P_Reserve, "T"},
+        {w().P_User, "T"},
+        {w().GroupBox9, "T"},
+        {w().Label33, "T"},
+        {w().Edit_DestroyCode, "T"},
+        {w().ComboBox_EPC3, "T"},
+        {w().GroupBox10, "G"},
+        {w().SpeedButton_Read_G2, "G"},
+        {w().Memo_DataShow, "G"},
+        {w().Button16, "G"},
+        {w().Label9, "T"},
+        {w().Label20, "T"},
+        {w().ComboBox_EPC2, "T"},
+        {w().Edit_WriteData, "T"},
+        {w().Edit_Len, "T"},
+        {w().GroupBox6, "T"},
+        {w().C_User, "T"},
+        {w().Button_SetProtectState, "T"},
+        {w().Button_DataWrite, "T"},
+        {w().Button_BlockErase, "T"},
+        {w().Button_DestroyCard, "T"},
+        {w().Button_writeblock, "T"},
+        {w().GroupBox23, "F"},
+        {w().Label38, "F"},
+        {w().Label39, "F"},
+        {w().Edit_AccessCode3, "F"},
+        {w().Button_WriteEPC_G2, "F"},
+        {w().Edit_WriteEPC, "F"},
+        {w().ComboBox_EPC4, "T"},
+        {w().Button_SetReadProtect_G2, "T"},
+        {w().GroupBox20, "F"},
+        {w().Label32, "F"},
+        {w().Edit_AccessCode4, "F"},
+        {w().Button_SetMultiReadProtect_G2, "F"},
+        {w().Button_RemoveReadProtect_G2, "F"},
+        {w().Button_CheckReadProtected_G2, "F"},
+        {w().Label35, "T"},
+        {w().Button_SetEASAlarm_G2, "T"},
+        {w().ComboBox_EPC5, "T"},
+        {w().Edit_AccessCode5, "T"},
+        {w().GroupBox24, "T"},
+        {w().Alarm_G2, "T"},
+        {w().NoAlarm_G2, "T"},
+        {w().GroupBox21, "E"},
+        {w().SpeedButton_CheckAlarm_G2, "E"},
+        {w().GroupBox22, "T"},
+        {w().Label36, "T"},
+        {w().Label37, "T"},
+        {w().Button_LockUserBlock_G2, "T"},
+        {w().ComboBox_BlockNum, "T"},
+        {w().ComboBox_EPC6, "T"},
+        {w().Edit_AccessCode6, "T"},
+        {w().Label_EPC1, "T"},
+        {w().Label_EPC5, "T"},
+    };
+    const auto expectedFor = [&](const QString& c) {
+        if (c == "p")
+            return enabled.contains('T') && passwordArea;
+        if (c == "b")
+            return enabled.contains('T') && !passwordArea;
+        return enabled.contains(c);
+    };
+    for (const auto& [control, c] : steps)
+        control->setEnabled(!expectedFor(c));
+    w().Action_SetProtectStateUpdate(w().Action_SetProtectState);
+    for (const auto& [control, c] : steps)
+        QVERIFY2(control->isEnabledTo(control->parentWidget()) == expectedFor(c),
+                 qPrintable(control->objectName() + " " + c));
+    // Not the rule's: the mask group and the password-lock group boxes.
+    for (QWidget* untouched : std::initializer_list<QWidget*>{w().GroupBox29, w().GroupBox16,
+                                                              w().GroupBox4, w().GroupBox17})
+        QVERIFY2(untouched->isEnabledTo(untouched->parentWidget()),
+                 qPrintable(untouched->objectName()));
+}
+
+void TagAccessTest::enablingRuleRunsOnlyWhileThePageShows() {
+    const auto letIdle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    letIdle();
+    // No port: the rule would disable "Read Tags"; while TabSheet2 is hidden it does not run.
+    QVERIFY(w().SpeedButton_Query->isEnabled());
+    QVERIFY(w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
+
+    w().PageControl1->setCurrentWidget(w().TabSheet2);
+    letIdle();
+    QVERIFY(!w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
+    QVERIFY(!w().SpeedButton_Query->isEnabled());
+    QVERIFY(!w().GroupBox10->isEnabled());
+
+    // Back on the first page the rule sleeps; "Read Tags" and "Tags read" are usable again.
+    w().PageControl1->setCurrentWidget(w().TabSheet_EPCC1G2);
+    letIdle();
+    QVERIFY(w().SpeedButton_Query->isEnabled());
+    QVERIFY(w().GroupBox10->isEnabled());
+}
+
+QTEST_MAIN(TagAccessTest)
+#include "test_tag_access.moc"

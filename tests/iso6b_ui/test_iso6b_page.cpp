@@ -1,0 +1,941 @@
+// The "18000-6B Test" page in the window with the recording driver: the query loop with its ID
+// list, the byte read and write loops, protection and lock check, and the page's enabling rule.
+#include "tests/ui/widget_texts.h"
+#include "tests/ui/window_harness.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+using vq::fake::Bytes;
+using vq::fake::Reply;
+
+namespace {
+
+const QString kTime = QStringLiteral("09:15:02");
+constexpr int kHour = 3600 * 1000;
+const QString kId1 = QStringLiteral("E004010012345678");
+const QString kId2 = QStringLiteral("E0040100ABCDEF01");
+const QString kId3 = QStringLiteral("E004010000000003");
+
+Bytes hexBytes(const QString& hex) {
+    const QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+    return Bytes(raw.begin(), raw.end());
+}
+
+// A query-by-condition answer: the IDs back to back, with their count unless given.
+Reply conditionAnswer(std::int32_t result, const QStringList& ids, int count = -1) {
+    Bytes list;
+    for (const QString& id : ids) {
+        const Bytes bytes = hexBytes(id);
+        list.insert(list.end(), bytes.begin(), bytes.end());
+    }
+    return Reply{result}.set("cardNum", count >= 0 ? count : ids.size()).fill("idList", list);
+}
+
+Reply singleAnswer(std::int32_t result, const QString& id) {
+    return Reply{result}.fill("id", hexBytes(id));
+}
+
+// A widget's own enabled state, whatever its parents' (the page is hidden in these tests).
+bool ownEnabled(const QWidget* widget) {
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+} // namespace
+
+class Iso6BPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { h = std::make_unique<WindowHarness>(); }
+    void cleanup() { h.reset(); }
+
+    // Query (one by one, by condition)
+    void pressAndRelease();
+    void queryStartChecks_data();
+    void queryStartChecks();
+    void addressThatIsNoNumberIsRefusedAtTheStart();
+    void conditionBytesAndMask_data();
+    void conditionBytesAndMask();
+    void conditionCodeAndDecimalAddress_data();
+    void conditionCodeAndDecimalAddress();
+    void conditionAnswers_data();
+    void conditionAnswers();
+    void queryByOneResults_data();
+    void queryByOneResults();
+    void listAndTargetFollowTheAnswers();
+    void restartClearsAndRenumbers();
+    void updateReadCount6B_data();
+    void updateReadCount6B();
+    void modeSwitchTakesEffectAtTheNextTick();
+    void interval_data();
+    void interval();
+    void nestedQueryTickDoesNothing();
+    void releaseDuringTheQueryReportsNothing();
+    void failureInsideATickClearsTheBusyFlags();
+    void tickClosesTheWindowAfterACloseRequest_data();
+    void tickClosesTheWindowAfterACloseRequest();
+    void addressFailureWhileRunningIsReportedOnce();
+    // Enabling rule
+    void enablingRule_data();
+    void enablingRule();
+    void enablingRuleRunsWhileThePageIsShown();
+    // Byte read and write
+    void byteLoopStartChecks_data();
+    void byteLoopStartChecks();
+    void readLoop();
+    void readAddressAndLength_data();
+    void readAddressAndLength();
+    void readFailureAddsNoLine();
+    void releaseDuringTheReadSaysOver();
+    void writeLoopWritesTheSameBytesEveryTick();
+    void lengthFailureWhileRunningStopsTheLoopAndIsReportedOnce();
+    void writeDataChangedWhileRunningStopsTheLoop();
+    void leavingThePageStopsTheLoops();
+    // Protection, check, clear
+    void lockAsksFirst_data();
+    void lockAsksFirst();
+    void emptyAddressFailsBeforeTheQuestion();
+    void checkProtect_data();
+    void checkProtect();
+    void clearEmptiesTheMemo();
+
+private:
+    TfrmUHFReaderdemomain& w() { return h->w(); }
+    // The window's state, as the handlers see it.
+    vq::ui::ConnectionState& state() { return arrange(w()); }
+
+    // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
+    void pressQuery() {
+        w().Timer_Test_6B->setInterval(kHour);
+        w().SpeedButton_Query_6B->click();
+    }
+    void byCondition() { w().Bycondition_6B->setChecked(true); }
+    void queryTick() { w().Timer_G2_Timer(w().Timer_Test_6B); }
+    void queryByOne(const QString& id) {
+        vq::fake::script("Inventory_6B", singleAnswer(0, id));
+        queryTick();
+    }
+    // The ID list's "ID" column against ComboBox_ID1_6B, which must both equal expected.
+    void checkMirror(const QStringList& expected) {
+        QCOMPARE(column(w().ListView_ID_6B, 1), expected);
+        QCOMPARE(items(w().ComboBox_ID1_6B), expected);
+    }
+    // A listed target and timers too slow to tick, then "Read" or "Write" pressed.
+    void withTarget(const QString& id = kId1) {
+        w().ComboBox_ID1_6B->addItem(id);
+        w().ComboBox_ID1_6B->setCurrentIndex(0);
+        w().Timer_6B_ReadWrite->setInterval(kHour);
+    }
+    void byteTick() { w().Timer_6B_ReadWriteTimer(w().Timer_6B_ReadWrite); }
+
+    std::unique_ptr<WindowHarness> h;
+};
+
+// ---- query ------------------------------------------------------------------------------------
+
+void Iso6BPageTest::pressAndRelease() {
+    QVERIFY(!w().Timer_Test_6B->isActive());
+    QCOMPARE(w().Timer_Test_6B->interval(), 50);
+    pressQuery();
+    QVERIFY(w().SpeedButton_Query_6B->isChecked());
+    QVERIFY(w().Timer_Test_6B->isActive());
+    QVERIFY(vq::fake::calls().empty()); // starting sends nothing
+    QVERIFY(h->boxes.boxes().empty());
+
+    queryByOne(kId1);
+    checkMirror({kId1});
+
+    w().SpeedButton_Query_6B->click();
+    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
+    QVERIFY(!w().Timer_Test_6B->isActive());
+    QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
+    checkMirror({kId1}); // rows and items survive the stop
+    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId1);
+}
+
+void Iso6BPageTest::queryStartChecks_data() {
+    QTest::addColumn<bool>("condition");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("starts");
+
+    QTest::newRow("by condition, start-up fields") << true << "0"
+                                                   << "00" << true;
+    QTest::newRow("by condition, empty address") << true << ""
+                                                 << "00" << false;
+    QTest::newRow("by condition, empty condition") << true << "0"
+                                                   << "" << false;
+    QTest::newRow("by one, both empty") << false << ""
+                                        << "" << true;
+}
+
+void Iso6BPageTest::queryStartChecks() {
+    QFETCH(bool, condition);
+    QFETCH(QString, address);
+    QFETCH(QString, content);
+    QFETCH(bool, starts);
+
+    // A list from an earlier run, which only a start clears.
+    pressQuery();
+    queryByOne(kId1);
+    w().SpeedButton_Query_6B->click();
+
+    if (condition)
+        byCondition();
+    w().Edit_Query_StartAddress_6B->setText(address);
+    w().Edit_ConditionContent_6B->setText(content);
+    pressQuery();
+
+    QCOMPARE(w().SpeedButton_Query_6B->isChecked(), starts);
+    QCOMPARE(w().Timer_Test_6B->isActive(), starts);
+    if (starts) {
+        QVERIFY(h->boxes.boxes().empty());
+        checkMirror({});
+        QCOMPARE(w().ComboBox_ID1_6B->currentText(), QString());
+    } else {
+        QCOMPARE(h->boxes.texts(),
+                 QStringList{"Start address or condition is empty!Please input!"});
+        QCOMPARE(h->boxes.boxes().front().title, QStringLiteral("Information"));
+        checkMirror({kId1});
+    }
+    QCOMPARE(vq::fake::calls().size(), std::size_t{1}); // only the first run's query
+}
+
+void Iso6BPageTest::addressThatIsNoNumberIsRefusedAtTheStart() {
+    byCondition();
+    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("1A"));
+    pressQuery();
+    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
+    QVERIFY(!w().Timer_Test_6B->isActive());
+    QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
+}
+
+void Iso6BPageTest::conditionBytesAndMask_data() {
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("mask");
+
+    const QString typed = QStringLiteral("123456789ABCDEF0");
+    const int masks[] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
+    for (int n = 0; n <= 16; ++n) {
+        const QString content = typed.left(n).leftJustified(16, QLatin1Char('0'));
+        QTest::addRow("%d digits", n) << n << content << masks[n / 2];
+    }
+}
+
+void Iso6BPageTest::conditionBytesAndMask() {
+    QFETCH(int, digits);
+    QFETCH(QString, content);
+    QFETCH(int, mask);
+
+    byCondition();
+    pressQuery(); // the start-up fields pass the start check
+    w().Edit_ConditionContent_6B->setText(QStringLiteral("123456789ABCDEF0").left(digits));
+    queryTick();
+
+    const vq::fake::Call call = vq::fake::calls("inventory2_6B").at(0);
+    QCOMPARE(call.bytes("conditionContent"), hexBytes(content));
+    QCOMPARE(call.arg("mask"), mask);
+}
+
+void Iso6BPageTest::conditionCodeAndDecimalAddress_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    QTest::newRow("Equal Condition") << "Same_6B" << 0;
+    QTest::newRow("Unequal Condition") << "Different_6B" << 1;
+    QTest::newRow("Greater than Condition") << "Greater_6B" << 2;
+    QTest::newRow("Less than Condition") << "Less_6B" << 3;
+}
+
+void Iso6BPageTest::conditionCodeAndDecimalAddress() {
+    QFETCH(QString, button);
+    QFETCH(int, code);
+
+    QCOMPARE(w().Different_6B->isChecked(), true); // the start-up choice
+    byCondition();
+    w().findChild<QRadioButton*>(button)->setChecked(true);
+    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
+    w().Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
+    state().fReaderAddr = 0x07;
+    PortHandle = 61;
+    pressQuery();
+    queryTick();
+
+    const vq::fake::Call call = vq::fake::calls("inventory2_6B").at(0);
+    QCOMPARE(call.arg("condition"), code);
+    QCOMPARE(call.arg("startAddress"), 100); // decimal, not 0x100
+    QCOMPARE(call.bytes("conditionContent"), hexBytes("1234ABCD00000000"));
+    QCOMPARE(call.arg("mask"), 0xF0);
+    QCOMPARE(call.arg("comAdr"), 0x07);
+    QCOMPARE(call.arg("frmHandle"), 61);
+}
+
+void Iso6BPageTest::conditionAnswers_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("count"); // -1: the number of IDs
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("status");
+
+    const QStringList before = {kId1};
+    const QString untouched = QStringLiteral("last line");
+    QTest::newRow("0 processes and writes nothing")
+        << 0 << QStringList{kId2} << -1 << before << untouched;
+    QTest::newRow("0xFB without IDs")
+        << 0xFB << QStringList() << 0 << before << kTime + "Command Response=0xFB(No Tag Operable)";
+    QTest::newRow("0xFB with IDs")
+        << 0xFB << QStringList{kId2, kId3} << -1 << QStringList{kId1, kId2, kId3}
+        << kTime + "Command Response=0xFB(No Tag Operable)";
+    QTest::newRow("0x15") << 0x15 << QStringList{kId2} << -1 << QStringList{kId1, kId2}
+                          << kTime + "Command Response=0x15(Return before Inventory finished)";
+    QTest::newRow("0x16") << 0x16 << QStringList{kId2} << -1 << QStringList{kId1, kId2}
+                          << kTime + "Command Response=0x16(Inventory-Scan-Time overflow)";
+    QTest::newRow("0x17") << 0x17 << QStringList{kId2} << -1 << QStringList{kId1, kId2}
+                          << kTime + "Command Response=0x17(More Data)";
+    QTest::newRow("0x18") << 0x18 << QStringList{kId2} << -1 << QStringList{kId1, kId2}
+                          << kTime + "Command Response=0x18(Reader module MCU is full)";
+    QTest::newRow("driver error reads nothing") << 0x37 << QStringList{kId2} << -1 << before
+                                                << kTime + "Command Response=0x37(Invalid Handle)";
+    QTest::newRow("0xEE") << 0xEE << QStringList{kId2} << -1 << before
+                          << kTime + " \"Query Tag\"Command Response=0xee(Response Command Error)";
+    QTest::newRow("count 0 reads nothing")
+        << 0x15 << QStringList{kId2} << 0 << before
+        << kTime + "Command Response=0x15(Return before Inventory finished)";
+}
+
+void Iso6BPageTest::conditionAnswers() {
+    QFETCH(int, result);
+    QFETCH(QStringList, ids);
+    QFETCH(int, count);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, status);
+
+    pressQuery();
+    queryByOne(kId1);
+    byCondition();
+    w().SetStatusText(0, QStringLiteral("last line"));
+    vq::fake::script("inventory2_6B", conditionAnswer(result, ids, count));
+    queryTick();
+
+    checkMirror(rows);
+    QCOMPARE(w().StatusText(0), status);
+    QCOMPARE(state().fLastResult, result);
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void Iso6BPageTest::queryByOneResults_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("0 finds a tag")
+        << 0 << QStringList{kId1} << kTime + " \"Query Tag\"Command Response=0x00(Find a Tag)";
+    QTest::newRow("0xFB") << 0xFB << QStringList()
+                          << kTime + " \"Query Tag\"Command Response=0xFB(No Tag Operable)";
+    QTest::newRow("no port") << 0x37 << QStringList()
+                             << kTime + "Command Response=0x37(Invalid Handle)";
+    QTest::newRow("0xEE") << 0xEE << QStringList()
+                          << kTime + " \"Query Tag\"Command Response=0xee(Response Command Error)";
+}
+
+void Iso6BPageTest::queryByOneResults() {
+    QFETCH(int, result);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, status);
+
+    pressQuery();
+    for (int tick = 0; tick < 2; ++tick) { // the same line on every tick
+        w().SetStatusText(0, QString());
+        vq::fake::script("Inventory_6B", singleAnswer(result, kId1));
+        queryTick();
+        QCOMPARE(w().StatusText(0), status);
+    }
+    checkMirror(rows);
+    QVERIFY(vq::fake::calls("inventory2_6B").empty());
+}
+
+void Iso6BPageTest::listAndTargetFollowTheAnswers() {
+    pressQuery();
+    queryByOne(kId2);
+    byCondition();
+    // The same ID twice in one answer counts twice.
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId1, kId2, kId1}));
+    queryTick();
+
+    checkMirror({kId2, kId1});
+    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList({"1", "2"}));
+    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"2", "2"}));
+    // The target is always the first ID found since the start.
+    QCOMPARE(w().ComboBox_ID1_6B->currentIndex(), 0);
+    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId2);
+
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId3}));
+    queryTick();
+    checkMirror({kId2, kId1, kId3});
+    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"2", "2", "1"}));
+    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId2);
+}
+
+void Iso6BPageTest::restartClearsAndRenumbers() {
+    pressQuery();
+    queryByOne(kId1);
+    queryByOne(kId2);
+    w().SpeedButton_Query_6B->click();
+    pressQuery();
+    checkMirror({});
+    queryByOne(kId2);
+    checkMirror({kId2});
+    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList{"1"});
+    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
+}
+
+void Iso6BPageTest::updateReadCount6B_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("newCount");
+
+    QTest::newRow("new row") << ""
+                             << "" << kId1 << "1";
+    QTest::newRow("one more") << kId1 << "7" << kId1 << "8";
+    QTest::newRow("99998") << kId1 << "99998" << kId1 << "99999";
+    QTest::newRow("99999 wraps") << kId1 << "99999" << kId1 << "1";
+    QTest::newRow("empty count") << kId1 << "" << kId1 << "1";
+    QTest::newRow("another ID") << kId2 << "7" << kId1 << "1";
+}
+
+void Iso6BPageTest::updateReadCount6B() {
+    QFETCH(QString, shown);
+    QFETCH(QString, count);
+    QFETCH(QString, text);
+    QFETCH(QString, newCount);
+
+    QTreeWidgetItem item({"1", shown, count});
+    TfrmUHFReaderdemomain::UpdateReadCount6B(&item, 0, text);
+    QCOMPARE(item.text(1), text);
+    QCOMPARE(item.text(2), newCount);
+}
+
+void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
+    pressQuery();
+    queryTick();
+    byCondition();
+    w().Edit_Query_StartAddress_6B->clear(); // no start check while running
+    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    queryTick();
+    w().Byone_6B->setChecked(true);
+    queryTick();
+    QCOMPARE(vq::fake::callNames(),
+             (std::vector<std::string>{"Inventory_6B", "inventory2_6B", "Inventory_6B"}));
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void Iso6BPageTest::interval_data() {
+    QTest::addColumn<int>("index"); // -1: typed text
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("40ms") << 0 << "" << 100;
+    QTest::newRow("90ms") << 5 << "" << 100;
+    QTest::newRow("100ms") << 6 << "" << 100;
+    QTest::newRow("110ms") << 7 << "" << 110;
+    QTest::newRow("300ms") << 26 << "" << 300;
+    QTest::newRow("typed 150ms") << -1 << "150ms" << 150;
+    QTest::newRow("typed text of no item") << -1 << "155" << 100;
+}
+
+void Iso6BPageTest::interval() {
+    QFETCH(int, index);
+    QFETCH(QString, typed);
+    QFETCH(int, ms);
+
+    QComboBox* box = w().ComboBox_IntervalTime_6B;
+    QCOMPARE(box->currentText(), QStringLiteral("50ms"));
+    QCOMPARE(w().Timer_Test_6B->interval(), 50); // the start-up selection changes nothing
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    } else {
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), typed);
+    }
+    QCOMPARE(w().Timer_Test_6B->interval(), ms);
+
+    // The interval outlives stop and start.
+    w().SpeedButton_Query_6B->click();
+    w().SpeedButton_Query_6B->click();
+    w().SpeedButton_Query_6B->click();
+    QCOMPARE(w().Timer_Test_6B->interval(), ms);
+}
+
+void Iso6BPageTest::nestedQueryTickDoesNothing() {
+    pressQuery();
+    w().show();
+    vq::fake::script("Inventory_6B", singleAnswer(0, kId1).whileRunning([this] {
+        QVERIFY(state().f6BQueryBusy);
+        state().fAppClosing = true; // a nested tick ignores even this
+        queryTick();
+        state().fAppClosing = false;
+    }));
+    queryTick();
+    QCOMPARE(vq::fake::calls("Inventory_6B").size(), std::size_t{1});
+    QVERIFY(!state().f6BQueryBusy);
+    QVERIFY(w().isVisible());
+    checkMirror({kId1});
+}
+
+void Iso6BPageTest::releaseDuringTheQueryReportsNothing() {
+    pressQuery();
+    vq::fake::script("Inventory_6B", singleAnswer(0, kId1).whileRunning(
+                                         [this] { w().SpeedButton_Query_6B->click(); }));
+    queryTick();
+    checkMirror({kId1}); // the running query still enters its ID
+    QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
+    QVERIFY(!w().Timer_Test_6B->isActive());
+}
+
+void Iso6BPageTest::failureInsideATickClearsTheBusyFlags() {
+    pressQuery();
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    const auto fail = [] { throw std::runtime_error("driver fell over"); };
+    vq::fake::script("Inventory_6B", Reply{0}.whileRunning(fail));
+    vq::fake::script("ReadCard_6B", Reply{0}.whileRunning(fail));
+    QVERIFY(!w().handlerGuard().run([this] { queryTick(); }));
+    QVERIFY(!w().handlerGuard().run([this] { byteTick(); }));
+    QVERIFY(!state().f6BQueryBusy);
+    QVERIFY(!state().f6BReadWriteBusy);
+    QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
+
+    queryTick();
+    byteTick();
+    QCOMPARE(vq::fake::calls("Inventory_6B").size(), std::size_t{2});
+    QCOMPARE(vq::fake::calls("ReadCard_6B").size(), std::size_t{2});
+}
+
+void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest_data() {
+    QTest::addColumn<bool>("byteLoop");
+    QTest::newRow("query tick") << false;
+    QTest::newRow("read tick") << true;
+}
+
+void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest() {
+    QFETCH(bool, byteLoop);
+    pressQuery();
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    state().fAppClosing = true;
+    byteLoop ? byteTick() : queryTick();
+    QVERIFY(!w().isVisible());
+}
+
+void Iso6BPageTest::addressFailureWhileRunningIsReportedOnce() {
+    pressQuery();
+    w().Timer_Test_6B->setInterval(5);
+    byCondition();
+    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("A"));
+    int ticks = 0;
+    connect(w().Timer_Test_6B, &QTimer::timeout, this, [&ticks] { ++ticks; });
+
+    QTRY_VERIFY(ticks >= 10);
+    QCOMPARE(h->boxes.texts(), QStringList{"'A' is not a valid integer value"});
+    QVERIFY(vq::fake::calls("inventory2_6B").empty());
+    QVERIFY(!state().f6BQueryBusy);
+    // Back to "Query by one", the loop works again.
+    w().Byone_6B->setChecked(true);
+    QTRY_VERIFY(!vq::fake::calls("Inventory_6B").empty());
+    QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
+}
+
+// ---- enabling rule ----------------------------------------------------------------------------
+
+void Iso6BPageTest::enablingRule_data() {
+    QTest::addColumn<int>("bits"); // P 1, Q 2, R 4, W 8, C 16, I 32
+    for (int bits = 0; bits < 64; ++bits)
+        QTest::addRow("P%d Q%d R%d W%d C%d I%d", bits & 1, (bits >> 1) & 1, (bits >> 2) & 1,
+                      (bits >> 3) & 1, (bits >> 4) & 1, (bits >> 5) & 1)
+            << bits;
+}
+
+void Iso6BPageTest::enablingRule() {
+    QFETCH(int, bits);
+    const bool P = bits & 1, Q = bits & 2, R = bits & 4, W = bits & 8, C = bits & 16, I = bits & 32;
+
+    state().fComReady = P;
+    w().SpeedButton_Query_6B->setChecked(Q);
+    // The two byte toggles exclude each other in their group: W alone when both are asked for.
+    w().SpeedButton_Read_6B->setChecked(R);
+    w().SpeedButton_Write_6B->setChecked(W);
+    const bool r = w().SpeedButton_Read_6B->isChecked();
+    (C ? w().Bycondition_6B : w().Byone_6B)->setChecked(true);
+    if (I) {
+        w().ComboBox_ID1_6B->addItem(kId1);
+        w().ComboBox_ID1_6B->setCurrentIndex(0);
+    }
+    w().Action_CheckLock_6BUpdate(w().Action_CheckLock_6B);
+
+    QCOMPARE(ownEnabled(w().SpeedButton_Query_6B), P && !r && !W);
+    QCOMPARE(ownEnabled(w().ComboBox_IntervalTime_6B), P && !Q && !r && !W);
+    QCOMPARE(w().SpeedButton_Query_6B->text(),
+             C ? QStringLiteral("Query by Condition") : QStringLiteral("Query by one"));
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w().GroupBox14, w().Label34, w().Label28, w().Edit_Query_StartAddress_6B,
+             w().Edit_ConditionContent_6B, w().Less_6B, w().Different_6B, w().Same_6B,
+             w().Greater_6B})
+        QVERIFY2(ownEnabled(c) == (P && !Q && C && !r && !W), qPrintable(c->objectName()));
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w().GroupBox13, w().Memo_DataShow_6B, w().Button22})
+        QVERIFY2(ownEnabled(c) == (P && !Q && I), qPrintable(c->objectName()));
+    QCOMPARE(ownEnabled(w().SpeedButton_Read_6B), P && !Q && I && !W);
+    QCOMPARE(ownEnabled(w().SpeedButton_Write_6B), P && !Q && I && !r);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w().Label29, w().Label30, w().Label31, w().ComboBox_ID1_6B, w().Label_ID1_6B,
+             w().Edit_WriteData_6B, w().Edit_StartAddress_6B, w().Edit_Len_6B, w().Button14,
+             w().Button15})
+        QVERIFY2(ownEnabled(c) == (P && !Q && I && !r && !W), qPrintable(c->objectName()));
+    // The mode buttons are never disabled.
+    QVERIFY(ownEnabled(w().Byone_6B));
+    QVERIFY(ownEnabled(w().Bycondition_6B));
+}
+
+void Iso6BPageTest::enablingRuleRunsWhileThePageIsShown() {
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    w().ActionList1->runIdleUpdates();
+    QVERIFY(w().SpeedButton_Query_6B->isEnabled()); // the page is hidden: the rule sleeps
+
+    w().PageControl1->setCurrentWidget(w().TabSheet_6B);
+    w().ActionList1->runIdleUpdates();
+    QVERIFY(!w().SpeedButton_Query_6B->isEnabled()); // no port
+    state().fComReady = true;
+    w().ActionList1->runIdleUpdates();
+    QVERIFY(w().SpeedButton_Query_6B->isEnabled());
+    QVERIFY(!w().SpeedButton_Read_6B->isEnabled()); // no ID yet
+}
+
+// ---- byte read and write ----------------------------------------------------------------------
+
+void Iso6BPageTest::byteLoopStartChecks_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("message"); // empty: the loop starts
+
+    const QString bytes = QString::fromUtf8(
+        "Please input in bytes in hexadecimal form!\r\nfor example: 12\u30011234");
+    const QString empty = "Start address or length is empty!Please input!";
+    const QString tooLong = "Write data longer than 32 bytes!Please input 1 to 32 bytes!";
+    QTest::newRow("read, start-up fields") << false << "0000"
+                                           << "00"
+                                           << "12"
+                                           << "";
+    QTest::newRow("write, start-up fields") << true << "0000"
+                                            << "00"
+                                            << "12"
+                                            << "";
+    QTest::newRow("write 3 digits") << true << "123"
+                                    << "00"
+                                    << "12" << bytes;
+    QTest::newRow("write nothing") << true << ""
+                                   << "00"
+                                   << "12" << bytes;
+    QTest::newRow("write 32 bytes") << true << QString(64, 'A') << "00"
+                                    << "12"
+                                    << "";
+    QTest::newRow("write 33 bytes") << true << QString(66, 'A') << "00"
+                                    << "12" << tooLong;
+    QTest::newRow("read, no address") << false << "0000"
+                                      << ""
+                                      << "12" << empty;
+    QTest::newRow("read, no length") << false << "0000"
+                                     << "00"
+                                     << "" << empty;
+    QTest::newRow("write, no length") << true << "0000"
+                                      << "00"
+                                      << "" << empty;
+    QTest::newRow("read, length with A-F") << false << "0000"
+                                           << "00"
+                                           << "1A"
+                                           << "'1A' is not a valid integer value";
+    QTest::newRow("write, length with A-F is not used") << true << "0000"
+                                                        << "00"
+                                                        << "1A"
+                                                        << "";
+}
+
+void Iso6BPageTest::byteLoopStartChecks() {
+    QFETCH(bool, write);
+    QFETCH(QString, data);
+    QFETCH(QString, address);
+    QFETCH(QString, length);
+    QFETCH(QString, message);
+
+    withTarget();
+    w().Edit_WriteData_6B->setText(data);
+    w().Edit_StartAddress_6B->setText(address);
+    w().Edit_Len_6B->setText(length);
+    QToolButton* pressed = write ? w().SpeedButton_Write_6B : w().SpeedButton_Read_6B;
+    pressed->click();
+
+    const bool starts = message.isEmpty();
+    QCOMPARE(pressed->isChecked(), starts);
+    QCOMPARE(w().Timer_6B_ReadWrite->isActive(), starts);
+    QCOMPARE(h->boxes.texts(), starts ? QStringList() : QStringList{message});
+    if (!starts) // whichever check refused, both toggles are up
+        QVERIFY(!w().SpeedButton_Read_6B->isChecked() && !w().SpeedButton_Write_6B->isChecked());
+    QVERIFY(vq::fake::calls().empty()); // starting or refusing sends nothing
+}
+
+void Iso6BPageTest::readLoop() {
+    withTarget(kId2);
+    state().fReaderAddr = 0x05;
+    PortHandle = 62;
+    w().SpeedButton_Read_6B->click();
+    QVERIFY(w().Timer_6B_ReadWrite->isActive());
+
+    const Bytes twelve = hexBytes("00112233445566778899AABB");
+    vq::fake::script("ReadCard_6B", Reply{0}.fill("data", twelve));
+    byteTick();
+    const vq::fake::Call call = vq::fake::calls("ReadCard_6B").at(0);
+    QCOMPARE(call.bytes("id"), hexBytes(kId2));
+    QCOMPARE(call.arg("startAddress"), 0);
+    QCOMPARE(call.arg("num"), 12);
+    QCOMPARE(call.arg("comAdr"), 0x05);
+    QCOMPARE(call.arg("errorCode"), -1);
+    QCOMPARE(call.arg("frmHandle"), 62);
+    QCOMPARE(memoLines(w().Memo_DataShow_6B), QStringList{"00112233445566778899AABB"});
+    QCOMPARE(w().StatusText(0), kTime + "\"Read\"successfully");
+
+    byteTick(); // the same read every tick, a line for each success
+    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 2);
+
+    w().SpeedButton_Read_6B->click();
+    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
+    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 2); // stopping keeps the lines
+}
+
+void Iso6BPageTest::readAddressAndLength_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("sentAddress");
+    QTest::addColumn<int>("sentCount");
+    QTest::addColumn<QStringList>("memo");
+    QTest::newRow("E9 is 233") << "E9"
+                               << "1" << 233 << 1 << QStringList{"earlier", "AB"};
+    QTest::newRow("10 is 16") << "10"
+                              << "2" << 16 << 2 << QStringList{"earlier", "ABAB"};
+    QTest::newRow("length 0") << "00"
+                              << "0" << 0 << 0 << QStringList{"earlier", ""};
+    // The driver serves at most 32 bytes; the buffer would hold any count.
+    QTest::newRow("length 99") << "00"
+                               << "99" << 0 << 99 << QStringList{"earlier"};
+}
+
+void Iso6BPageTest::readAddressAndLength() {
+    QFETCH(QString, address);
+    QFETCH(QString, length);
+    QFETCH(int, sentAddress);
+    QFETCH(int, sentCount);
+    QFETCH(QStringList, memo);
+
+    withTarget();
+    w().Memo_DataShow_6B->setPlainText(QStringLiteral("earlier"));
+    w().Edit_StartAddress_6B->setText(address);
+    w().Edit_Len_6B->setText(length);
+    w().SpeedButton_Read_6B->click();
+    vq::fake::script("ReadCard_6B",
+                     Reply{sentCount <= 32 ? 0 : 0xFF}.fill("data", Bytes(32, 0xAB)));
+    byteTick();
+    const vq::fake::Call call = vq::fake::calls("ReadCard_6B").at(0);
+    QCOMPARE(call.arg("startAddress"), sentAddress);
+    QCOMPARE(call.arg("num"), sentCount);
+    QCOMPARE(memoLines(w().Memo_DataShow_6B), memo);
+}
+
+void Iso6BPageTest::readFailureAddsNoLine() {
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    vq::fake::script("ReadCard_6B", Reply{0xFC}.set("errorCode", 0x04).fill("data", {1, 2}));
+    byteTick();
+    QVERIFY(memoLines(w().Memo_DataShow_6B).isEmpty());
+    QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFC(Tag Return ErrorCode)");
+    QVERIFY(h->boxes.boxes().empty()); // the tag's error code is never shown
+    QCOMPARE(state().fTagError, -1);
+    QVERIFY(w().Timer_6B_ReadWrite->isActive()); // the loop keeps polling
+}
+
+void Iso6BPageTest::releaseDuringTheReadSaysOver() {
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    vq::fake::script("ReadCard_6B", Reply{0}.fill("data", Bytes(12, 1)).whileRunning([this] {
+        w().SpeedButton_Read_6B->click();
+    }));
+    byteTick();
+    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 1); // the running read completes
+    QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
+    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+}
+
+void Iso6BPageTest::writeLoopWritesTheSameBytesEveryTick() {
+    withTarget(kId3);
+    w().Edit_StartAddress_6B->setText(QStringLiteral("1F"));
+    w().Edit_WriteData_6B->setText(QStringLiteral("CAFE01"));
+    w().SpeedButton_Write_6B->click();
+    QVERIFY(w().Timer_6B_ReadWrite->isActive());
+    vq::fake::script("WriteCard_6B", Reply{0});
+    vq::fake::script("WriteCard_6B", Reply{0x10});
+    byteTick();
+    QCOMPARE(w().StatusText(0), kTime + "\"Write\"successfully");
+    byteTick();
+    QCOMPARE(w().StatusText(0),
+             kTime + "Command Response=0x10(There is some locked bytes,write fail)");
+
+    const auto calls = vq::fake::calls("WriteCard_6B");
+    QCOMPARE(calls.size(), std::size_t{2});
+    for (const auto& call : calls) {
+        QCOMPARE(call.bytes("id"), hexBytes(kId3));
+        QCOMPARE(call.arg("startAddress"), 0x1F);
+        QCOMPARE(call.bytes("writeData"), hexBytes("CAFE01"));
+        QCOMPARE(call.arg("writeDataLen"), 3);
+    }
+    QVERIFY(vq::fake::calls("ReadCard_6B").empty());
+    QVERIFY(memoLines(w().Memo_DataShow_6B).isEmpty());
+
+    w().SpeedButton_Write_6B->click();
+    QCOMPARE(w().StatusText(0), kTime + " \"Write\"over");
+    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+}
+
+void Iso6BPageTest::lengthFailureWhileRunningStopsTheLoopAndIsReportedOnce() {
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    w().Timer_6B_ReadWrite->setInterval(5);
+    w().Edit_Len_6B->setText(
+        QStringLiteral("1A")); // the field is locked on screen; code may not be
+    QTRY_VERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QTest::qWait(30);
+    QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
+    QVERIFY(!w().SpeedButton_Read_6B->isChecked());
+    QVERIFY(vq::fake::calls("ReadCard_6B").empty());
+    QVERIFY(!state().f6BReadWriteBusy);
+}
+
+void Iso6BPageTest::writeDataChangedWhileRunningStopsTheLoop() {
+    withTarget();
+    w().SpeedButton_Write_6B->click();
+    w().Edit_WriteData_6B->setText(QString(70, '0'));
+    byteTick();
+    QVERIFY(!w().SpeedButton_Write_6B->isChecked());
+    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QCOMPARE(h->boxes.texts(),
+             QStringList{"Write data longer than 32 bytes!Please input 1 to 32 bytes!"});
+    QVERIFY(vq::fake::calls("WriteCard_6B").empty());
+}
+
+void Iso6BPageTest::leavingThePageStopsTheLoops() {
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    pressQuery();
+    withTarget();
+    w().SpeedButton_Read_6B->click();
+    w().SetStatusText(0, QStringLiteral("last line"));
+    QTabBar* bar = w().PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QVERIFY(!w().Timer_Test_6B->isActive());
+    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
+    QVERIFY(!w().SpeedButton_Read_6B->isChecked());
+    QCOMPARE(w().StatusText(0), QStringLiteral("last line")); // no stop line
+}
+
+// ---- protection, check, clear -----------------------------------------------------------------
+
+void Iso6BPageTest::lockAsksFirst_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void Iso6BPageTest::lockAsksFirst() {
+    QFETCH(bool, ok);
+    withTarget(kId2);
+    w().Edit_StartAddress_6B->setText(QStringLiteral("E9"));
+    w().SetStatusText(0, QStringLiteral("last line"));
+    h->boxes.queueAnswer(ok ? vq::ui::BoxAnswer::Ok : vq::ui::BoxAnswer::Cancel);
+    w().Button14->click();
+
+    QCOMPARE(h->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
+    QCOMPARE(h->boxes.boxes().front().buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(h->boxes.boxes().front().title, QStringLiteral("Information"));
+    if (!ok) {
+        QVERIFY(vq::fake::calls().empty());
+        QCOMPARE(w().StatusText(0), QStringLiteral("last line"));
+        return;
+    }
+    const vq::fake::Call call = vq::fake::calls("LockByte_6B").at(0);
+    QCOMPARE(call.bytes("id"), hexBytes(kId2));
+    QCOMPARE(call.arg("address"), 233);
+    QCOMPARE(w().StatusText(0), kTime + "\"Lock\"successfully");
+}
+
+void Iso6BPageTest::emptyAddressFailsBeforeTheQuestion() {
+    withTarget();
+    w().Edit_StartAddress_6B->clear();
+    w().Button14->click();
+    w().Button15->click();
+    QCOMPARE(h->boxes.texts(),
+             QStringList({"'$' is not a valid integer value", "'$' is not a valid integer value"}));
+    QVERIFY(vq::fake::calls().empty());
+}
+
+void Iso6BPageTest::checkProtect_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("lockState");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("unlocked") << 0 << 0
+                              << kTime +
+                                     " \"Check Lock\"Command Response=0x00(The Byte is unlocked)";
+    QTest::newRow("locked") << 0 << 1
+                            << kTime + " \"Check Lock\"Command Response=0x01(The Byte is locked)";
+    QTest::newRow("other state") << 0 << 2 << kTime + "\"Check Lock\"successfully";
+    QTest::newRow("failure") << 0xFB << 1 << kTime + "Command Response=0xFB(No Tag Operable)";
+}
+
+void Iso6BPageTest::checkProtect() {
+    QFETCH(int, result);
+    QFETCH(int, lockState);
+    QFETCH(QString, status);
+    withTarget(kId1);
+    w().Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    vq::fake::script("CheckLock_6B", Reply{result}.set("lockState", lockState));
+    w().Button15->click();
+    const vq::fake::Call call = vq::fake::calls("CheckLock_6B").at(0);
+    QCOMPARE(call.bytes("id"), hexBytes(kId1));
+    QCOMPARE(call.arg("address"), 16);
+    QCOMPARE(w().StatusText(0), status);
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void Iso6BPageTest::clearEmptiesTheMemo() {
+    w().Memo_DataShow_6B->setPlainText(QStringLiteral("00\n11"));
+    w().Button22->click();
+    QCOMPARE(w().Memo_DataShow_6B->toPlainText(), QString());
+}
+
+QTEST_MAIN(Iso6BPageTest)
+#include "test_iso6b_page.moc"
