@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     w.Button2->click(); // "Open USB Port"
-    if (!w.fComReady) {
+    if (!w.connection().fComReady) {
         std::fprintf(stderr, "bench_read_tags_line: the simulator's port did not open\n");
         return 1;
     }
