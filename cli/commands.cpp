@@ -11,6 +11,7 @@
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -26,7 +27,17 @@ std::string deviceOf(int com) {
     return entry ? entry->device : "?";
 }
 
+volatile std::sig_atomic_t gStopSignal = 0;
+
 } // namespace
+
+void requestStop(int signal) {
+    gStopSignal = signal;
+}
+
+int stopSignal() {
+    return gStopSignal;
+}
 
 int runPorts(const Options& o) {
     const auto present = ports::presentPorts();
@@ -100,7 +111,7 @@ int runInventory(const Options& o) {
     if (o.csv) {
         std::cout << "round,index,epc\n";
     }
-    for (int round = 1; round <= o.rounds; ++round) {
+    for (int round = 1; round <= o.rounds && stopSignal() == 0; ++round) {
         std::int32_t total = 0, count = 0;
         const std::int32_t r =
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());

@@ -5,6 +5,11 @@
 
 namespace vq::cli {
 
+// A signal asked the program to stop: loops end before their next reader call.
+void requestStop(int signal);
+// The signal that asked, or 0.
+int stopSignal();
+
 int runPorts(const Options& o);
 int runInfo(const Options& o);
 int runInventory(const Options& o);

@@ -12,7 +12,8 @@ namespace {
 const char* kPortOptions =
     "  --port N|auto     COM number to use, or automatic search (default auto)\n"
     "  --baud RATE       9600, 19200, 38400, 57600 or 115200 (default 57600)\n"
-    "  --address HEX     reader address, FF reaches any reader (default FF)\n";
+    "  --address HEX     reader address, FF reaches any reader (default FF)\n"
+    "  --trace FILE      append every frame sent and received to FILE (as VQ_UHF_TRACE=FILE)\n";
 
 const char* kTargetOptions =
     "  --epc HEX         EPC of the tag, up to {epc-bytes} bytes; \"\" for whichever tag answers "

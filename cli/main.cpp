@@ -1,11 +1,19 @@
 // vq-uhf: the command-line companion of the reader driver.
 #include "commands.h"
 #include "options.h"
+#include "vq_uhf_ext.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 namespace {
+
+// SIGINT, SIGTERM and SIGHUP end a long command between two reader calls, through the same
+// path as its normal end, so its port is closed.
+void stopOnSignal(int signal) {
+    vq::cli::requestStop(signal);
+}
 
 int run(int argc, char** argv) {
     using namespace vq::cli;
@@ -18,6 +26,15 @@ int run(int argc, char** argv) {
     if (o.help) {
         std::cout << (o.commandGiven ? commandHelp(o.command) : generalHelp());
         return 0;
+    }
+    if (!o.traceFile.empty() && VqUhf_SetTraceFile(o.traceFile.c_str()) != 0) {
+        std::cerr << "vq-uhf: " << VqUhf_LastErrorText() << "\n";
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
     }
     switch (o.command) {
     case Command::Ports:
@@ -68,7 +85,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        return vq::cli::stopSignal() != 0 ? 128 + vq::cli::stopSignal() : status;
     } catch (const std::exception& e) {
         std::cerr << "vq-uhf: " << e.what() << "\n";
         return 1;

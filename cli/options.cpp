@@ -83,7 +83,7 @@ const std::map<std::string, EasAction> kEasActions = {
 const std::set<std::string> kFlags = {"--help", "-h", "--csv", "--block", "--yes", "--any"};
 
 // Every command takes the port options and --help.
-const std::set<std::string> kCommon = {"--port", "--baud", "--address", "--help", "-h"};
+const std::set<std::string> kCommon = {"--port", "--baud", "--address", "--trace", "--help", "-h"};
 
 // Options of each command besides the common ones, and those it cannot do without (in the order
 // the message names them).
@@ -249,6 +249,11 @@ std::optional<std::string> takeOption(Options& o, const std::string& name, const
             return "--address takes two hex digits, not " + quoted(v);
         }
         o.address = static_cast<std::uint8_t>(*n);
+    } else if (name == "--trace") {
+        if (v.empty()) {
+            return "--trace takes a file name";
+        }
+        o.traceFile = v;
     } else if (name == "--rounds") {
         const auto n = numberIn(v, 1, 100000);
         if (!n) {

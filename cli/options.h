@@ -56,6 +56,7 @@ struct Options {
     std::optional<int> port; // nothing = automatic search
     std::uint8_t baudCode = 5;
     std::uint8_t address = 0xFF;
+    std::string traceFile; // append every frame to this file
     // inventory
     int rounds = 1;
     bool csv = false;

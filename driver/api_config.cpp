@@ -52,7 +52,11 @@ int32_t WriteComAdr(uint8_t* comAdr, uint8_t* newAdr, int32_t frmHandle) {
             return refuse("no new address given");
         }
         // The answer already comes from the new address, which thus reaches *comAdr.
-        return writeParameter(port, comAdr, Cmd::SetAddress, {*newAdr});
+        const std::int32_t r = writeParameter(port, comAdr, Cmd::SetAddress, {*newAdr});
+        if (r == Ok) {
+            port.followAddress(*newAdr);
+        }
+        return r;
     });
 }
 

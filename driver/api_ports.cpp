@@ -1,5 +1,7 @@
 // Opening, searching and closing reader ports.
 #include "driver/api_support.h"
+#include "driver/com_registry.h"
+#include "driver/device_identity.h"
 #include "driver/link_timing.h"
 #include "driver/port_map.h"
 #include "driver/trace.h"
@@ -18,15 +20,6 @@ bool validCom(std::int32_t com) {
     return com >= ports::kMinCom && com <= ports::kMaxCom;
 }
 
-// Asks the reader for its information, which proves that one answers at this rate.
-std::int32_t probe(ReaderPort& port, std::uint8_t* comAdr) {
-    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
-    if (a.result == Ok) {
-        port.setScanTime(proto::ReaderInfo::decode(a.frame.data)->scanTime);
-    }
-    return a.result;
-}
-
 // Opens one COM number and checks that a reader answers there. The number must be claimed.
 std::int32_t openClaimed(const ports::PortEntry& entry, std::uint8_t* comAdr, std::uint8_t baudCode,
                          std::shared_ptr<ReaderPort>& opened) {
@@ -36,8 +29,11 @@ std::int32_t openClaimed(const ports::PortEntry& entry, std::uint8_t* comAdr, st
         return CommError;
     }
     auto port = std::make_shared<ReaderPort>(entry.com, std::move(serial), baudCode);
+    const auto serialNumber =
+        entry.origin == ports::Origin::Registry ? ports::registeredSerial(entry.com) : std::nullopt;
+    port->setOpenedAs({entry, deviceIdentity(entry.device, serialNumber), *comAdr});
     std::uint8_t address = *comAdr;
-    const std::int32_t r = probe(*port, &address);
+    const std::int32_t r = probeReader(*port, &address);
     if (r != Ok) {
         const std::string why = lastErrorText();
         setLastError("no reader answers on " + comName(entry.com) + " (" + entry.device + ") at " +
@@ -169,6 +165,20 @@ int32_t CloseSpecComPort(int32_t port) {
         open->close();
         return Ok;
     });
+}
+
+int32_t VqUhf_Reconnections(int32_t handle) {
+    std::int32_t count = -1;
+    guarded([&]() -> std::int32_t {
+        const auto port = PortTable::instance().find(handle);
+        if (!port) {
+            setLastError(comName(handle) + " is not open");
+            return InvalidHandle;
+        }
+        count = port->reconnections();
+        return Ok;
+    });
+    return count;
 }
 
 const char* VqUhf_LastErrorText(void) {

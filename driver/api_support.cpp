@@ -1,6 +1,7 @@
 #include "driver/api_support.h"
 
 #include "protocol/hex.h"
+#include "protocol/reader_params.h"
 
 namespace vq::drv {
 
@@ -49,6 +50,14 @@ Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
     a.result = status;
     a.frame = std::move(x.last);
     return a;
+}
+
+std::int32_t probeReader(ReaderPort& port, std::uint8_t* comAdr) {
+    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
+    if (a.result == proto::status::Ok) {
+        port.setScanTime(proto::ReaderInfo::decode(a.frame.data)->scanTime);
+    }
+    return a.result;
 }
 
 std::int32_t tagResult(const Answer& answer, std::int32_t* errorCode) {

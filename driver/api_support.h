@@ -5,6 +5,7 @@
 #include "driver/last_error.h"
 #include "driver/port_table.h"
 #include "driver/reader_port.h"
+#include "driver/reconnect.h"
 #include "protocol/codes.h"
 #include "protocol/messages.h"
 
@@ -34,7 +35,8 @@ template <class F> std::int32_t guarded(F&& body) noexcept {
 
 std::int32_t refuse(std::string why);
 
-// Runs body with the open port of the handle, holding the port's lock.
+// Runs body with the open port of the handle, holding the port's lock. A port whose device
+// went away is taken up again here when the device is back; until then the call fails at once.
 template <class F> std::int32_t onPort(std::int32_t handle, F&& body) noexcept {
     return guarded([&]() -> std::int32_t {
         const auto port = PortTable::instance().find(handle);
@@ -43,6 +45,9 @@ template <class F> std::int32_t onPort(std::int32_t handle, F&& body) noexcept {
             return proto::status::InvalidHandle;
         }
         std::lock_guard lock(port->mutex());
+        if (const std::int32_t r = ensureLine(*port, Clock::now()); r != proto::status::Ok) {
+            return r;
+        }
         return body(*port);
     });
 }
@@ -51,6 +56,10 @@ struct Answer {
     std::int32_t result = proto::status::CommError;
     proto::Frame frame;
 };
+
+// Asks the reader for its information, which proves that one answers at the port's rate, and
+// learns its scan time. On an answer the reader's address goes to *comAdr.
+std::int32_t probeReader(ReaderPort& port, std::uint8_t* comAdr);
 
 // One request with a single-frame answer. On an answer the reader's address goes to *comAdr.
 // result: the reader's status with exactly the DATA the protocol gives that status

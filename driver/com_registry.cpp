@@ -17,6 +17,9 @@ std::string entryPath(int com) {
 std::string ownerPath(int com) {
     return entryPath(com) + ".owner";
 }
+std::string serialPath(int com) {
+    return entryPath(com) + ".serial";
+}
 
 std::optional<std::string> readLink(const std::string& path) {
     char buf[4096];
@@ -57,21 +60,31 @@ bool ensureDir(const std::string& dir, std::string* error) {
     return true;
 }
 
-bool tryClaim(int com, const std::string& devicePath) {
+bool tryClaim(int com, const std::string& devicePath, const std::string& serial) {
     const std::string owner = ownerPath(com);
     const std::string entry = entryPath(com);
     if (::symlink(std::to_string(::getpid()).c_str(), owner.c_str()) != 0) {
         if (errno != EEXIST || ownerAlive(com)) {
             return false;
         }
-        // Stale: its owner is gone. Take it over.
+        // Stale: its owner is gone. Take it over, dropping the old device and serial before
+        // the new owner makes the entry live again, so that nobody reads the new owner with
+        // the old device.
+        ::unlink(entry.c_str());
+        ::unlink(serialPath(com).c_str());
         ::unlink(owner.c_str());
         if (::symlink(std::to_string(::getpid()).c_str(), owner.c_str()) != 0) {
             return false;
         }
     }
+    ::unlink(serialPath(com).c_str());
+    if (!serial.empty() && ::symlink(serial.c_str(), serialPath(com).c_str()) != 0) {
+        ::unlink(owner.c_str());
+        return false;
+    }
     ::unlink(entry.c_str());
     if (::symlink(devicePath.c_str(), entry.c_str()) != 0) {
+        ::unlink(serialPath(com).c_str());
         ::unlink(owner.c_str());
         return false;
     }
@@ -97,6 +110,13 @@ std::optional<std::string> registeredDevice(int com) {
     return readLink(entryPath(com));
 }
 
+std::optional<std::string> registeredSerial(int com) {
+    if (com < 1 || com > 99 || !ownerAlive(com)) {
+        return std::nullopt;
+    }
+    return readLink(serialPath(com));
+}
+
 std::vector<int> registeredComs() {
     std::vector<int> out;
     for (int com = 1; com <= 99; ++com) {
@@ -107,8 +127,8 @@ std::vector<int> registeredComs() {
     return out;
 }
 
-std::optional<int> registerDevice(const std::string& devicePath, int preferred,
-                                  std::string* error) {
+std::optional<int> registerDevice(const std::string& devicePath, int preferred, std::string* error,
+                                  const std::string& serial) {
     const std::string dir = registryDir();
     if (!ensureDir(dir, error)) {
         return std::nullopt;
@@ -120,7 +140,7 @@ std::optional<int> registerDevice(const std::string& devicePath, int preferred,
             }
             return std::nullopt;
         }
-        if (tryClaim(preferred, devicePath)) {
+        if (tryClaim(preferred, devicePath, serial)) {
             return preferred;
         }
         if (error) {
@@ -129,7 +149,7 @@ std::optional<int> registerDevice(const std::string& devicePath, int preferred,
         return std::nullopt;
     }
     for (int com = kFirstRegistryCom; com <= 99; ++com) {
-        if (tryClaim(com, devicePath)) {
+        if (tryClaim(com, devicePath, serial)) {
             return com;
         }
     }
@@ -143,6 +163,7 @@ void unregisterDevice(int com) {
     const auto owner = readLink(ownerPath(com));
     if (owner && *owner == std::to_string(::getpid())) {
         ::unlink(entryPath(com).c_str());
+        ::unlink(serialPath(com).c_str());
         ::unlink(ownerPath(com).c_str());
     }
 }

@@ -1,7 +1,8 @@
 // The per-user registry of COM numbers for devices that are not USB serial adapters
 // (simulators, or a device link the user pins to a number). Each entry is a symlink
 // COM<n> -> device path in the registry directory, plus COM<n>.owner whose link text is the
-// pid of the process that registered it; an entry whose owner is gone is stale and ignored.
+// pid of the process that registered it, and COM<n>.serial whose link text is the serial the
+// registering process gave its device, if any; an entry whose owner is gone is stale and ignored.
 #pragma once
 
 #include <optional>
@@ -16,15 +17,19 @@ std::string registryDir();
 // The device registered for COM n, when the entry exists and is not stale.
 std::optional<std::string> registeredDevice(int com);
 
+// The serial registered with the live entry of COM n; nothing when the entry has none.
+std::optional<std::string> registeredSerial(int com);
+
 // COM numbers with live entries, ascending.
 std::vector<int> registeredComs();
 
 // Registers devicePath for this process. preferred 1..99 asks for that number only; 0 takes
 // the lowest free number from kFirstRegistryCom on. Stale entries are replaced. Returns the
-// number, or nothing (with a reason in *error) when none could be had.
+// number, or nothing (with a reason in *error) when none could be had. A serial (not empty)
+// tells this device apart from others that may hold the number before or after it.
 inline constexpr int kFirstRegistryCom = 61;
 std::optional<int> registerDevice(const std::string& devicePath, int preferred,
-                                  std::string* error = nullptr);
+                                  std::string* error = nullptr, const std::string& serial = {});
 
 // Removes the entry when it still belongs to this process.
 void unregisterDevice(int com);

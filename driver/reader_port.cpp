@@ -31,6 +31,11 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     using proto::status::ParameterError;
 
     Exchange out;
+    if (lost_) {
+        out.result = CommError;
+        out.detail = waitingText();
+        return out;
+    }
     const auto sentAt = Clock::now();
     const auto free = seqs_.next(sentAt);
     if (!free) {
@@ -69,6 +74,7 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
         seqs_.holdUntil(seq, sentAt + kMaxAnswerAge + req.firstFrameExtra);
         out.result = CommError;
         out.detail = w.detail;
+        noticeLoss(w, out.detail);
         return out;
     }
 
@@ -129,11 +135,43 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                              ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
                                    " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
+            noticeLoss(r, out.detail);
         }
         if (trace.on()) {
             trace.note(com_, out.detail);
         }
         return out;
+    }
+}
+
+std::string ReaderPort::waitingText() const {
+    return "COM" + std::to_string(com_) + " was lost; waiting for it to come back";
+}
+
+void ReaderPort::noticeLoss(const IoResult& r, std::string& detail) {
+    if (r.error != IoError::Lost) {
+        return;
+    }
+    loseLine(Clock::now());
+    detail += "; COM" + std::to_string(com_) + " is re-opened when it comes back";
+}
+
+void ReaderPort::loseLine(Clock::time_point when) {
+    serial_.close();
+    lost_ = true;
+    // The device has only just gone: the first try to re-open it waits its turn like any other.
+    lastReopenTry_ = when;
+}
+
+void ReaderPort::takeLine(SerialPort serial) {
+    serial_ = std::move(serial);
+    seqs_ = SequenceNumbers{};
+    lost_ = false;
+}
+
+void ReaderPort::followAddress(std::uint8_t address) {
+    if (openedAs_.address != proto::kBroadcastAddress) {
+        openedAs_.address = address;
     }
 }
 

@@ -2,11 +2,13 @@
 // the wire protocol. Callers hold mutex() for the whole of one operation.
 #pragma once
 
+#include "driver/port_map.h"
 #include "driver/sequence_numbers.h"
 #include "driver/serial_port.h"
 #include "protocol/codes.h"
 #include "protocol/frame.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,6 +46,14 @@ struct Exchange {
     std::string detail;
 };
 
+// The device a port was opened on, kept so that a lost line is taken up again only on that
+// device (docs/ports.md, "Unplug and re-plug").
+struct OpenedAs {
+    ports::PortEntry entry;
+    std::string identity;        // deviceIdentity() at open
+    std::uint8_t address = 0xFF; // the reader address the opening probe used
+};
+
 class ReaderPort {
 public:
     ReaderPort(int com, SerialPort serial, std::uint8_t baudCode);
@@ -70,13 +80,42 @@ public:
 
     void close() { serial_.close(); }
 
+    const OpenedAs& openedAs() const { return openedAs_; }
+    void setOpenedAs(OpenedAs openedAs) { openedAs_ = std::move(openedAs); }
+    // A later probe looks for the reader at the address it was moved to.
+    void followAddress(std::uint8_t address);
+
+    // The device went away. The line is closed at once: a USB adapter's device name is free
+    // for the adapter to come back under only once nobody holds it. Exchanges fail without
+    // sending until a new line is taken up.
+    bool lost() const { return lost_; }
+    void loseLine(Clock::time_point when);
+    Clock::time_point lastReopenTry() const { return lastReopenTry_; }
+    void noteReopenTry(Clock::time_point when) { lastReopenTry_ = when; }
+    // A fresh line to the same device; answers still due on the old one can never come.
+    void takeLine(SerialPort serial);
+    // What a call on a lost port answers while its device is away.
+    std::string waitingText() const;
+
+    // Successful re-opens since open. Read without the port's lock, so that a status line
+    // never waits for a call in progress.
+    int reconnections() const { return reconnections_.load(); }
+    void countReconnection() { ++reconnections_; }
+
 private:
+    // Loses the line when r says the device went away, and tells so in detail.
+    void noticeLoss(const IoResult& r, std::string& detail);
+
     std::mutex mutex_;
     int com_;
     SerialPort serial_;
     std::uint8_t baudCode_;
     SequenceNumbers seqs_;
     std::uint8_t scanTime_;
+    OpenedAs openedAs_;
+    bool lost_ = false;
+    Clock::time_point lastReopenTry_{};
+    std::atomic<int> reconnections_{0};
 };
 
 } // namespace vq::drv

@@ -23,6 +23,13 @@ VQ_UHF_API const char* VqUhf_LastErrorText(void);
  * VqUhf_LastErrorText says why). */
 VQ_UHF_API int32_t VqUhf_SetTraceFile(const char* path);
 
+/* How many times the port of this handle was re-opened since it was opened: after its device
+ * went away (adapter unplugged, simulator stopped) and came back under the same COM number as
+ * the same device, a call on the handle re-opens it by itself and goes on. A window can show
+ * the count to tell the operator that the connection was lost and recovered. -1 when the
+ * handle is not an open port. Does not wait for a call in progress on the port. */
+VQ_UHF_API int32_t VqUhf_Reconnections(int32_t handle);
+
 #ifdef __cplusplus
 }
 #endif

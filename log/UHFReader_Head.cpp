@@ -1,5 +1,7 @@
 #include "log/UHFReader_Head.h"
+
 #include "log/hex_digit.h"
+#include "protocol/hex.h"
 
 #include <array>
 #include <cstdio>
@@ -61,8 +63,6 @@ constexpr CodeText kTagErrorCodeTexts[] = {
     {0x0F, "Not Special Error,tag not support special errorcode"},
 };
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // Upper-case hex of the value's two's-complement bits, at least two digits.
 std::string hexAtLeastTwo(std::uint32_t value) {
     std::array<char, 16> buf{};
@@ -94,14 +94,7 @@ std::string getStr(const std::uint8_t* bytes, std::int32_t count) {
 }
 
 std::string getHexStr(std::string_view text) {
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0x0F];
-    }
-    return hex;
+    return proto::toHex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::size_t getCharStr(std::string_view hex, std::uint8_t* buf, std::size_t bufSize) {

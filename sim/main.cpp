@@ -80,7 +80,8 @@ int run(int argc, char** argv) {
     if (!server.open(&error)) {
         return fatal("cannot create the pseudo-terminal: " + error);
     }
-    const auto com = vq::ports::registerDevice(server.slavePath(), options.com, &error);
+    const auto com =
+        vq::ports::registerDevice(server.slavePath(), options.com, &error, options.serial);
     if (!com) {
         return fatal("cannot register a COM number: " + error);
     }

@@ -2,8 +2,9 @@
 // one request to the next. The input is pushed raw first (noise the parser must survive), then
 // read as a list of requests (command, length, payload) sent as CRC-valid frames, so that every
 // command's payload decoding and tag rules are reached. Checks: every request gets replies with
-// its command and sequence number that encode as frames; inventory replies hold whole records;
-// every Gen2 tag keeps an EPC that its PC describes under a matching StoredCRC.
+// its command and sequence number that encode as frames; inventory replies hold whole records
+// under their frame's index; every Gen2 tag keeps an EPC that its PC describes under a
+// matching StoredCRC.
 #include "protocol/frame.h"
 #include "protocol/messages.h"
 #include "sim/model/reader.h"
@@ -69,17 +70,20 @@ void checkTags(const sim::Population& p) {
 void answer(sim::Reader& reader, const proto::Frame& request) {
     const auto replies = reader.handle(request);
     require(!replies.empty()); // every request here is for this reader or broadcast
-    for (const proto::Frame& reply : replies) {
+    for (std::size_t index = 0; index < replies.size(); ++index) {
+        const proto::Frame& reply = replies[index];
         require(reply.cmd == request.cmd && reply.seq == request.seq);
         require(proto::encode(reply).has_value());
         const auto cmd = static_cast<proto::Cmd>(request.cmd);
         const bool more = reply.status == proto::status::MoreData;
         if (cmd == proto::Cmd::G2Inventory &&
             (more || proto::endsInventoryWithRecords(reply.status))) {
-            require(proto::splitInventoryRecords(reply.data, 0).has_value());
+            const auto split = proto::splitInventoryRecords(reply.data, 0);
+            require(split.has_value() && split->frameIndex == static_cast<std::uint8_t>(index));
         } else if (cmd == proto::Cmd::B6InventoryCondition &&
                    (more || proto::endsIso6bInventoryWithRecords(reply.status))) {
-            require(proto::splitInventoryRecords(reply.data, proto::kIso6bIdBytes).has_value());
+            const auto split = proto::splitInventoryRecords(reply.data, proto::kIso6bIdBytes);
+            require(split.has_value() && split->frameIndex == static_cast<std::uint8_t>(index));
         } else if (cmd != proto::Cmd::GetInfo && cmd != proto::Cmd::G2Read &&
                    cmd != proto::Cmd::B6Read && cmd != proto::Cmd::B6InventoryOne &&
                    cmd != proto::Cmd::G2CheckReadProtect && cmd != proto::Cmd::B6CheckLock) {

@@ -127,26 +127,30 @@ Access Gen2Tag::fieldAccess(Bank bank, std::size_t wordPointer, std::size_t word
                          : bank == Bank::Tid ? LockField::Tid
                                              : LockField::User);
     }
+    // The secured state is asked for first; a permalocked field is one it cannot open.
+    Access access = Access::Ok;
     for (LockField field : fields) {
         const LockBits bits = lockBits(field);
         if (bits == lock::PermaLocked) {
-            return Access::Locked;
-        }
-        if (bits.pwd && !securedWith(offeredPassword)) {
+            access = Access::Locked;
+        } else if (bits.pwd && !securedWith(offeredPassword)) {
             return Access::PasswordWrong;
         }
     }
-    return Access::Ok;
+    return access;
 }
 
 ReadResult Gen2Tag::read(Bank bank, std::size_t wordPointer, std::size_t wordCount,
                          std::uint32_t offeredPassword) const {
+    const Access access = fieldAccess(bank, wordPointer, wordCount, offeredPassword, false);
+    if (access == Access::PasswordWrong) {
+        return {access, {}};
+    }
     const std::size_t size = bankSize(bank);
     if (wordPointer > size || wordCount > size - wordPointer) {
         return {Access::Overrun, {}};
     }
-    if (const Access access = fieldAccess(bank, wordPointer, wordCount, offeredPassword, false);
-        access != Access::Ok) {
+    if (access != Access::Ok) {
         return {access, {}};
     }
     const auto words = bankWords(bank);
@@ -156,12 +160,16 @@ ReadResult Gen2Tag::read(Bank bank, std::size_t wordPointer, std::size_t wordCou
 
 Access Gen2Tag::write(Bank bank, std::size_t wordPointer, std::span<const std::uint16_t> words,
                       std::uint32_t offeredPassword) {
+    // In the reader's order: the secured state, then the bank's end, then locks.
+    const Access access = fieldAccess(bank, wordPointer, words.size(), offeredPassword, true);
+    if (access == Access::PasswordWrong) {
+        return access;
+    }
     const std::size_t size = bankSize(bank);
     if (wordPointer > size || words.size() > size - wordPointer) {
         return Access::Overrun;
     }
-    if (const Access access = fieldAccess(bank, wordPointer, words.size(), offeredPassword, true);
-        access != Access::Ok) {
+    if (access != Access::Ok) {
         return access;
     }
     // The TID is written at the factory and locked there.

@@ -59,6 +59,7 @@ std::vector<proto::Frame> Reader::handle(const proto::Frame& request) {
         answers.push_back({st::IllegalCommand, {}});
     }
     std::vector<proto::Frame> frames;
+    frames.reserve(answers.size());
     for (Answer& answer : answers) {
         frames.push_back(reply(request, answer.status, std::move(answer.data)));
     }

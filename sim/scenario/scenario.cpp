@@ -142,7 +142,7 @@ ReaderParams readerSection(const QJsonValue& value) {
     checkKeys(o, path,
               {"address", "version", "type", "protocols", "band", "min_channel", "max_channel",
                "power", "scan_time", "baud", "tag_capacity", "tag_read_ms"});
-    r.address = byteField(o, path, "address", r.address, 0, 0xFE);
+    r.address = byteField(o, path, "address", r.address, 0, proto::kMaxAddress);
     if (o.contains(QLatin1String("version"))) {
         const std::string vpath = join(path, "version");
         const QJsonArray v = asArray(o.value(QLatin1String("version")), vpath);
@@ -227,8 +227,8 @@ Gen2Tag gen2Entry(const QJsonValue& value, qsizetype index) {
             ? hexField(o.value(QLatin1String("user")), join(path, "user"), 0, kMaxUserBytes, true)
             : std::vector<std::uint8_t>(kDefaultUserBytes, 0);
     const std::size_t userWords = user.size() / 2;
-    Gen2Tag tag(std::move(epc), std::move(tid), std::move(user),
-                passwordField(o, path, "kill_password"), passwordField(o, path, "access_password"));
+    Gen2Tag tag(std::move(epc), tid, user, passwordField(o, path, "kill_password"),
+                passwordField(o, path, "access_password"));
     tag.setReadProtected(boolField(o, path, "read_protected"));
     tag.setEas(boolField(o, path, "eas"));
     tag.setKilled(boolField(o, path, "killed"));

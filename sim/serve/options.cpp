@@ -1,8 +1,10 @@
 #include "sim/serve/options.h"
 
 #include "protocol/codes.h"
+#include "protocol/reader_params.h"
 #include "sim/model/population.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -37,6 +39,8 @@ std::string usageText() {
            "  --tags N          N random Gen2 tags in place of the scenario's (0-10000)\n"
            "  --seed S          seed for --tags and --fault-rate (default 1)\n"
            "  --com N           register as COM N (1-99; default: lowest free from 61)\n"
+           "  --serial TEXT     serial number of the simulated adapter, registered with the\n"
+           "                    COM number (default VQSIM0001)\n"
            "  --line-rate       answer at the pace of a real 8N1 line\n"
            "  --fault-rate P    spoil that share of answers, 0 to 1 (default 0)\n"
            "  --fixed-order     tags answer every inventory in field order (default: random\n"
@@ -90,8 +94,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             }
             options.fixedOrder = true;
         } else if (name == "--scenario" || name == "--tags" || name == "--seed" ||
-                   name == "--com" || name == "--fault-rate" || name == "--baud" ||
-                   name == "--address") {
+                   name == "--com" || name == "--serial" || name == "--fault-rate" ||
+                   name == "--baud" || name == "--address") {
             const auto text = value();
             if (!text) {
                 return bad("needs a value");
@@ -116,6 +120,14 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                     return bad("not a COM number from 1 to 99");
                 }
                 options.com = *n;
+            } else if (name == "--serial") {
+                const bool printable = std::all_of(text->begin(), text->end(), [](char c) {
+                    return c > ' ' && c < 0x7F && c != '/';
+                });
+                if (text->empty() || text->size() > 64 || !printable) {
+                    return bad("not a serial number of 1 to 64 letters, digits or signs");
+                }
+                options.serial = *text;
             } else if (name == "--fault-rate") {
                 const auto p = parseNumber<double>(*text);
                 if (!p || !std::isfinite(*p) || *p < 0.0 || *p > 1.0) {
@@ -130,7 +142,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 options.baud = static_cast<std::uint8_t>(*n);
             } else {
                 const auto n = parseNumber<unsigned>(*text, 16);
-                if (!n || *n > 0xFE) {
+                if (!n || *n > proto::kMaxAddress) {
                     return bad("not a reader address from 00 to FE (hexadecimal)");
                 }
                 options.address = static_cast<std::uint8_t>(*n);

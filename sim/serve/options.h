@@ -14,6 +14,9 @@ struct Options {
     std::optional<std::size_t> tags;
     std::uint64_t seed = 1;
     int com = 0; // 0 = the lowest free number
+    // The serial number of the simulated USB adapter, registered with the COM number: a
+    // driver that lost this simulator takes up only one with the same serial again.
+    std::string serial = "VQSIM0001";
     bool lineRate = false;
     bool fixedOrder = false;
     double faultRate = 0.0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -472,4 +473,51 @@ TEST_F(CliTest, Iso6bInventoryCutShortListsWhatFitAndSaysSo) {
     EXPECT_NE(r.err.find("vq-uhf: note: the 6B inventory ended with result 0x17 (More Data)"),
               std::string::npos)
         << r.err;
+}
+
+TEST_F(CliTest, SignalsEndALongInventoryAndFreeThePort) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-rounds-" + std::to_string(::getpid()));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string exe = VQ_CLI_EXECUTABLE;
+        std::vector<std::string> args = {exe, "inventory", "--port", port_, "--rounds", "100000"};
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        // Once it reports rounds, it holds the port.
+        for (int i = 0; i < 500 && slurp(out).find("round 2:") == std::string::npos; ++i) {
+            ::usleep(10000);
+        }
+        ASSERT_NE(slurp(out).find("round 2:"), std::string::npos) << slurp(out);
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it without its own end";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_EQ(runCli({"info", "--port", port_}).exitStatus, 0) << "port still held";
+    }
+    std::filesystem::remove(out);
+}
+
+TEST_F(CliTest, TraceOptionRecordsTheFrames) {
+    const auto trace = std::filesystem::temp_directory_path() /
+                       ("vq-cli-trace-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(trace);
+    ASSERT_EQ(runCli({"info", "--port", port_, "--trace", trace.string()}).exitStatus, 0);
+    const std::string text = slurp(trace);
+    EXPECT_NE(text.find("-> A5"), std::string::npos) << text;
+    EXPECT_NE(text.find("<- 5A"), std::string::npos) << text;
+    EXPECT_NE(text.find("GetInfo"), std::string::npos) << text;
+    std::filesystem::remove(trace);
+    const CliRun bad = runCli({"info", "--port", port_, "--trace", "/nonexistent-dir/t.log"});
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_NE(bad.err.find("/nonexistent-dir/t.log"), std::string::npos) << bad.err;
 }

@@ -141,7 +141,7 @@ Step tagError(Cmd cmd, Bytes data, std::uint8_t code) {
     return {cmd, std::move(data), st::TagError, {code}};
 }
 
-Bytes crcOf(Bytes pcAndEpc) {
+Bytes crcOf(const Bytes& pcAndEpc) {
     const std::uint16_t crc = gen2Crc16(pcAndEpc);
     return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc & 0xFF)};
 }
@@ -178,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"PasswordLockedFieldNeedsTheSecuredState",
                  {fails(Cmd::G2Write, write(3, 0, {1, 2}, kGuardedPwd + 1, kGuarded),
                         st::AccessPasswordError),
+                  fails(Cmd::G2Write, write(3, kUserWords, {1, 2}, 0, kGuarded),
+                        st::AccessPasswordError),
+                  tagError(Cmd::G2Write, write(3, kUserWords, {1, 2}, kGuardedPwd, kGuarded),
+                           tagerr::MemoryOverrun),
                   ok(Cmd::G2Write, write(3, 0, {1, 2}, kGuardedPwd, kGuarded)),
                   ok(Cmd::G2Read, words(3, 0, 1, 0, kGuarded), {1, 2})},
                  field},

@@ -2,6 +2,7 @@
 #include "protocol/frame.h"
 #include "sim/serve/fault_injector.h"
 #include "sim/serve/options.h"
+#include "sim/serve/pty_server.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,11 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     ASSERT_TRUE(std::holds_alternative<Options>(plain));
     EXPECT_EQ(std::get<Options>(plain).com, 0);
     EXPECT_EQ(std::get<Options>(plain).seed, 1u);
+    EXPECT_EQ(std::get<Options>(plain).serial, "VQSIM0001");
 
-    const auto parsed =
-        parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com", "70",
-                      "--line-rate", "--fault-rate=0.25", "--baud", "6", "--address", "2a"});
+    const auto parsed = parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com",
+                                      "70", "--line-rate", "--fault-rate=0.25", "--baud", "6",
+                                      "--address", "2a", "--serial", "FT12AB"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.scenario, "f.json");
@@ -125,6 +127,7 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_DOUBLE_EQ(o.faultRate, 0.25);
     EXPECT_EQ(o.baud, 6);
     EXPECT_EQ(o.address, 0x2A);
+    EXPECT_EQ(o.serial, "FT12AB");
 }
 
 TEST(Options, RefusalsNameTheOption) {
@@ -140,6 +143,10 @@ TEST(Options, RefusalsNameTheOption) {
         {{"--baud", "256"}, "--baud"},
         {{"--address", "FF"}, "--address"},
         {{"--address", "0x10"}, "--address"},
+        {{"--serial", ""}, "--serial"},
+        {{"--serial", "A B"}, "--serial"},
+        {{"--serial", "A/B"}, "--serial"},
+        {{"--serial", std::string(65, 'A')}, "--serial"},
         {{"--scenario"}, "--scenario"},
         {{"--line-rate=1"}, "--line-rate"},
         {{"--frobnicate"}, "--frobnicate"},
@@ -150,6 +157,22 @@ TEST(Options, RefusalsNameTheOption) {
         EXPECT_NE(std::get<std::string>(parsed).find(option), std::string::npos)
             << std::get<std::string>(parsed);
     }
+}
+
+// Codes 3 and 4 name no rate: the line is never set up at some other speed in their place.
+TEST(PtyServer, ServesOnlyABaudCodeThatNamesARate) {
+    for (std::uint8_t code : {3, 4, 7}) {
+        Reader reader;
+        reader.params().baudCode = code;
+        PtyServer server(reader, ServeOptions{});
+        std::string error;
+        EXPECT_FALSE(server.open(&error)) << int(code);
+        EXPECT_NE(error.find("baud code " + std::to_string(code)), std::string::npos) << error;
+    }
+    Reader reader;
+    PtyServer server(reader, ServeOptions{});
+    std::string error;
+    EXPECT_TRUE(server.open(&error)) << error;
 }
 
 } // namespace
