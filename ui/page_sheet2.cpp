@@ -130,7 +130,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     memory.wide(GroupBox6);
     memory.row(Label_EPC2, QStringLiteral("EPC:"), ComboBox_EPC2);
     memory.row(Label19, QStringLiteral("Address of Tag Data(Word/Hex):"), Edit_WordPtr);
-    memory.row(Label20, QStringLiteral("Length of Data(Read/Block Erase)\n(0-120/Word/D):"),
+    memory.row(Label20, QStringLiteral("Length of Data(Read/Block Erase)\r\n(0-120/Word/D):"),
                Edit_Len);
     memory.row(Label9, QStringLiteral("Access Password (8 Hex):"), Edit_AccessCode2);
     memory.row(Label18, QStringLiteral("Write Data (Hex):"), Edit_WriteData);
@@ -236,7 +236,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(Button_DestroyCard, GroupBox9);
     Form kill(GroupBox9);
     kill.row(Label_EPC3, QStringLiteral("EPC:"), ComboBox_EPC3);
-    kill.row(Label33, QStringLiteral("Kill Password\n(8 Hex):"), Edit_DestroyCode);
+    kill.row(Label33, QStringLiteral("Kill Password\r\n(8 Hex):"), Edit_DestroyCode);
     kill.wide(rowOf({Button_DestroyCard}));
 
     // EPC write into the one tag in the field.
@@ -250,8 +250,8 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     setupEdit(Edit_AccessCode3, kEightZeros, 8);
     VQ_MAKE(Button_WriteEPC_G2, GroupBox23);
     Form epcWrite(GroupBox23);
-    epcWrite.row(Label39, QStringLiteral("Write EPC:\n(1-15Word)"), Edit_WriteEPC);
-    epcWrite.row(Label38, QStringLiteral("Access Password\n(8 Hex):"), Edit_AccessCode3);
+    epcWrite.row(Label39, QStringLiteral("Write EPC:\r\n(1-15Word)"), Edit_WriteEPC);
+    epcWrite.row(Label38, QStringLiteral("Access Password\r\n(8 Hex):"), Edit_AccessCode3);
     epcWrite.wide(rowOf({Button_WriteEPC_G2}));
 
     // Read protection.
