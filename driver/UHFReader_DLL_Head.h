@@ -36,7 +36,8 @@ extern "C" {
 #endif
 
 /* Port functions. baud: code 0 = 9600, 1 = 19200, 2 = 38400, 5 = 57600, 6 = 115200 bit/s.
- * *frmHandle receives the COM number opened (also on 0x35), or -1 when none opened. */
+ * *frmHandle receives the COM number opened (also on 0x35 from OpenComPort), or -1 when none
+ * opened. AutoOpenComPort answers 0x35 when every reader port it finds is open here already. */
 VQ_UHF_API int32_t OpenComPort(int32_t port, uint8_t* comAdr, uint8_t baud, int32_t* frmHandle);
 VQ_UHF_API int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud,
                                    int32_t* frmHandle);

@@ -227,10 +227,11 @@ TEST_F(ReaderSim, AutoOpenFindsTheSimulator) {
     EXPECT_EQ(port, sim_->com());
     EXPECT_EQ(handle_, sim_->com());
     EXPECT_EQ(adr, 0x05);
-    // Already open here: AUTO does not take it twice.
+    // Already open here: AUTO does not take it twice, and says that it is open already.
     std::int32_t handle2 = 0;
-    EXPECT_EQ(AutoOpenComPort(&port, &adr, 5, &handle2), 0x30);
+    EXPECT_EQ(AutoOpenComPort(&port, &adr, 5, &handle2), 0x35);
     EXPECT_EQ(handle2, -1);
+    EXPECT_NE(lastError().find("already open"), std::string::npos) << lastError();
 }
 
 TEST_F(ReaderSim, InventoryOfFiftyTags) {
