@@ -1,5 +1,6 @@
 // vq-uhf-tool: the reader tool's program entry.
 #include "app/app_setup.h"
+#include "driver/vq_uhf_ext.h"
 #include "ui/action_list.h"
 #include "ui/fUHFReaderdemomain.h"
 
@@ -85,9 +86,20 @@ int main(int argc, char* argv[]) {
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of each page whose tab shows into <dir> and quit."),
         QStringLiteral("dir"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Append every frame sent to and received from the reader to <file>, with "
+                       "time, port and meaning (as VQ_UHF_TRACE=<file>)."),
+        QStringLiteral("file"));
     options.addOption(allPages);
     options.addOption(screenshot);
+    options.addOption(trace);
     options.process(app);
+    if (options.isSet(trace) &&
+        VqUhf_SetTraceFile(options.value(trace).toLocal8Bit().constData()) != 0) {
+        std::fprintf(stderr, "vq-uhf-tool: %s\n", VqUhf_LastErrorText());
+        return 1;
+    }
 
     // The main window (its creation sets the defaults and creates the hidden progress window),
     // then the message loop.

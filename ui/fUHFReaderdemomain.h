@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -598,6 +599,10 @@ private:
     // closes the window when a close was asked for meanwhile, unless body answered
     // TickEnd::WithoutCloseCheck.
     void runPollTick(bool& busy, const std::function<TickEnd()>& body);
+    // After a tick: when the driver has re-opened the current port since the last look (its
+    // reader was unplugged and came back), the status line says so.
+    void NoteReconnection();
+    std::map<std::int32_t, std::int32_t> reconnectionsSeen_;
     void installHexKeyFilter();
     void applyBand(int code);
 

@@ -1,5 +1,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
+#include "driver/vq_uhf_ext.h"
+
 #include "config/band_plan.h"
 #include "log/convert.h"
 #include "ui/clock.h"
@@ -419,6 +421,7 @@ void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd(
         const auto clearBusy = qScopeGuard([&busy] { busy = false; });
         end = body();
     }
+    NoteReconnection();
     // A close asked for inside the tick's nested message loops was let through while the loop
     // still ran; the window closes once more now that the tick is done.
     if (end == TickEnd::CloseCheck && fAppClosing)
@@ -448,4 +451,16 @@ std::int32_t TfrmUHFReaderdemomain::StrToInt(const QString& text) {
 
 std::int32_t TfrmUHFReaderdemomain::HexToInt(const QString& hex) {
     return vq::HexToInt(hex.toStdString());
+}
+
+void TfrmUHFReaderdemomain::NoteReconnection() {
+    // The driver re-opens a port whose reader came back; the operator learns it here.
+    if (PortHandle <= 0)
+        return;
+    const std::int32_t count = VqUhf_Reconnections(PortHandle);
+    std::int32_t& seen = reconnectionsSeen_[PortHandle];
+    if (count > seen) {
+        SetStatusText(0, TimeText() + QStringLiteral(" COM%1 reconnected").arg(PortHandle));
+    }
+    seen = std::max(seen, count);
 }

@@ -16,6 +16,7 @@ struct State {
     std::map<std::string, std::deque<Reply>, std::less<>> queues;
     std::map<std::string, std::int32_t, std::less<>> defaults;
     std::int32_t defaultResult = 0;
+    std::int32_t reconnections = 0;
 };
 
 State& state() {
@@ -115,6 +116,14 @@ Reply& Reply::whileRunning(std::function<void()> action) {
 
 void reset() {
     state() = State{};
+}
+
+void setReconnections(std::int32_t count) {
+    state().reconnections = count;
+}
+
+std::int32_t reconnections() {
+    return state().reconnections;
 }
 
 void script(std::string_view function, Reply reply) {
@@ -529,6 +538,12 @@ int32_t CheckLock_6B(uint8_t* comAdr, uint8_t* id, int32_t address, uint8_t* loc
     f.out("lockState", lockState);
     f.out("errorCode", errorCode);
     return r;
+}
+
+// The extension the window asks after every tick; not logged, so that call records stay those of
+// the reader operations.
+int32_t VqUhf_Reconnections(int32_t) {
+    return vq::fake::reconnections();
 }
 
 } // extern "C"

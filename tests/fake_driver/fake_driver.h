@@ -64,6 +64,9 @@ struct Reply {
 
 // Forgets every call, script and default.
 void reset();
+// What VqUhf_Reconnections answers from now on (0 after reset).
+void setReconnections(std::int32_t count);
+std::int32_t reconnections();
 
 // Queues a reply for the next call of function; replies are used in order, one per call.
 void script(std::string_view function, Reply reply);

@@ -65,6 +65,8 @@ private slots:
     void failureInsideATickClearsTheBusyFlag();
     void tickClosesTheWindowAfterACloseRequest_data() { rows(); }
     void tickClosesTheWindowAfterACloseRequest();
+    void reconnectionShowsOnTheStatusLineOnce_data() { rows(); }
+    void reconnectionShowsOnTheStatusLineOnce();
 
 private:
     void rows() {
@@ -119,6 +121,22 @@ void PollTickTest::tickClosesTheWindowAfterACloseRequest() {
     l.tick(w());
     QCOMPARE(vq::fake::calls(l.driverFunction).size(), std::size_t{1});
     QVERIFY(!w().isVisible());
+}
+
+void PollTickTest::reconnectionShowsOnTheStatusLineOnce() {
+    QFETCH(QString, name);
+    const Loop l = loop(name);
+    PortHandle = 7;
+    l.start(w());
+    l.tick(w());
+    QVERIFY(!w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+    vq::fake::setReconnections(1); // the driver re-opened COM7 during the next call
+    l.tick(w());
+    QVERIFY2(w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"),
+             qPrintable(w().StatusBar1Panels[0]->text()));
+    w().StatusBar1Panels[0]->clear();
+    l.tick(w());
+    QVERIFY(!w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
 }
 
 QTEST_MAIN(PollTickTest)
