@@ -2,8 +2,9 @@
 // records), then spoiled, dropped or swapped as the input says, and pushed in pieces of the
 // sizes the input gives through the reply parser into the frame checks and the assembler.
 // Checks: the caller's list is never written past its end; a partial record never lands in it;
-// and an answer whose frames all pass and end is never a shorter or altered list: it holds
-// exactly the records of the frames sent up to that end, in order.
+// an answer whose frames all pass and end is never a shorter or altered list: it holds exactly
+// the records of the frames sent up to that end, in order; an undamaged answer read whole ends
+// well.
 #include "driver/inventory_exchange.h"
 #include "protocol/frame.h"
 #include "protocol/messages.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -20,11 +22,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void require(bool ok) {
+void require(bool ok, int line) {
     if (!ok) {
+        std::fprintf(stderr, "fuzz_answer_assembly: check on line %d failed\n", line);
         std::abort();
     }
 }
+#define REQUIRE(condition) require(condition, __LINE__)
 
 // Reads the input front to back; past its end every value is 0.
 struct Input {
@@ -104,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (std::size_t i = proto::kInventoryListSize; i < list.size(); ++i) {
-        require(list[i] == 0xEE);
+        REQUIRE(list[i] == 0xEE);
     }
-    require(assembler.totalLength() <= proto::kInventoryListSize);
+    REQUIRE(assembler.totalLength() <= proto::kInventoryListSize);
     if (ended && !failed) {
         // Exactly the records of the frames that came, in order.
         Bytes expected;
@@ -118,17 +122,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (!assembler.overflowed()) {
-            require(assembler.records() == count);
-            require(assembler.totalLength() == expected.size());
+            REQUIRE(assembler.records() == count);
+            REQUIRE(assembler.totalLength() == expected.size());
         }
-        require(std::equal(list.begin(),
+        REQUIRE(std::equal(list.begin(),
                            list.begin() + static_cast<std::ptrdiff_t>(assembler.totalLength()),
                            expected.begin()));
         // Every frame sent came: a lost or spoiled one never ends an answer well.
-        require(framesTaken == frameCount);
+        REQUIRE(framesTaken == frameCount);
     }
     if (damage == 0) {
-        require(ended && !failed);
+        // Pushed in pieces, an undamaged answer may still fail (never pass short) when its
+        // records happen to hold a complete frame, which the parser's resynchronisation prefers
+        // to an incomplete one; pushed whole, it always ends well.
+        Bytes whole(proto::kInventoryListSize);
+        drv::InventoryAssembler all(whole, recordSize);
+        proto::FrameParser one(proto::Direction::Reply);
+        one.push(stream);
+        std::size_t taken = 0;
+        bool fine = true;
+        while (auto frame = one.next()) {
+            fine = fine && drv::checkInventoryFrame(*frame, all, ends).result == 0;
+            ++taken;
+        }
+        REQUIRE(fine && taken == frameCount);
     }
     return 0;
 }
