@@ -50,6 +50,25 @@ std::vector<std::uint8_t> bytesOf(const std::vector<std::uint16_t>& words) {
     return out;
 }
 
+// The steps of every command that needs the tag in the secured state: a zero password where
+// the command forbids one (0x0C), the tag (0xFB), the secured state (0x05); then the act.
+enum class ZeroPassword { Allowed, Refused };
+template <class Act>
+Answer onSecuredTag(std::vector<Gen2Tag>& tags, const proto::G2Target& target,
+                    std::uint32_t password, ZeroPassword zero, Act act) {
+    if (zero == ZeroPassword::Refused && password == 0) {
+        return status(st::AccessPasswordZero);
+    }
+    Gen2Tag* tag = selectTag(tags, target);
+    if (tag == nullptr) {
+        return status(st::NoTag);
+    }
+    if (!tag->securedWith(password)) {
+        return status(st::AccessPasswordError);
+    }
+    return act(*tag);
+}
+
 Answer read(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& tags) {
     const auto d = decodeRequest<proto::G2WordsRequest>(data, proto::kMaxReadWords);
     if (!d.request) {
@@ -100,14 +119,9 @@ Answer lockField(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& tags)
         return d.refusal;
     }
     const auto& r = *d.request;
-    Gen2Tag* tag = selectTag(tags, r.target);
-    if (tag == nullptr) {
-        return status(st::NoTag);
-    }
-    if (!tag->securedWith(r.password)) {
-        return status(st::AccessPasswordError);
-    }
-    return ofAccess(tag->lock(static_cast<LockField>(r.area), lockBitsOfLevel(r.level)));
+    return onSecuredTag(tags, r.target, r.password, ZeroPassword::Allowed, [&](Gen2Tag& tag) {
+        return ofAccess(tag.lock(static_cast<LockField>(r.area), lockBitsOfLevel(r.level)));
+    });
 }
 
 Answer kill(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& tags) {
@@ -149,18 +163,10 @@ Answer readProtect(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& tag
         return d.refusal;
     }
     const auto& r = *d.request;
-    if (r.password == 0) {
-        return status(st::AccessPasswordZero);
-    }
-    Gen2Tag* tag = selectTag(tags, r.target);
-    if (tag == nullptr) {
-        return status(st::NoTag);
-    }
-    if (!tag->securedWith(r.password)) {
-        return status(st::AccessPasswordError);
-    }
-    tag->setReadProtected(true);
-    return status(st::Ok);
+    return onSecuredTag(tags, r.target, r.password, ZeroPassword::Refused, [](Gen2Tag& tag) {
+        tag.setReadProtected(true);
+        return status(st::Ok);
+    });
 }
 
 // Read protection set on, or removed from, the first tag it applies to.
@@ -205,18 +211,10 @@ Answer setEas(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& tags) {
         return d.refusal;
     }
     const auto& r = *d.request;
-    if (r.password == 0) {
-        return status(st::AccessPasswordZero);
-    }
-    Gen2Tag* tag = selectTag(tags, r.target);
-    if (tag == nullptr) {
-        return status(st::NoTag);
-    }
-    if (!tag->securedWith(r.password)) {
-        return status(st::AccessPasswordError);
-    }
-    tag->setEas(r.eas == 1);
-    return status(st::Ok);
+    return onSecuredTag(tags, r.target, r.password, ZeroPassword::Refused, [&](Gen2Tag& tag) {
+        tag.setEas(r.eas == 1);
+        return status(st::Ok);
+    });
 }
 
 Answer checkEas(std::span<const std::uint8_t> data, const std::vector<Gen2Tag>& tags) {
@@ -238,14 +236,9 @@ Answer lockUserBlock(std::span<const std::uint8_t> data, std::vector<Gen2Tag>& t
         return d.refusal;
     }
     const auto& r = *d.request;
-    Gen2Tag* tag = selectTag(tags, r.target);
-    if (tag == nullptr) {
-        return status(st::NoTag);
-    }
-    if (!tag->securedWith(r.password)) {
-        return status(st::AccessPasswordError);
-    }
-    return ofAccess(tag->permalockUserBlock(r.blockWordAdr));
+    return onSecuredTag(tags, r.target, r.password, ZeroPassword::Allowed, [&](Gen2Tag& tag) {
+        return ofAccess(tag.permalockUserBlock(r.blockWordAdr));
+    });
 }
 
 } // namespace

@@ -31,10 +31,9 @@ std::string slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-CliRun runCli(std::vector<std::string> args) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto tag = std::to_string(::getpid());
-    const auto outPath = dir / ("vq-cli-out-" + tag), errPath = dir / ("vq-cli-err-" + tag);
+// Starts vq-uhf with its standard output and error going to these files; -1 when it cannot.
+pid_t startCli(std::vector<std::string> args, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -45,14 +44,24 @@ CliRun runCli(std::vector<std::string> args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    CliRun r;
     pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+CliRun runCli(std::vector<std::string> args) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto tag = std::to_string(::getpid());
+    const auto outPath = dir / ("vq-cli-out-" + tag), errPath = dir / ("vq-cli-err-" + tag);
+    CliRun r;
+    if (const pid_t pid = startCli(std::move(args), outPath, errPath); pid > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&fa);
     r.out = slurp(outPath);
     r.err = slurp(errPath);
     std::filesystem::remove(outPath);
@@ -479,19 +488,9 @@ TEST_F(CliTest, SignalsEndALongInventoryAndFreeThePort) {
     const auto out =
         std::filesystem::temp_directory_path() / ("vq-cli-rounds-" + std::to_string(::getpid()));
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        std::string exe = VQ_CLI_EXECUTABLE;
-        std::vector<std::string> args = {exe, "inventory", "--port", port_, "--rounds", "100000"};
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        const pid_t pid =
+            startCli({"inventory", "--port", port_, "--rounds", "100000"}, out, "/dev/null");
+        ASSERT_GT(pid, 0);
         // Once it reports rounds, it holds the port.
         for (int i = 0; i < 500 && slurp(out).find("round 2:") == std::string::npos; ++i) {
             ::usleep(10000);
@@ -526,21 +525,9 @@ TEST_F(CliTest, InventoryLoopGoesOnWhenTheReaderComesBack) {
     const auto out =
         std::filesystem::temp_directory_path() / ("vq-cli-replug-" + std::to_string(::getpid()));
     const auto err = out.string() + ".err";
-    std::string exe = VQ_CLI_EXECUTABLE;
-    std::vector<std::string> args = {exe,  "inventory",  "--port", port_,  "--rounds",
-                                     "60", "--interval", "50",     "--csv"};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t pid = startCli(
+        {"inventory", "--port", port_, "--rounds", "60", "--interval", "50", "--csv"}, out, err);
+    ASSERT_GT(pid, 0);
     for (int i = 0; i < 500 && slurp(out).find("\n3,") == std::string::npos; ++i) {
         ::usleep(10000);
     }
