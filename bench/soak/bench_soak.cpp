@@ -54,8 +54,10 @@ Field makeField() {
         const std::string tid = "E28011052000" + std::string(tail) + "C0DE";
         f.epcs.push_back(hex(epc));
         f.tids.push_back(hex(tid));
-        f.json += std::string(i ? "," : "") + R"({"epc": ")" + epc + R"(", "tid": ")" + tid +
-                  R"(", "user": ")" + std::string(32, '0') + R"("})";
+        f.json += i ? "," : "";
+        f.json += R"({"epc": ")" + epc;
+        f.json += R"(", "tid": ")" + tid;
+        f.json += R"(", "user": ")" + std::string(32, '0') + R"("})";
     }
     f.json += R"(], "iso6b": [)";
     for (int i = 0; i < 3; ++i) {
