@@ -249,8 +249,8 @@ bool endsIso6bInventoryWithRecords(std::uint8_t status);
 std::vector<std::uint8_t> epcRecord(std::span<const std::uint8_t> epc);
 // Packs encoded records into as few frame payloads as fit, numbered from 0; at least one (a
 // count of 0 when there are no records: the DATA of a "no tag" answer).
-std::vector<std::vector<std::uint8_t>> packInventoryRecords(
-    const std::vector<std::vector<std::uint8_t>>& records);
+std::vector<std::vector<std::uint8_t>>
+packInventoryRecords(const std::vector<std::vector<std::uint8_t>>& records);
 
 struct InventoryPayload {
     std::uint8_t frameIndex = 0;

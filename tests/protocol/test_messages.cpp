@@ -232,13 +232,37 @@ TEST(Messages, InventoryRecordsPackIntoNumberedWholeFramesAndSplitBack) {
     EXPECT_EQ(seen, records.size());
     EXPECT_EQ(packInventoryRecords({}), std::vector<Bytes>{(Bytes{0, 0})});
 
-    EXPECT_TRUE(splitInventoryRecords(hex("07" "02" "0211AA" "0122"), 0));
-    EXPECT_EQ(splitInventoryRecords(hex("07" "02" "0211AA" "0122"), 0)->frameIndex, 7);
-    EXPECT_FALSE(splitInventoryRecords(hex("00" "02" "0211AA" "01"), 0));   // record cut short
-    EXPECT_FALSE(splitInventoryRecords(hex("00" "01" "0211AA" "0122"), 0)); // bytes past the count
-    EXPECT_FALSE(splitInventoryRecords(hex("00"), 0));                      // no count
-    EXPECT_TRUE(splitInventoryRecords(hex("00" "01" "E004010012345678"), kIso6bIdBytes));
-    EXPECT_FALSE(splitInventoryRecords(hex("00" "01" "E0040100123456"), kIso6bIdBytes));
+    EXPECT_TRUE(splitInventoryRecords(hex("07"
+                                          "02"
+                                          "0211AA"
+                                          "0122"),
+                                      0));
+    EXPECT_EQ(splitInventoryRecords(hex("07"
+                                        "02"
+                                        "0211AA"
+                                        "0122"),
+                                    0)
+                  ->frameIndex,
+              7);
+    EXPECT_FALSE(splitInventoryRecords(hex("00"
+                                           "02"
+                                           "0211AA"
+                                           "01"),
+                                       0)); // record cut short
+    EXPECT_FALSE(splitInventoryRecords(hex("00"
+                                           "01"
+                                           "0211AA"
+                                           "0122"),
+                                       0));            // bytes past the count
+    EXPECT_FALSE(splitInventoryRecords(hex("00"), 0)); // no count
+    EXPECT_TRUE(splitInventoryRecords(hex("00"
+                                          "01"
+                                          "E004010012345678"),
+                                      kIso6bIdBytes));
+    EXPECT_FALSE(splitInventoryRecords(hex("00"
+                                           "01"
+                                           "E0040100123456"),
+                                       kIso6bIdBytes));
 }
 
 TEST(Messages, ReplyDataLengths) {
