@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "UHFReader_DLL_Head.h"
+#include "iso6b/query.h"
 #include "protocol/hex.h"
 #include "vq_uhf_ext.h"
 
@@ -35,10 +36,9 @@ int runIso6bInventory(const Options& o) {
     const std::int32_t r = inventory2_6B(port.address(), static_cast<std::uint8_t>(*o.condition),
                                          o.byteAddress, conditionMask(o.data.size()),
                                          content.data(), list.data(), &count, port.handle());
-    // The driver ends with "more data" when the list overflowed; it keeps the IDs that fit.
-    const bool carriesIds = r == proto::status::B6MoreData ||
-                            proto::endsIso6bInventoryWithRecords(static_cast<std::uint8_t>(r));
-    if (!carriesIds) {
+    // The results that carry IDs are those the window reads too ("more data" included: the
+    // driver's answer when the list overflowed, with the IDs that fit).
+    if (!iso6b::conditionAnswerCarriesIds(r)) {
         return fail("6B inventory by condition", r);
     }
     const std::size_t fit = list.size() / proto::kIso6bIdBytes;
