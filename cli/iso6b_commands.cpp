@@ -34,7 +34,7 @@ int runIso6bInventory(const Options& o) {
     std::vector<std::uint8_t> list(proto::kInventoryListSize);
     std::int32_t count = 0;
     const std::int32_t r = inventory2_6B(port.address(), static_cast<std::uint8_t>(*o.condition),
-                                         o.byteAddress, conditionMask(o.data.size()),
+                                         o.byteAddress, iso6b::conditionMask(o.data.size()),
                                          content.data(), list.data(), &count, port.handle());
     // The results that carry IDs are those the window reads too ("more data" included: the
     // driver's answer when the list overflowed, with the IDs that fit).

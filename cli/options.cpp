@@ -448,11 +448,6 @@ std::optional<std::string> checkTogether(Options& o, const std::set<std::string>
 
 } // namespace
 
-std::uint8_t conditionMask(std::size_t contentBytes) {
-    const std::size_t n = std::min(contentBytes, proto::kIso6bConditionBytes);
-    return static_cast<std::uint8_t>(0xFF00u >> n);
-}
-
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> words;

@@ -92,9 +92,6 @@ struct Options {
 // here, so that a command never opens the port with a value the reader would refuse.
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args);
 
-// The mask byte of a 6B condition of this many content bytes: one bit per byte from bit 7 down.
-std::uint8_t conditionMask(std::size_t contentBytes);
-
 std::string generalHelp();
 std::string commandHelp(Command command);
 
