@@ -1,0 +1,48 @@
+#include "reads/iso_time.h"
+
+#include <cstdio>
+
+namespace vq::reads {
+
+namespace {
+
+struct Civil {
+    int year;
+    unsigned month, day;
+    long hour, minute, second, millisecond;
+};
+
+Civil civilOf(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    // floor, not a cast: times before 1970 must land in the earlier day and second.
+    const auto ms = floor<milliseconds>(t);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss clock{ms - day};
+    return {static_cast<int>(date.year()),
+            static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()),
+            static_cast<long>(clock.hours().count()),
+            static_cast<long>(clock.minutes().count()),
+            static_cast<long>(clock.seconds().count()),
+            static_cast<long>(clock.subseconds().count())};
+}
+
+} // namespace
+
+std::string isoUtc(std::chrono::system_clock::time_point t) {
+    const Civil c = civilOf(t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld.%03ldZ", c.year, c.month,
+                  c.day, c.hour, c.minute, c.second, c.millisecond);
+    return text;
+}
+
+std::string timeOfDayUtc(std::chrono::system_clock::time_point t) {
+    const Civil c = civilOf(t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", c.hour, c.minute, c.second);
+    return text;
+}
+
+} // namespace vq::reads

@@ -1,0 +1,17 @@
+// Time stamps of reads as the outputs write them: always UTC, so that logs of machines in other
+// zones line up.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace vq::reads {
+
+// "2026-12-15T21:04:05.123Z": ISO 8601, UTC, milliseconds (truncated, never rounded up into
+// the next second).
+std::string isoUtc(std::chrono::system_clock::time_point t);
+
+// "21:04:05": the time of day in UTC, for the live table.
+std::string timeOfDayUtc(std::chrono::system_clock::time_point t);
+
+} // namespace vq::reads

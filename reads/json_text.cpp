@@ -1,0 +1,113 @@
+#include "reads/json_text.h"
+
+#include "protocol/hex.h"
+#include "reads/iso_time.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vq::reads {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8Length(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    while (!text.empty()) {
+        const char c = text.front();
+        const std::size_t length = utf8Length(text);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+            continue;
+        }
+        if (length > 1) {
+            out.append(text.substr(0, length));
+        } else if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+        text.remove_prefix(length);
+    }
+    out += '"';
+    return out;
+}
+
+std::string readObject(const TagRead& read, bool withUri) {
+    std::string out = "{\"time\":\"" + isoUtc(read.time) +
+                      "\",\"round\":" + std::to_string(read.round) +
+                      ",\"index\":" + std::to_string(read.index) +
+                      ",\"epc\":" + jsonString(read.epc) + ",\"com\":" + std::to_string(read.com);
+    if (withUri) {
+        out += ",\"uri\":" + jsonString(read.uri);
+    }
+    out += '}';
+    return out;
+}
+
+std::string failedRoundObject(const Round& round) {
+    std::string out =
+        "{\"time\":\"" + isoUtc(round.time) + "\",\"round\":" + std::to_string(round.number) +
+        ",\"error\":\"" + proto::hexByte(static_cast<std::uint8_t>(round.result & 0xFF)) +
+        "\",\"text\":" + jsonString(round.resultText) + ",\"com\":" + std::to_string(round.com);
+    if (!round.detail.empty()) {
+        out += ",\"detail\":" + jsonString(round.detail);
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace vq::reads

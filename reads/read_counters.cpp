@@ -1,0 +1,77 @@
+#include "reads/read_counters.h"
+
+#include <algorithm>
+
+namespace vq::reads {
+
+ReadCounters::ReadCounters(TimePoint start) : start_(start), latest_(start) {}
+
+Clock::duration ReadCounters::sinceStart(TimePoint t) {
+    latest_ = std::max(latest_, t);
+    return latest_ - start_;
+}
+
+void ReadCounters::countRound(TimePoint t, bool failed) {
+    sinceStart(t);
+    ++rounds_;
+    if (failed) {
+        ++failedRounds_;
+    }
+}
+
+bool ReadCounters::countRead(TimePoint t, const std::string& epc) {
+    const Clock::duration at = sinceStart(t);
+    ++reads_;
+    field_.add(at);
+    const auto [it, inserted] = index_.try_emplace(epc, tags_.size());
+    if (inserted) {
+        tags_.push_back({TagStats{epc, {}, 0, t, t, 0}, {}});
+    }
+    Tag& tag = tags_[it->second];
+    ++tag.stats.reads;
+    tag.stats.lastSeen = std::max(tag.stats.lastSeen, t);
+    tag.rate.add(at);
+    return inserted;
+}
+
+void ReadCounters::setUri(const std::string& epc, std::string uri) {
+    if (const auto it = index_.find(epc); it != index_.end()) {
+        tags_[it->second].stats.uri = std::move(uri);
+    }
+}
+
+const std::string& ReadCounters::uriOf(const std::string& epc) const {
+    static const std::string none;
+    const auto it = index_.find(epc);
+    return it == index_.end() ? none : tags_[it->second].stats.uri;
+}
+
+void ReadCounters::setReconnections(std::uint64_t total) {
+    reconnections_ = std::max(reconnections_, total);
+}
+
+Snapshot ReadCounters::snapshot(TimePoint now, bool withTags) const {
+    using Seconds = std::chrono::duration<double>;
+    Snapshot s;
+    s.start = start_;
+    s.now = std::max(now, latest_);
+    s.rounds = rounds_;
+    s.failedRounds = failedRounds_;
+    s.reads = reads_;
+    s.distinctTags = tags_.size();
+    s.reconnections = reconnections_;
+    const Clock::duration elapsed = s.now - start_;
+    const double seconds = std::chrono::duration_cast<Seconds>(elapsed).count();
+    s.readsPerSecond = seconds > 0 ? static_cast<double>(reads_) / seconds : 0;
+    s.fieldPerSecond10s = field_.perSecond(elapsed);
+    if (withTags) {
+        s.tags.reserve(tags_.size());
+        for (const Tag& tag : tags_) {
+            s.tags.push_back(tag.stats);
+            s.tags.back().perSecond10s = tag.rate.perSecond(elapsed);
+        }
+    }
+    return s;
+}
+
+} // namespace vq::reads

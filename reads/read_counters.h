@@ -1,0 +1,75 @@
+// The counts every consumer of the reads shares: one set per stream, so that the text summary,
+// the live table and the exit summary all show the same figures.
+#pragma once
+
+#include "reads/read_event.h"
+#include "reads/sliding_rate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vq::reads {
+
+struct TagStats {
+    std::string epc; // upper-case hex
+    std::string uri; // empty unless decoding is on
+    std::uint64_t reads = 0;
+    TimePoint firstSeen;
+    TimePoint lastSeen;
+    double perSecond10s = 0; // reads/s over the last ten seconds
+};
+
+struct Snapshot {
+    TimePoint start;
+    TimePoint now;
+    std::uint64_t rounds = 0; // failed ones included
+    std::uint64_t failedRounds = 0;
+    std::uint64_t reads = 0;
+    std::uint64_t distinctTags = 0;
+    std::uint64_t reconnections = 0;
+    double readsPerSecond = 0;    // over the whole run
+    double fieldPerSecond10s = 0; // every tag together, over the last ten seconds
+    std::vector<TagStats> tags;   // in the order first seen; empty when not asked for
+
+    Clock::duration elapsed() const { return now - start; }
+};
+
+class ReadCounters {
+public:
+    explicit ReadCounters(TimePoint start);
+
+    void countRound(TimePoint t, bool failed);
+    // Counts one read of `epc`; true when the tag was not seen before.
+    bool countRead(TimePoint t, const std::string& epc);
+    // Stores the URI shown for a tag (decoded once, when first seen).
+    void setUri(const std::string& epc, std::string uri);
+    const std::string& uriOf(const std::string& epc) const;
+    // The driver counts reconnections of a port from its opening; the stream takes its total.
+    void setReconnections(std::uint64_t total);
+
+    Snapshot snapshot(TimePoint now, bool withTags) const;
+
+private:
+    struct Tag {
+        TagStats stats;
+        SlidingRate rate;
+    };
+    // A clock stepped back (NTP, an operator) must not move reads out of the rate windows, so
+    // the counters never go back in time, while the events keep the clock's own stamps.
+    Clock::duration sinceStart(TimePoint t);
+
+    TimePoint start_;
+    TimePoint latest_;
+    std::uint64_t rounds_ = 0;
+    std::uint64_t failedRounds_ = 0;
+    std::uint64_t reads_ = 0;
+    std::uint64_t reconnections_ = 0;
+    SlidingRate field_;
+    std::vector<Tag> tags_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+} // namespace vq::reads

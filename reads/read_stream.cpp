@@ -1,0 +1,78 @@
+#include "reads/read_stream.h"
+
+#include "inventory/inventory_answer.h"
+#include "log/UHFReader_Head.h"
+#include "protocol/hex.h"
+
+namespace vq::reads {
+
+ReadStream::ReadStream(int com, ClockFunction clock, Decoder decoder)
+    : com_(com), clock_(std::move(clock)), decoder_(std::move(decoder)), counters_(clock_()) {}
+
+void ReadStream::addSink(ReadSink& sink) {
+    sinks_.push_back(&sink);
+}
+
+Round ReadStream::addRound(const RoundAnswer& answer) {
+    Round round;
+    round.time = clock_();
+    round.com = com_;
+    round.result = answer.result;
+    round.resultText = vq::ReturnCodeText(static_cast<std::uint8_t>(answer.result & 0xFF));
+    round.detail = answer.detail;
+    round.failed = !inventory::carriesTagRecords(answer.result);
+    round.reportedTags = answer.tagCount;
+    const auto records = inventory::parseInventoryAnswer(answer.result, answer.list,
+                                                         answer.totalLength, answer.tagCount);
+    {
+        std::lock_guard lock(mutex_);
+        round.number = ++rounds_;
+        counters_.countRound(round.time, round.failed);
+        round.reads.reserve(records.size());
+        int index = 0;
+        for (const auto& record : records) {
+            if (counters_.countRead(round.time, record.epcHex) && decoder_) {
+                const auto bytes = proto::parseHex(record.epcHex);
+                counters_.setUri(record.epcHex,
+                                 decoder_(bytes ? *bytes : std::vector<std::uint8_t>{}));
+            }
+            round.reads.push_back({round.time, round.number, ++index, record.epcHex,
+                                   decoder_ ? counters_.uriOf(record.epcHex) : std::string{},
+                                   com_});
+        }
+    }
+    for (ReadSink* sink : sinks_) {
+        sink->round(round);
+    }
+    return round;
+}
+
+void ReadStream::setReconnections(std::uint64_t total) {
+    std::lock_guard lock(mutex_);
+    counters_.setReconnections(total);
+}
+
+Snapshot ReadStream::snapshot(bool withTags) const {
+    const TimePoint now = clock_();
+    std::lock_guard lock(mutex_);
+    return counters_.snapshot(now, withTags);
+}
+
+Snapshot ReadStream::finish() {
+    const Snapshot last = snapshot(true);
+    for (ReadSink* sink : sinks_) {
+        sink->finish(last);
+    }
+    return last;
+}
+
+bool ReadStream::sinksOk() const {
+    for (const ReadSink* sink : sinks_) {
+        if (!sink->ok()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vq::reads

@@ -1,0 +1,53 @@
+#include "reads/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vq::reads {
+
+namespace {
+
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string formatElapsed(Clock::duration elapsed) {
+    using namespace std::chrono;
+    char text[48];
+    if (elapsed < minutes(1)) {
+        // Tenths truncated, so that 59.96 s does not read as "60.0 s".
+        const auto tenths =
+            std::max<long long>(duration_cast<milliseconds>(elapsed).count() / 100, 0);
+        std::snprintf(text, sizeof text, "%lld.%lld s", tenths / 10, tenths % 10);
+    } else {
+        const long long total = duration_cast<seconds>(elapsed).count();
+        const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+        if (h == 0) {
+            std::snprintf(text, sizeof text, "%lld min %02lld s", m, s);
+        } else {
+            std::snprintf(text, sizeof text, "%lld h %02lld min %02lld s", h, m, s);
+        }
+    }
+    return text;
+}
+
+std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", s.readsPerSecond);
+    std::string line = counted(s.rounds, "round", "rounds") + " (" +
+                       std::to_string(s.failedRounds) + " failed), " +
+                       counted(s.reads, "read", "reads") + ", " +
+                       counted(s.distinctTags, "distinct tag", "distinct tags") + ", " + rate +
+                       " reads/s, " + formatElapsed(s.elapsed()) + ", " +
+                       counted(s.reconnections, "reconnection", "reconnections");
+    if (published) {
+        line += "; MQTT: " + std::to_string(published->published) + " published, " +
+                std::to_string(published->dropped) + " dropped, " +
+                std::to_string(published->undelivered) + " undelivered";
+    }
+    return line;
+}
+
+} // namespace vq::reads

@@ -1,0 +1,26 @@
+// The one-line account of a run that the command prints on stderr however it ends.
+#pragma once
+
+#include "reads/read_counters.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vq::reads {
+
+// What a publisher did with the reads it was given.
+struct PublishCounts {
+    std::uint64_t published = 0;   // acknowledged by the broker
+    std::uint64_t dropped = 0;     // its queue was full
+    std::uint64_t undelivered = 0; // still queued or in flight at the end
+};
+
+// "9.5 s", "12 min 03 s", "2 h 05 min 09 s".
+std::string formatElapsed(Clock::duration elapsed);
+
+// "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, 0 reconnections",
+// then "; MQTT: 96 published, 0 dropped, 0 undelivered" when publish counts are given.
+std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published = {});
+
+} // namespace vq::reads

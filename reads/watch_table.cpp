@@ -1,0 +1,163 @@
+#include "reads/watch_table.h"
+
+#include "reads/iso_time.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vq::reads {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // "…"
+
+std::size_t columnsOf(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string padRight(std::string text, std::size_t columns) {
+    const std::size_t have = columnsOf(text);
+    if (have < columns) {
+        text.append(columns - have, ' ');
+    }
+    return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t columns) {
+    const std::size_t have = columnsOf(text);
+    return have < columns ? std::string(columns - have, ' ') + text : text;
+}
+
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+struct Row {
+    std::string id, reads, rate, first, last;
+};
+
+} // namespace
+
+const char* sortName(WatchSort sort) {
+    return sort == WatchSort::Reads ? "reads" : "last seen";
+}
+
+WatchSort nextSort(WatchSort sort) {
+    return sort == WatchSort::Reads ? WatchSort::LastSeen : WatchSort::Reads;
+}
+
+std::string fitColumns(std::string_view text, int columns) {
+    if (columns <= 0) {
+        return {};
+    }
+    if (columnsOf(text) <= static_cast<std::size_t>(columns)) {
+        return std::string(text);
+    }
+    std::string out;
+    int kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && ++kept == columns) {
+            break;
+        }
+        out += text[i];
+    }
+    out += kEllipsis;
+    return out;
+}
+
+std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
+    std::vector<TagStats> tags = s.tags;
+    std::stable_sort(tags.begin(), tags.end(), [&](const TagStats& a, const TagStats& b) {
+        return view.sort == WatchSort::Reads ? a.reads > b.reads : a.lastSeen > b.lastSeen;
+    });
+
+    std::vector<std::string> lines;
+    lines.push_back(view.port + "  " + oneDecimal(s.fieldPerSecond10s) + " reads/s  " +
+                    counted(s.distinctTags, "tag", "tags") + "  " +
+                    counted(s.rounds, "round", "rounds") + "  " + std::to_string(s.failedRounds) +
+                    " failed  " + counted(s.reconnections, "reconnection", "reconnections") +
+                    "  sort: " + sortName(view.sort));
+
+    // Rows that fit; the last line counts the others when not all do.
+    std::size_t shown = tags.size();
+    if (view.height > 0) {
+        const std::size_t room = static_cast<std::size_t>(std::max(view.height - 2, 0));
+        if (tags.size() > room) {
+            shown = room == 0 ? 0 : room - 1;
+        }
+    }
+
+    const Row heading{view.decode ? "URI" : "EPC", "READS", "READS/S", "FIRST SEEN", "LAST SEEN"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const TagStats& t = tags[i];
+        rows.push_back({view.decode && !t.uri.empty() ? t.uri : t.epc, std::to_string(t.reads),
+                        oneDecimal(t.perSecond10s), timeOfDayUtc(t.firstSeen),
+                        timeOfDayUtc(t.lastSeen)});
+    }
+    std::size_t w[5] = {};
+    const auto widen = [&](const Row& r) {
+        w[0] = std::max(w[0], columnsOf(r.id));
+        w[1] = std::max(w[1], columnsOf(r.reads));
+        w[2] = std::max(w[2], columnsOf(r.rate));
+        w[3] = std::max(w[3], columnsOf(r.first));
+        w[4] = std::max(w[4], columnsOf(r.last));
+    };
+    widen(heading);
+    for (const Row& r : rows) {
+        widen(r);
+    }
+    // A long EPC or URI gives way to the figures, down to a few characters of its start.
+    const std::size_t figures = 2 + w[1] + 2 + w[2] + 2 + w[3] + 2 + w[4];
+    if (view.width > 0 && w[0] + figures > static_cast<std::size_t>(view.width)) {
+        w[0] = std::max<std::size_t>(
+            view.width > static_cast<int>(figures) ? view.width - figures : 0, 8);
+    }
+    const auto format = [&](const Row& r) {
+        return padRight(fitColumns(r.id, static_cast<int>(w[0])), w[0]) + "  " +
+               padLeft(r.reads, w[1]) + "  " + padLeft(r.rate, w[2]) + "  " +
+               padLeft(r.first, w[3]) + "  " + padLeft(r.last, w[4]);
+    };
+    lines.push_back(format(heading));
+    for (const Row& r : rows) {
+        lines.push_back(format(r));
+    }
+    if (shown < tags.size()) {
+        lines.push_back(std::string(kEllipsis) + " " +
+                        counted(tags.size() - shown, "more tag", "more tags"));
+    }
+
+    if (view.height > 0 && lines.size() > static_cast<std::size_t>(view.height)) {
+        lines.resize(static_cast<std::size_t>(view.height));
+    }
+    if (view.width > 0) {
+        for (std::string& line : lines) {
+            line = fitColumns(line, view.width);
+        }
+    }
+    return lines;
+}
+
+std::string terminalFrame(const std::vector<std::string>& lines) {
+    std::string out = "\x1b[H";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        out += "\x1b[K";
+        if (i + 1 < lines.size()) {
+            out += "\r\n";
+        }
+    }
+    out += "\x1b[J";
+    return out;
+}
+
+} // namespace vq::reads
