@@ -75,11 +75,6 @@ std::string fitColumns(std::string_view text, int columns) {
 }
 
 std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
-    std::vector<TagStats> tags = s.tags;
-    std::stable_sort(tags.begin(), tags.end(), [&](const TagStats& a, const TagStats& b) {
-        return view.sort == WatchSort::Reads ? a.reads > b.reads : a.lastSeen > b.lastSeen;
-    });
-
     std::vector<std::string> lines;
     lines.push_back(view.port + "  " + oneDecimal(s.fieldPerSecond10s) + " reads/s  " +
                     counted(s.distinctTags, "tag", "tags") + "  " +
@@ -88,18 +83,35 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
                     "  sort: " + sortName(view.sort));
 
     // Rows that fit; the last line counts the others when not all do.
-    std::size_t shown = tags.size();
+    const std::size_t total = s.tags.size();
+    std::size_t shown = total;
     if (view.height > 0) {
         const std::size_t room = static_cast<std::size_t>(std::max(view.height - 2, 0));
-        if (tags.size() > room) {
+        if (total > room) {
             shown = room == 0 ? 0 : room - 1;
         }
     }
+    // Only the rows shown are put in order: a field of thousands of tags is drawn five times a
+    // second. Equal keys keep the order first seen.
+    std::vector<const TagStats*> order;
+    order.reserve(total);
+    for (const TagStats& t : s.tags) {
+        order.push_back(&t);
+    }
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                      order.end(), [&](const TagStats* a, const TagStats* b) {
+                          if (view.sort == WatchSort::Reads ? a->reads != b->reads
+                                                            : a->lastSeen != b->lastSeen) {
+                              return view.sort == WatchSort::Reads ? a->reads > b->reads
+                                                                   : a->lastSeen > b->lastSeen;
+                          }
+                          return a < b;
+                      });
 
     const Row heading{view.decode ? "URI" : "EPC", "READS", "READS/S", "FIRST SEEN", "LAST SEEN"};
     std::vector<Row> rows;
     for (std::size_t i = 0; i < shown; ++i) {
-        const TagStats& t = tags[i];
+        const TagStats& t = *order[i];
         rows.push_back({view.decode && !t.uri.empty() ? t.uri : t.epc, std::to_string(t.reads),
                         oneDecimal(t.perSecond10s), timeOfDayUtc(t.firstSeen),
                         timeOfDayUtc(t.lastSeen)});
@@ -131,9 +143,9 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     for (const Row& r : rows) {
         lines.push_back(format(r));
     }
-    if (shown < tags.size()) {
+    if (shown < total) {
         lines.push_back(std::string(kEllipsis) + " " +
-                        counted(tags.size() - shown, "more tag", "more tags"));
+                        counted(total - shown, "more tag", "more tags"));
     }
 
     if (view.height > 0 && lines.size() > static_cast<std::size_t>(view.height)) {
