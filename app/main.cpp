@@ -1,6 +1,7 @@
 // vq-uhf-tool: the reader tool's program entry.
 #include "app/app_setup.h"
 #include "driver/vq_uhf_ext.h"
+#include "reads/tool_read_log.h"
 #include "ui/action_list.h"
 #include "ui/fUHFReaderdemomain.h"
 
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -91,10 +94,30 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Append every frame sent to and received from the reader to <file>, with "
                        "time, port and meaning (as VQ_UHF_TRACE=<file>)."),
         QStringLiteral("file"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Append every tag the window reads to <file>, as CSV lines "
+                       "time,source,com,tag,value."),
+        QStringLiteral("file"));
     options.addOption(allPages);
     options.addOption(screenshot);
     options.addOption(trace);
+    options.addOption(log);
     options.process(app);
+    std::unique_ptr<vq::reads::ToolReadLog> readLog;
+    if (options.isSet(log)) {
+        std::string error;
+        readLog =
+            vq::reads::ToolReadLog::open(options.value(log).toLocal8Bit().toStdString(), error);
+        if (!readLog) {
+            std::fprintf(stderr, "vq-uhf-tool: --log: %s\n", error.c_str());
+            return 2;
+        }
+        readLog->onFirstError([](const std::string& message) {
+            std::fprintf(stderr, "vq-uhf-tool: --log: %s; reads may be missing from the log\n",
+                         message.c_str());
+        });
+    }
     if (options.isSet(trace) &&
         VqUhf_SetTraceFile(options.value(trace).toLocal8Bit().constData()) != 0) {
         std::fprintf(stderr, "vq-uhf-tool: %s\n", VqUhf_LastErrorText());
@@ -104,6 +127,7 @@ int main(int argc, char* argv[]) {
     // The main window (its creation sets the defaults and creates the hidden progress window),
     // then the message loop.
     TfrmUHFReaderdemomain window;
+    window.setReadLog(readLog.get());
     if (options.isSet(allPages))
         window.ShowAllPages();
     window.show();

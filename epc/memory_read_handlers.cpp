@@ -18,6 +18,7 @@
 #include "epc/tid_value.h"
 #include "log/UHFReader_Head.h"
 #include "log/convert.h"
+#include "reads/tool_read_log.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -90,9 +92,12 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
 
     bool noValue = false;
     if (fLastResult == 0) {
-        if (const auto value = vq::epc::tidValueText(data, wordCount))
+        if (const auto value = vq::epc::tidValueText(data, wordCount)) {
             showReadValue(qs(*value));
-        else
+            if (fReadLog)
+                fReadLog->tidRead(std::chrono::system_clock::now(), PortHandle,
+                                  target.toStdString(), *value);
+        } else
             noValue = true;
     }
     if (fTagError != -1) {

@@ -6,6 +6,7 @@
 #include "inventory/inventory_answer.h"
 #include "inventory/read_rules.h"
 #include "inventory/tag_table.h"
+#include "reads/tool_read_log.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -14,7 +15,10 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <chrono>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,12 @@ void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
             vq::inventory::parseInventoryAnswer(fLastResult, answer, totalLength, tagCount);
         if (!records.empty())
             tagListIndex().show(*this, records);
+        if (fReadLog && !records.empty()) {
+            std::vector<std::string> epcs;
+            for (const auto& record : records)
+                epcs.push_back(record.epcHex);
+            fReadLog->inventoryTick(std::chrono::system_clock::now(), PortHandle, epcs);
+        }
         // A release handled while the driver ran stopped the timer: that stop logged already.
         if (Timer_Test_->isActive() && fLastResult != 0)
             AddCmdLog(QStringLiteral("Inventory"), QStringLiteral("Query Tag"),

@@ -14,6 +14,7 @@
 #include "iso6b/id_list.h"
 #include "iso6b/query.h"
 #include "log/convert.h"
+#include "reads/tool_read_log.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -29,8 +30,10 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <chrono>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,12 @@ public:
     void show(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids) {
         if (ids.empty())
             return;
+        if (w.fReadLog) {
+            std::vector<std::string> texts;
+            for (const vq::iso6b::TagId& id : ids)
+                texts.push_back(vq::iso6b::idText(id));
+            w.fReadLog->iso6bTick(std::chrono::system_clock::now(), PortHandle, texts);
+        }
         const vq::iso6b::EnterResult changes = list.enter(ids);
 
         QList<QTreeWidgetItem*> rows;

@@ -21,8 +21,14 @@ std::unique_ptr<ToolReadLog> ToolReadLog::open(const std::string& path, std::str
         error = "cannot open " + path + " for appending: " + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<ToolReadLog> log(new ToolReadLog(file, path));
-    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0) {
+    const bool empty = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+    return adopt(file, path, empty, error);
+}
+
+std::unique_ptr<ToolReadLog> ToolReadLog::adopt(std::FILE* file, const std::string& name,
+                                                bool withHeader, std::string& error) {
+    std::unique_ptr<ToolReadLog> log(new ToolReadLog(file, name));
+    if (withHeader) {
         std::fputs(kHeader, file);
         log->flush();
     }
@@ -46,6 +52,9 @@ void ToolReadLog::flush() {
     if (std::fflush(file_.get()) != 0 || std::ferror(file_.get())) {
         if (error_.empty()) {
             error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+            if (report_) {
+                report_(error_);
+            }
         }
         std::clearerr(file_.get());
     }

@@ -6,6 +6,7 @@
 #include "reads/read_event.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ public:
     // Opens `path` for appending (created if missing); the header line goes only into an empty
     // file. On failure: a message naming the file and the cause, and no log.
     static std::unique_ptr<ToolReadLog> open(const std::string& path, std::string& error);
+    // A log on a stream already open for writing (closed with the log), named `name` in
+    // messages; the header goes in when `withHeader`.
+    static std::unique_ptr<ToolReadLog> adopt(std::FILE* file, const std::string& name,
+                                              bool withHeader, std::string& error);
 
     // The EPCs of one inventory tick, in the order of the answer.
     void inventoryTick(TimePoint t, int com, const std::vector<std::string>& epcs);
@@ -28,6 +33,11 @@ public:
     // False once a line could not be written; `error()` says why.
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    // Called once, with error(), when writing first fails: the reading goes on without a word
+    // otherwise.
+    void onFirstError(std::function<void(const std::string&)> report) {
+        report_ = std::move(report);
+    }
 
 private:
     struct Close {
@@ -41,6 +51,7 @@ private:
     std::unique_ptr<std::FILE, Close> file_;
     std::string path_;
     std::string error_;
+    std::function<void(const std::string&)> report_;
 };
 
 } // namespace vq::reads

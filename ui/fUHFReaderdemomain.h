@@ -38,6 +38,9 @@ class TfrmUHFProgress;
 namespace vq::epc {
 struct EnablingConditions;
 }
+namespace vq::reads {
+class ToolReadLog;
+}
 
 // The number of the COM port through which every driver operation talks (the last argument of
 // every operation on an open port). Kept by the port handlers.
@@ -569,6 +572,15 @@ private:
     void readBytesOnce();
     void writeBytesOnce();
     void stopByteLoop();
+
+public:
+    // ==== read log (vq-uhf-tool --log) ========================================================
+    // Every tag the window reads from now on is appended to log (not owned; null: none): the
+    // EPCs of each inventory tick, each value of "Tags read", the IDs of each 6B query tick.
+    void setReadLog(vq::reads::ToolReadLog* log) { fReadLog = log; }
+
+private:
+    vq::reads::ToolReadLog* fReadLog = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -89,5 +89,25 @@ TEST_F(ToolReadLogTest, AFileThatCannotBeWrittenIsRefusedWithTheCause) {
     }
 }
 
+TEST(ToolReadLog, AWriteThatFailsLaterIsReportedOnce) {
+    // Room for the header and one line, not for a second.
+    char memory[80];
+    std::FILE* file = fmemopen(memory, sizeof memory, "w");
+    ASSERT_NE(file, nullptr);
+    std::string error;
+    auto log = ToolReadLog::adopt(file, "reads.csv", true, error);
+    ASSERT_TRUE(log) << error;
+    std::vector<std::string> reports;
+    log->onFirstError([&](const std::string& e) { reports.push_back(e); });
+    log->inventoryTick(kT0, 3, {"AB"});
+    EXPECT_TRUE(log->ok());
+    log->inventoryTick(kT0, 3, {"300833B2DDD9014000000001"});
+    log->tidRead(kT0, 3, "AB", "1");
+    EXPECT_FALSE(log->ok());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("cannot write reads.csv: ", 0), 0u) << reports[0];
+    EXPECT_EQ(log->error(), reports[0]);
+}
+
 } // namespace
 } // namespace vq::reads
