@@ -7,7 +7,12 @@
 namespace vq::reads {
 
 ReadStream::ReadStream(int com, ClockFunction clock, Decoder decoder)
-    : com_(com), clock_(std::move(clock)), decoder_(std::move(decoder)), counters_(clock_()) {}
+    : com_(com), clock_(std::move(clock)), decoder_(std::move(decoder)),
+      resultText_(vq::ReturnCodeText), counters_(clock_()) {}
+
+void ReadStream::setResultText(std::function<std::string(std::uint8_t code)> text) {
+    resultText_ = std::move(text);
+}
 
 void ReadStream::addSink(ReadSink& sink) {
     sinks_.push_back(&sink);
@@ -18,7 +23,7 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
     round.time = clock_();
     round.com = com_;
     round.result = answer.result;
-    round.resultText = vq::ReturnCodeText(static_cast<std::uint8_t>(answer.result & 0xFF));
+    round.resultText = resultText_(static_cast<std::uint8_t>(answer.result & 0xFF));
     round.detail = answer.detail;
     round.failed = !inventory::carriesTagRecords(answer.result);
     round.reportedTags = answer.tagCount;

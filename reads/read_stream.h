@@ -8,6 +8,7 @@
 #include "reads/read_sink.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // The sink must outlive the stream's use.
     void addSink(ReadSink& sink);
 
+    // The text of a result code that rounds carry; by default the window's texts
+    // (ReturnCodeText). The command line names the reader's statuses in its own words.
+    void setResultText(std::function<std::string(std::uint8_t code)> text);
+
     // Stamps the round with the clock, counts it and hands it to the sinks. Returns the round.
     Round addRound(const RoundAnswer& answer);
 
@@ -53,6 +58,7 @@ private:
     int com_;
     ClockFunction clock_;
     Decoder decoder_;
+    std::function<std::string(std::uint8_t)> resultText_;
     std::vector<ReadSink*> sinks_;
     mutable std::mutex mutex_; // guards counters_ and rounds_
     ReadCounters counters_;

@@ -180,6 +180,13 @@ TEST(ReadStreamDecoding, EachTagIsDecodedOnceAndEveryReadCarriesItsUri) {
     EXPECT_EQ(stream.snapshot().tags.at(1).uri, "urn:test:255.");
 }
 
+TEST_F(ReadStreamTest, ResultTextsCanBeTheCommandLinesOwn) {
+    stream.setResultText([](std::uint8_t code) { return "status " + std::to_string(code); });
+    EXPECT_EQ(add({"AAAA"}).resultText, "status 1");
+    const Answer failed = failedAnswer(0x130); // only the low byte is the code
+    EXPECT_EQ(stream.addRound(failed.answer).resultText, "status 48");
+}
+
 TEST_F(ReadStreamTest, FinishHandsEveryTagToTheSinks) {
     RecordingSink a, b;
     stream.addSink(a);
