@@ -1,0 +1,322 @@
+#include "gs1/epc_uri.h"
+
+#include "gs1/bit_reader.h"
+#include "gs1/schemes.h"
+#include "protocol/hex.h"
+
+#include <optional>
+
+namespace vq::gs1 {
+
+namespace {
+
+constexpr std::uint64_t kPowersOf10[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+
+// The characters string fields may hold: the GS1 AI encodable character set 82 (ISO 646).
+constexpr bool isGs1Character(std::uint64_t c) {
+    if (c >= 'A' && c <= 'Z') {
+        return true;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return true;
+    }
+    if (c >= '0' && c <= '9') {
+        return true;
+    }
+    switch (c) {
+    case '!':
+    case '"':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '_':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters of the set that a URI carries as %xx.
+constexpr bool isEscapedInUri(char c) {
+    switch (c) {
+    case '"':
+    case '%':
+    case '&':
+    case '/':
+    case '<':
+    case '>':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// `digits` 0 prints nothing, and then only 0 fits.
+bool putPadded(FieldText& out, std::uint64_t value, unsigned digits) {
+    if (digits < std::size(kPowersOf10) && value >= kPowersOf10[digits]) {
+        return false;
+    }
+    char buffer[20];
+    for (unsigned i = digits; i > 0; --i) {
+        buffer[i - 1] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    for (unsigned i = 0; i < digits; ++i) {
+        out.push(buffer[i]);
+    }
+    return true;
+}
+
+unsigned digitCount(std::uint64_t value) {
+    unsigned n = 1;
+    while (n < std::size(kPowersOf10) && value >= kPowersOf10[n]) {
+        ++n;
+    }
+    return n;
+}
+
+void putDecimal(FieldText& out, std::uint64_t value) {
+    putPadded(out, value, digitCount(value));
+}
+
+// At most `maxChars` characters, then zero bits to the end of the field; one at least.
+bool readString(BitReader& bits, unsigned fieldBits, unsigned maxChars, FieldText& out) {
+    unsigned left = fieldBits;
+    unsigned count = 0;
+    while (left >= 7) {
+        const std::uint64_t c = bits.read(7);
+        left -= 7;
+        if (c == 0) {
+            break;
+        }
+        if (count == maxChars || !isGs1Character(c)) {
+            return false;
+        }
+        out.push(static_cast<char>(c));
+        ++count;
+    }
+    return count > 0 && bits.zeros(left);
+}
+
+// The digits after the "1" the encoder put in front of them.
+bool readNumericString(BitReader& bits, unsigned fieldBits, FieldText& out) {
+    const std::uint64_t value = bits.read(fieldBits);
+    const unsigned digits = digitCount(value);
+    if (digits < 2 || value / kPowersOf10[digits - 1] != 1) {
+        return false;
+    }
+    return putPadded(out, value % kPowersOf10[digits - 1], digits - 1);
+}
+
+bool readPartition(BitReader& bits, const Segment& segment, DecodedEpc& epc) {
+    const std::uint64_t partition = bits.read(3);
+    if (partition >= segment.table->size()) {
+        return false;
+    }
+    const PartitionRow& row = (*segment.table)[partition];
+    FieldText& company = epc.fields[epc.fieldCount++];
+    FieldText& reference = epc.fields[epc.fieldCount++];
+    if (!putPadded(company, bits.read(row.companyBits), row.companyDigits)) {
+        return false;
+    }
+    switch (segment.coding) {
+    case Coding::PartitionString:
+        return readString(bits, row.referenceBits, row.referenceDigits, reference);
+    case Coding::PartitionUnpadded: {
+        const std::uint64_t value = bits.read(row.referenceBits);
+        if (value >= kPowersOf10[row.referenceDigits]) {
+            return false;
+        }
+        putDecimal(reference, value);
+        return true;
+    }
+    default:
+        return putPadded(reference, bits.read(row.referenceBits), row.referenceDigits);
+    }
+}
+
+bool readSegment(BitReader& bits, const Segment& segment, DecodedEpc& epc) {
+    switch (segment.coding) {
+    case Coding::Filter:
+        epc.filter = static_cast<int>(bits.read(segment.bits));
+        return true;
+    case Coding::Partition:
+    case Coding::PartitionUnpadded:
+    case Coding::PartitionString:
+        return readPartition(bits, segment, epc);
+    case Coding::Integer:
+        putDecimal(epc.fields[epc.fieldCount++], bits.read(segment.bits));
+        return true;
+    case Coding::String:
+        return readString(bits, segment.bits, segment.maxChars, epc.fields[epc.fieldCount++]);
+    case Coding::NumericString:
+        return readNumericString(bits, segment.bits, epc.fields[epc.fieldCount++]);
+    case Coding::Reserved:
+        return bits.zeros(segment.bits);
+    }
+    return false;
+}
+
+// A tag stores an EPC in whole 16-bit words, the last one padded with zero bits. Fewer bytes
+// than the scheme's bits cut a field; more than its words, or padding that is not zero, carry
+// something the URI would drop. Either way the bytes are not this scheme's encoding.
+bool lengthFits(const Layout& layout, std::size_t bytes) {
+    const std::size_t bits = bytes * 8;
+    const std::size_t wordBits = (layout.bits + 15u) / 16u * 16u;
+    return bits >= layout.bits && bits <= wordBits;
+}
+
+std::optional<DecodedEpc> decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc) {
+    if (!lengthFits(layout, epc.size())) {
+        return std::nullopt;
+    }
+    BitReader bits(epc);
+    bits.read(8); // the header chose the layout
+    DecodedEpc decoded;
+    decoded.scheme = layout.scheme;
+    for (std::size_t i = 0; i < layout.segmentCount; ++i) {
+        if (!readSegment(bits, layout.segments[i], decoded)) {
+            return std::nullopt;
+        }
+    }
+    if (!bits.zeros(bits.remaining()) || bits.failed()) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        if (isEscapedInUri(c)) {
+            const auto u = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+}
+
+void appendFields(std::string& out, const DecodedEpc& decoded) {
+    for (std::size_t i = 0; i < decoded.fieldCount; ++i) {
+        if (i > 0) {
+            out += '.';
+        }
+        appendEscaped(out, decoded.fields[i].text());
+    }
+}
+
+} // namespace
+
+DecodedEpc decode(std::span<const std::uint8_t> epc) {
+    if (epc.empty()) {
+        return {};
+    }
+    const Layout* layout = layoutForHeader(epc[0]);
+    if (layout == nullptr) {
+        return {};
+    }
+    return decodeLayout(*layout, epc).value_or(DecodedEpc{});
+}
+
+std::string_view identityName(Scheme scheme) {
+    const Layout* layout = layoutOf(scheme);
+    return layout != nullptr ? layout->idName : "raw";
+}
+
+std::string_view encodingName(Scheme scheme) {
+    const Layout* layout = layoutOf(scheme);
+    return layout != nullptr ? layout->tagName : "raw";
+}
+
+void appendRawUri(std::string& out, std::span<const std::uint8_t> epc) {
+    out += "urn:epc:raw:";
+    out += std::to_string(epc.size() * 8);
+    out += ".x";
+    out += proto::toHex(epc);
+}
+
+void appendPureIdentityUri(std::string& out, const DecodedEpc& decoded,
+                           std::span<const std::uint8_t> epc) {
+    const Layout* layout = layoutOf(decoded.scheme);
+    if (layout == nullptr) {
+        appendRawUri(out, epc);
+        return;
+    }
+    out += "urn:epc:id:";
+    out += layout->idName;
+    out += ':';
+    appendFields(out, decoded);
+}
+
+void appendTagUri(std::string& out, const DecodedEpc& decoded, std::span<const std::uint8_t> epc) {
+    const Layout* layout = layoutOf(decoded.scheme);
+    if (layout == nullptr) {
+        appendRawUri(out, epc);
+        return;
+    }
+    out += "urn:epc:tag:";
+    out += layout->tagName;
+    out += ':';
+    if (decoded.filter >= 0) {
+        out += std::to_string(decoded.filter);
+        out += '.';
+    }
+    appendFields(out, decoded);
+}
+
+std::string pureIdentityUri(std::span<const std::uint8_t> epc) {
+    std::string out;
+    appendPureIdentityUri(out, decode(epc), epc);
+    return out;
+}
+
+std::string tagUri(std::span<const std::uint8_t> epc) {
+    std::string out;
+    appendTagUri(out, decode(epc), epc);
+    return out;
+}
+
+std::string rawUri(std::span<const std::uint8_t> epc) {
+    std::string out;
+    appendRawUri(out, epc);
+    return out;
+}
+
+} // namespace vq::gs1
