@@ -20,17 +20,21 @@ public:
             pos_ = bitCount();
             return 0;
         }
-        std::uint64_t value = 0;
-        while (count > 0) {
-            const unsigned used = static_cast<unsigned>(pos_ % 8);
-            const unsigned take = count < 8 - used ? count : 8 - used;
-            const unsigned byte = bytes_[pos_ / 8];
-            const unsigned bits = (byte >> (8 - used - take)) & ((1u << take) - 1);
-            value = (value << take) | bits;
-            pos_ += take;
-            count -= take;
+        if (count > 56) {
+            const std::uint64_t high = read(count - 32);
+            return high << 32 | read(32);
         }
-        return value;
+        // The bytes holding the field, at most 8 of them for up to 56 bits at any offset.
+        const std::size_t first = pos_ / 8;
+        const std::size_t last = (pos_ + count + 7) / 8;
+        std::uint64_t window = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            window = window << 8 | bytes_[i];
+        }
+        const unsigned unused = static_cast<unsigned>(last * 8 - pos_ - count);
+        pos_ += count;
+        const std::uint64_t mask = count == 0 ? 0 : ~std::uint64_t{0} >> (64 - count);
+        return window >> unused & mask;
     }
 
     // True when the next `count` bits (all of them there) are zero; consumes them.

@@ -4,7 +4,7 @@
 #include "gs1/schemes.h"
 #include "protocol/hex.h"
 
-#include <optional>
+#include <array>
 
 namespace vq::gs1 {
 
@@ -87,18 +87,31 @@ constexpr bool isEscapedInUri(char c) {
 
 // `digits` 0 prints nothing, and then only 0 fits.
 bool putPadded(FieldText& out, std::uint64_t value, unsigned digits) {
-    if (digits < std::size(kPowersOf10) && value >= kPowersOf10[digits]) {
+    // 20 digits hold any value.
+    if (digits > 20 || (digits < 20 && value >= kPowersOf10[digits])) {
         return false;
     }
+    // Two digits per division: the decoder spends most of its time here.
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int n = 0; n < 100; ++n) {
+            pairs[2 * n] = static_cast<char>('0' + n / 10);
+            pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+        }
+        return pairs;
+    }();
     char buffer[20];
-    for (unsigned i = digits; i > 0; --i) {
-        buffer[i - 1] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    unsigned i = digits;
+    while (i >= 2) {
+        const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+        value /= 100;
+        buffer[--i] = kPairs[pair + 1];
+        buffer[--i] = kPairs[pair];
     }
-    for (unsigned i = 0; i < digits; ++i) {
-        out.push(buffer[i]);
+    if (i == 1) {
+        buffer[0] = static_cast<char>('0' + value);
     }
-    return true;
+    return out.append({buffer, digits});
 }
 
 unsigned digitCount(std::uint64_t value) {
@@ -126,7 +139,8 @@ bool readString(BitReader& bits, unsigned fieldBits, unsigned maxChars, FieldTex
         if (count == maxChars || !isGs1Character(c)) {
             return false;
         }
-        out.push(static_cast<char>(c));
+        const char character = static_cast<char>(c);
+        out.append({&character, 1});
         ++count;
     }
     return count > 0 && bits.zeros(left);
@@ -200,33 +214,34 @@ bool lengthFits(const Layout& layout, std::size_t bytes) {
     return bits >= layout.bits && bits <= wordBits;
 }
 
-std::optional<DecodedEpc> decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc) {
+bool decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc, DecodedEpc& decoded) {
     if (!lengthFits(layout, epc.size())) {
-        return std::nullopt;
+        return false;
     }
     BitReader bits(epc);
     bits.read(8); // the header chose the layout
-    DecodedEpc decoded;
     decoded.scheme = layout.scheme;
     for (std::size_t i = 0; i < layout.segmentCount; ++i) {
         if (!readSegment(bits, layout.segments[i], decoded)) {
-            return std::nullopt;
+            return false;
         }
     }
-    if (!bits.zeros(bits.remaining()) || bits.failed()) {
-        return std::nullopt;
-    }
-    return decoded;
+    return bits.zeros(bits.remaining()) && !bits.failed();
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
     constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : text) {
+    // Most fields are digits: copied whole.
+    std::size_t plain = 0;
+    while (plain < text.size() && !isEscapedInUri(text[plain])) {
+        ++plain;
+    }
+    out.append(text.substr(0, plain));
+    for (const char c : text.substr(plain)) {
         if (isEscapedInUri(c)) {
             const auto u = static_cast<unsigned char>(c);
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 0x0F];
+            const char escaped[] = {'%', kHex[u >> 4], kHex[u & 0x0F]};
+            out.append(escaped, 3);
         } else {
             out += c;
         }
@@ -245,14 +260,12 @@ void appendFields(std::string& out, const DecodedEpc& decoded) {
 } // namespace
 
 DecodedEpc decode(std::span<const std::uint8_t> epc) {
-    if (epc.empty()) {
-        return {};
+    const Layout* layout = epc.empty() ? nullptr : layoutForHeader(epc[0]);
+    DecodedEpc decoded;
+    if (layout != nullptr && !decodeLayout(*layout, epc, decoded)) {
+        decoded = DecodedEpc{};
     }
-    const Layout* layout = layoutForHeader(epc[0]);
-    if (layout == nullptr) {
-        return {};
-    }
-    return decodeLayout(*layout, epc).value_or(DecodedEpc{});
+    return decoded;
 }
 
 std::string_view identityName(Scheme scheme) {

@@ -17,6 +17,7 @@
 // std::bad_alloc, and decode() allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -53,11 +54,13 @@ public:
     static constexpr std::size_t kCapacity = 24;
 
     std::string_view text() const { return {chars_.data(), size_}; }
-    bool push(char c) {
-        if (size_ == kCapacity) {
+    // False, and nothing added, where the text would not fit.
+    bool append(std::string_view more) {
+        if (more.size() > kCapacity - size_) {
             return false;
         }
-        chars_[size_++] = c;
+        std::copy(more.begin(), more.end(), chars_.begin() + size_);
+        size_ = static_cast<std::uint8_t>(size_ + more.size());
         return true;
     }
 

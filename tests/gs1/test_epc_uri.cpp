@@ -110,6 +110,8 @@ TEST(Gs1Examples, NumberFields) {
         {"34183BF9BFFFFFFFFFFFFFFF", "urn:epc:tag:giai-96:0.061414.4611686018427387903",
          "urn:epc:id:giai:061414.4611686018427387903"},
         {"350000000000000000000000", "urn:epc:tag:gid-96:0.0.0", "urn:epc:id:gid:0.0.0"},
+        {"35000006300044B2540BE3FF", "urn:epc:tag:gid-96:99.1099.9999999999",
+         "urn:epc:id:gid:99.1099.9999999999"},
         {"35FFFFFFFFFFFFFFFFFFFFFF", "urn:epc:tag:gid-96:268435455.16777215.68719476735",
          "urn:epc:id:gid:268435455.16777215.68719476735"},
     };
