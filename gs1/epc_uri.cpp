@@ -278,6 +278,12 @@ std::string_view encodingName(Scheme scheme) {
     return layout != nullptr ? layout->tagName : "raw";
 }
 
+std::string_view fieldName(Scheme scheme, std::size_t i) {
+    const Layout* layout = layoutOf(scheme);
+    return layout != nullptr && i < layout->fieldNames.size() ? layout->fieldNames[i]
+                                                              : std::string_view{};
+}
+
 void appendRawUri(std::string& out, std::span<const std::uint8_t> epc) {
     out += "urn:epc:raw:";
     out += std::to_string(epc.size() * 8);

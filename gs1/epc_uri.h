@@ -87,6 +87,9 @@ DecodedEpc decode(std::span<const std::uint8_t> epc);
 // "sgtin" as in urn:epc:id:sgtin:…, and "sgtin-96" as in urn:epc:tag:sgtin-96:…; "raw" for Raw.
 std::string_view identityName(Scheme scheme);
 std::string_view encodingName(Scheme scheme);
+// What DecodedEpc::fields[i] is, for JSON keys and column headings: "companyPrefix",
+// "itemReference", "serial" and so on; empty past the scheme's fields.
+std::string_view fieldName(Scheme scheme, std::size_t i);
 
 std::string pureIdentityUri(std::span<const std::uint8_t> epc);
 std::string tagUri(std::span<const std::uint8_t> epc);

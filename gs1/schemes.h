@@ -54,6 +54,7 @@ struct Layout {
     std::uint16_t bits;       // the header included
     std::string_view idName;  // urn:epc:id:<idName>:
     std::string_view tagName; // urn:epc:tag:<tagName>:
+    std::array<std::string_view, 3> fieldNames;
     std::array<Segment, 4> segments;
     std::uint8_t segmentCount;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vq::gs1;
@@ -81,6 +82,20 @@ TEST(Gs1Layouts, PartitionRowsShareOutTheSameDigits) {
                 // Room for every character of the reference.
                 EXPECT_GE(r.referenceBits, 7u * r.referenceDigits) << layout->tagName;
             }
+        }
+    }
+}
+
+TEST(Gs1Layouts, EveryFieldHasAName) {
+    for (const Scheme scheme : kSchemes) {
+        const Layout* layout = layoutOf(scheme);
+        std::size_t fields = 0;
+        for (std::size_t i = 0; i < layout->segmentCount; ++i) {
+            const Coding c = layout->segments[i].coding;
+            fields += isPartition(c) ? 2 : c == Coding::Filter || c == Coding::Reserved ? 0 : 1;
+        }
+        for (std::size_t i = 0; i < layout->fieldNames.size(); ++i) {
+            EXPECT_EQ(layout->fieldNames[i].empty(), i >= fields) << layout->tagName << " " << i;
         }
     }
 }

@@ -167,6 +167,7 @@ TEST(Gs1Decode, ResultNamesSchemeFilterAndFields) {
     EXPECT_EQ(d.field(1), "812345");
     EXPECT_EQ(d.field(2), "6789");
     EXPECT_EQ(d.field(3), "");
+    EXPECT_EQ(fieldName(d.scheme, 1), "itemReference");
 
     // Fields hold the characters; only the URI escapes them.
     const DecodedEpc s = decode(bytes("3674257BF7194E66F778F9780000000000000000000000000000"));
