@@ -49,6 +49,7 @@ public:
         return !failed_;
     }
 
+    std::size_t position() const { return pos_; }
     std::size_t remaining() const { return bitCount() - pos_; }
     bool failed() const { return failed_; }
 

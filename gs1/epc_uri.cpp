@@ -69,9 +69,31 @@ constexpr bool isGs1Character(std::uint64_t c) {
     }
 }
 
-// Characters of the set that a URI carries as %xx.
+// The characters of 6-bit fields (ADI-var): the ISO 646 code less its top bits. 0 for a value
+// that is none of them.
+constexpr char sixBitCharacter(std::uint64_t value) {
+    if (value >= 1 && value <= 26) {
+        return static_cast<char>('A' + value - 1);
+    }
+    if (value >= 48 && value <= 57) {
+        return static_cast<char>('0' + value - 48);
+    }
+    switch (value) {
+    case 35:
+        return '#';
+    case 45:
+        return '-';
+    case 47:
+        return '/';
+    default:
+        return 0;
+    }
+}
+
+// Characters of either set that a URI carries as %xx.
 constexpr bool isEscapedInUri(char c) {
     switch (c) {
+    case '#':
     case '"':
     case '%':
     case '&':
@@ -146,6 +168,51 @@ bool readString(BitReader& bits, unsigned fieldBits, unsigned maxChars, FieldTex
     return count > 0 && bits.zeros(left);
 }
 
+// 6-bit characters up to the all-zero one, which must come before the input ends.
+bool readSixBitString(BitReader& bits, const Segment& segment, FieldText& out) {
+    unsigned count = 0;
+    bool hash = false;
+    for (;;) {
+        const std::uint64_t value = bits.read(6);
+        if (bits.failed()) {
+            return false;
+        }
+        if (value == 0) {
+            break;
+        }
+        const char c = sixBitCharacter(value);
+        if (c == 0 || count == segment.maxChars) {
+            return false;
+        }
+        if (c == '#') {
+            if (!segment.leadingHash || count > 0) {
+                return false;
+            }
+            hash = true;
+        }
+        out.append({&c, 1});
+        ++count;
+    }
+    return count - (hash ? 1u : 0u) >= segment.minChars;
+}
+
+// Six characters, letters and digits; a leading space makes it a 5-character CAGE code.
+bool readCage(BitReader& bits, FieldText& out) {
+    constexpr std::uint64_t kSpace = 32;
+    for (int i = 0; i < 6; ++i) {
+        const std::uint64_t value = bits.read(6);
+        if (i == 0 && value == kSpace) {
+            continue;
+        }
+        const char c = sixBitCharacter(value);
+        if (c == 0 || c == '#' || c == '-' || c == '/') {
+            return false;
+        }
+        out.append({&c, 1});
+    }
+    return true;
+}
+
 // The digits after the "1" the encoder put in front of them.
 bool readNumericString(BitReader& bits, unsigned fieldBits, FieldText& out) {
     const std::uint64_t value = bits.read(fieldBits);
@@ -201,21 +268,20 @@ bool readSegment(BitReader& bits, const Segment& segment, DecodedEpc& epc) {
         return readNumericString(bits, segment.bits, epc.fields[epc.fieldCount++]);
     case Coding::Reserved:
         return bits.zeros(segment.bits);
+    case Coding::Cage:
+        return readCage(bits, epc.fields[epc.fieldCount++]);
+    case Coding::SixBitString:
+        return readSixBitString(bits, segment, epc.fields[epc.fieldCount++]);
     }
     return false;
 }
 
 // A tag stores an EPC in whole 16-bit words, the last one padded with zero bits. Fewer bytes
-// than the scheme's bits cut a field; more than its words, or padding that is not zero, carry
+// than the encoding's bits cut a field; more than its words, or padding that is not zero, carry
 // something the URI would drop. Either way the bytes are not this scheme's encoding.
-bool lengthFits(const Layout& layout, std::size_t bytes) {
-    const std::size_t bits = bytes * 8;
-    const std::size_t wordBits = (layout.bits + 15u) / 16u * 16u;
-    return bits >= layout.bits && bits <= wordBits;
-}
-
 bool decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc, DecodedEpc& decoded) {
-    if (!lengthFits(layout, epc.size())) {
+    const std::size_t inputBits = epc.size() * 8;
+    if (inputBits > (layout.bits + 15u) / 16u * 16u) {
         return false;
     }
     BitReader bits(epc);
@@ -226,7 +292,11 @@ bool decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc, Decod
             return false;
         }
     }
-    return bits.zeros(bits.remaining()) && !bits.failed();
+    const std::size_t encodingBits = bits.position();
+    if (bits.failed() || inputBits > (encodingBits + 15u) / 16u * 16u) {
+        return false;
+    }
+    return bits.zeros(bits.remaining());
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

@@ -44,14 +44,15 @@ enum class Scheme : std::uint8_t {
     Gsrnp96,
     Sgcn96,
     Cpi96,
+    AdiVar,
 };
 
 // One identity field as the URI shows it before escaping: digits (zero-padded to their count
 // where the standard pads them) or the characters of a string field.
 class FieldText {
 public:
-    // Longest field: a 24-character asset reference of GIAI-202.
-    static constexpr std::size_t kCapacity = 24;
+    // Longest field: the 32-character part number of ADI-var.
+    static constexpr std::size_t kCapacity = 32;
 
     std::string_view text() const { return {chars_.data(), size_}; }
     // False, and nothing added, where the text would not fit.

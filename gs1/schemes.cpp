@@ -93,45 +93,56 @@ constexpr Names kCompanyAssetTypeSerial{"companyPrefix", "assetType", "serial"};
 constexpr Names kCompanyAsset{"companyPrefix", "individualAssetReference"};
 constexpr Names kCompanyDocumentSerial{"companyPrefix", "documentType", "serial"};
 constexpr Names kCompanyService{"companyPrefix", "serviceReference"};
+constexpr Names kSscc{"companyPrefix", "serialReference"};
 constexpr Names kGid{"generalManagerNumber", "objectClass", "serial"};
 constexpr Names kSgcn{"companyPrefix", "couponReference", "serial"};
 constexpr Names kCpi{"companyPrefix", "componentPartReference", "serial"};
+constexpr Names kAdi{"cageOrDodaac", "partNumber", "serial"};
+
+// ADI-var: at most 32 characters of part number and 30 of serial, each with its end marker.
+constexpr Segment kAdiFilter{Coding::Filter, 6};
+constexpr Segment kAdiCage{Coding::Cage, 36};
+constexpr Segment kAdiPartNumber{Coding::SixBitString, 0, 32, nullptr, 0, false};
+constexpr Segment kAdiSerial{Coding::SixBitString, 0, 30, nullptr, 1, true};
+constexpr std::uint16_t kAdiMostBits = 8 + 6 + 36 + (32 + 1) * 6 + (30 + 1) * 6;
 
 // clang-format off
 constexpr Layout kLayouts[] = {
-    {Scheme::Sgtin96,  0x30,  96, "sgtin", "sgtin-96",  kCompanyItemSerial,
+    {Scheme::Sgtin96,  0x30,  96, false, "sgtin", "sgtin-96",  kCompanyItemSerial,
      {filter3, partition(kSgtinTable), integer(38)}, 3},
-    {Scheme::Sgtin198, 0x36, 198, "sgtin", "sgtin-198", kCompanyItemSerial,
+    {Scheme::Sgtin198, 0x36, 198, false, "sgtin", "sgtin-198", kCompanyItemSerial,
      {filter3, partition(kSgtinTable), string(140, 20)}, 3},
-    {Scheme::Sscc96,   0x31,  96, "sscc",  "sscc-96",   {"companyPrefix", "serialReference"},
+    {Scheme::Sscc96,   0x31,  96, false, "sscc",  "sscc-96",   kSscc,
      {filter3, partition(kSsccTable), reserved(24)}, 3},
-    {Scheme::Sgln96,   0x32,  96, "sgln",  "sgln-96",   kCompanyLocationExtension,
+    {Scheme::Sgln96,   0x32,  96, false, "sgln",  "sgln-96",   kCompanyLocationExtension,
      {filter3, partition(kSglnTable), integer(41)}, 3},
-    {Scheme::Sgln195,  0x39, 195, "sgln",  "sgln-195",  kCompanyLocationExtension,
+    {Scheme::Sgln195,  0x39, 195, false, "sgln",  "sgln-195",  kCompanyLocationExtension,
      {filter3, partition(kSglnTable), string(140, 20)}, 3},
-    {Scheme::Grai96,   0x33,  96, "grai",  "grai-96",   kCompanyAssetTypeSerial,
+    {Scheme::Grai96,   0x33,  96, false, "grai",  "grai-96",   kCompanyAssetTypeSerial,
      {filter3, partition(kGraiTable), integer(38)}, 3},
-    {Scheme::Grai170,  0x37, 170, "grai",  "grai-170",  kCompanyAssetTypeSerial,
+    {Scheme::Grai170,  0x37, 170, false, "grai",  "grai-170",  kCompanyAssetTypeSerial,
      {filter3, partition(kGraiTable), string(112, 16)}, 3},
-    {Scheme::Giai96,   0x34,  96, "giai",  "giai-96",   kCompanyAsset,
+    {Scheme::Giai96,   0x34,  96, false, "giai",  "giai-96",   kCompanyAsset,
      {filter3, {Coding::PartitionUnpadded, 0, 0, &kGiai96Table}}, 2},
-    {Scheme::Giai202,  0x38, 202, "giai",  "giai-202",  kCompanyAsset,
+    {Scheme::Giai202,  0x38, 202, false, "giai",  "giai-202",  kCompanyAsset,
      {filter3, {Coding::PartitionString, 0, 0, &kGiai202Table}}, 2},
     // Plain integers, no filter value.
-    {Scheme::Gid96,    0x35,  96, "gid",   "gid-96",    kGid,
+    {Scheme::Gid96,    0x35,  96, false, "gid",   "gid-96",    kGid,
      {integer(28), integer(24), integer(36)}, 3},
-    {Scheme::Gdti96,   0x2C,  96, "gdti",  "gdti-96",   kCompanyDocumentSerial,
+    {Scheme::Gdti96,   0x2C,  96, false, "gdti",  "gdti-96",   kCompanyDocumentSerial,
      {filter3, partition(kSglnTable), integer(41)}, 3},
-    {Scheme::Gdti174,  0x3E, 174, "gdti",  "gdti-174",  kCompanyDocumentSerial,
+    {Scheme::Gdti174,  0x3E, 174, false, "gdti",  "gdti-174",  kCompanyDocumentSerial,
      {filter3, partition(kSglnTable), string(119, 17)}, 3},
-    {Scheme::Gsrn96,   0x2D,  96, "gsrn",  "gsrn-96",   kCompanyService,
+    {Scheme::Gsrn96,   0x2D,  96, false, "gsrn",  "gsrn-96",   kCompanyService,
      {filter3, partition(kSsccTable), reserved(24)}, 3},
-    {Scheme::Gsrnp96,  0x2E,  96, "gsrnp", "gsrnp-96",  kCompanyService,
+    {Scheme::Gsrnp96,  0x2E,  96, false, "gsrnp", "gsrnp-96",  kCompanyService,
      {filter3, partition(kSsccTable), reserved(24)}, 3},
-    {Scheme::Sgcn96,   0x3F,  96, "sgcn",  "sgcn-96",   kSgcn,
+    {Scheme::Sgcn96,   0x3F,  96, false, "sgcn",  "sgcn-96",   kSgcn,
      {filter3, partition(kSglnTable), {Coding::NumericString, 41}}, 3},
-    {Scheme::Cpi96,    0x3C,  96, "cpi",   "cpi-96",    kCpi,
+    {Scheme::Cpi96,    0x3C,  96, false, "cpi",   "cpi-96",    kCpi,
      {filter3, {Coding::PartitionUnpadded, 0, 0, &kCpi96Table}, integer(31)}, 3},
+    {Scheme::AdiVar,   0x3B, kAdiMostBits, true, "adi", "adi-var", kAdi,
+     {kAdiFilter, kAdiCage, kAdiPartNumber, kAdiSerial}, 4},
 };
 // clang-format on
 

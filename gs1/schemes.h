@@ -39,19 +39,27 @@ enum class Coding : std::uint8_t {
     NumericString,
     // Bits the scheme leaves unused: zero.
     Reserved,
+    // A CAGE code or DoDAAC in six 6-bit characters, a 5-character CAGE code led by a space.
+    Cage,
+    // 6-bit characters up to an all-zero one, between minChars and maxChars of them; with
+    // leadingHash the first may be '#', which the count leaves out.
+    SixBitString,
 };
 
 struct Segment {
     Coding coding;
-    std::uint8_t bits = 0;     // unused by the partition codings: the table says
-    std::uint8_t maxChars = 0; // String only
+    std::uint8_t bits = 0;     // unused by the partition codings (the table says) and SixBitString
+    std::uint8_t maxChars = 0; // String and SixBitString
     const PartitionTable* table = nullptr;
+    std::uint8_t minChars = 0; // SixBitString
+    bool leadingHash = false;  // SixBitString
 };
 
 struct Layout {
     Scheme scheme;
     std::uint8_t header;
-    std::uint16_t bits;       // the header included
+    std::uint16_t bits; // the header included; the most it may take where it varies
+    bool variableLength;
     std::string_view idName;  // urn:epc:id:<idName>:
     std::string_view tagName; // urn:epc:tag:<tagName>:
     std::array<std::string_view, 3> fieldNames;

@@ -102,6 +102,18 @@ std::vector<std::uint8_t> randomEpc(const Layout& layout, std::mt19937_64& rng) 
         case Coding::Reserved:
             w.put(0, s.bits);
             break;
+        case Coding::Cage:
+            w.put(0x20, 6);
+            for (int c = 0; c < 5; ++c) {
+                w.put(static_cast<std::uint64_t>('A' + below(rng, 26)) & 0x3F, 6);
+            }
+            break;
+        case Coding::SixBitString:
+            for (std::uint64_t c = 1 + below(rng, s.maxChars); c > 0; --c) {
+                w.put(static_cast<std::uint64_t>('0' + below(rng, 10)) & 0x3F, 6);
+            }
+            w.put(0, 6);
+            break;
         }
     }
     while (w.pos % 16 != 0) {
@@ -111,7 +123,7 @@ std::vector<std::uint8_t> randomEpc(const Layout& layout, std::mt19937_64& rng) 
 }
 
 std::vector<std::vector<std::uint8_t>> makeMix(std::mt19937_64& rng) {
-    // Share of each kind in percent; the rest (8 %) raw: tags with no GS1 encoding, which
+    // Share of each kind in percent; the rest (7 %) raw: tags with no GS1 encoding, which
     // commonly start E2 like a TID, and a few GS1 headers with broken fields.
     struct Share {
         Scheme scheme;
@@ -119,7 +131,8 @@ std::vector<std::vector<std::uint8_t>> makeMix(std::mt19937_64& rng) {
     };
     const Share shares[] = {{Scheme::Sgtin96, 70}, {Scheme::Sscc96, 6},  {Scheme::Sgtin198, 4},
                             {Scheme::Sgln96, 3},   {Scheme::Grai96, 3},  {Scheme::Giai96, 2},
-                            {Scheme::Gid96, 2},    {Scheme::Giai202, 1}, {Scheme::Grai170, 1}};
+                            {Scheme::Gid96, 2},    {Scheme::Giai202, 1}, {Scheme::Grai170, 1},
+                            {Scheme::AdiVar, 1}};
     std::vector<std::vector<std::uint8_t>> epcs;
     epcs.reserve(kEpcs);
     for (std::size_t i = 0; i < kEpcs; ++i) {

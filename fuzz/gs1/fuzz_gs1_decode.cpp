@@ -134,10 +134,28 @@ std::vector<std::uint8_t> encode(const Layout& layout, const DecodedEpc& d) {
         case Coding::Reserved:
             w.put(0, s.bits);
             break;
+        case Coding::Cage: {
+            const std::string_view code = d.field(field++);
+            require(code.size() == 5 || code.size() == 6);
+            if (code.size() == 5) {
+                w.put(0x20, 6);
+            }
+            for (const char c : code) {
+                w.put(static_cast<unsigned char>(c) & 0x3Fu, 6);
+            }
+            break;
+        }
+        case Coding::SixBitString:
+            for (const char c : d.field(field++)) {
+                require(c != 0);
+                w.put(static_cast<unsigned char>(c) & 0x3Fu, 6);
+            }
+            w.put(0, 6);
+            break;
         }
     }
     require(field == d.fieldCount);
-    require(w.pos == layout.bits);
+    require(layout.variableLength ? w.pos <= layout.bits : w.pos == layout.bits);
     return w.bytes;
 }
 

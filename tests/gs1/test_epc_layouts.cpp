@@ -16,13 +16,14 @@ namespace {
 constexpr Scheme kSchemes[] = {Scheme::Sgtin96, Scheme::Sgtin198, Scheme::Sscc96,  Scheme::Sgln96,
                                Scheme::Sgln195, Scheme::Grai96,   Scheme::Grai170, Scheme::Giai96,
                                Scheme::Giai202, Scheme::Gid96,    Scheme::Gdti96,  Scheme::Gdti174,
-                               Scheme::Gsrn96,  Scheme::Gsrnp96,  Scheme::Sgcn96,  Scheme::Cpi96};
+                               Scheme::Gsrn96,  Scheme::Gsrnp96,  Scheme::Sgcn96,  Scheme::Cpi96,
+                               Scheme::AdiVar};
 
 bool isPartition(Coding c) {
     return c == Coding::Partition || c == Coding::PartitionUnpadded || c == Coding::PartitionString;
 }
 
-// The bits of the layout's fields with partition row `row`.
+// The bits of the layout's fields with partition row `row`, at their longest.
 unsigned fieldBits(const Layout& layout, std::size_t row) {
     unsigned bits = 8;
     for (std::size_t i = 0; i < layout.segmentCount; ++i) {
@@ -30,6 +31,8 @@ unsigned fieldBits(const Layout& layout, std::size_t row) {
         if (isPartition(s.coding)) {
             const PartitionRow& r = (*s.table)[row];
             bits += 3 + r.companyBits + r.referenceBits;
+        } else if (s.coding == Coding::SixBitString) {
+            bits += (s.maxChars + 1u) * 6u; // at its longest, with the end marker
         } else {
             bits += s.bits;
         }

@@ -72,6 +72,9 @@ TEST(Gs1Examples, EveryScheme) {
          "urn:epc:id:sgcn:4012345.67890.04711"},
         {"3C74257BF4000B1700003039", "urn:epc:tag:cpi-96:3.0614141.5678.12345",
          "urn:epc:id:cpi:0614141.5678.12345"},
+        // A 5-character CAGE code: a space in front on the tag, none in the URI.
+        {"3B0E0CF5E76C9047759AD00373DC7602E7200000", "urn:epc:tag:adi-var:3.35962.PQ7VZ4.M37GXB92",
+         "urn:epc:id:adi:35962.PQ7VZ4.M37GXB92"},
     };
     for (const Example& e : examples) {
         expectUris(e);
@@ -147,6 +150,28 @@ TEST(Gs1Examples, StringFields) {
     }
 }
 
+// ADI-var: 6-bit characters, each field as long as its end marker says; '#' only at the front of
+// the serial; the filter value 6 bits.
+TEST(Gs1Examples, AdiFields) {
+    const Example examples[] = {
+        // A DoDAAC, no part number, a serial led by '#'.
+        {"3BFD7E316172008C1B71BF200000", "urn:epc:tag:adi-var:63.W81XWH..%23A-1%2F2",
+         "urn:epc:id:adi:W81XWH..%23A-1%2F2"},
+        // The longest part number and serial: 434 bits in 28 words.
+        {"3B020C41083C904104104104104104104104104104104104104104104104004D34D34D34D34D34D34D34D34D3"
+         "4D34D34D34D34D34D300000",
+         "urn:epc:tag:adi-var:0.1ABC2.PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP."
+         "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+         "urn:epc:id:adi:1ABC2.PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.SSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"},
+        // 146 bits in whole bytes instead of words.
+        {"3B0E0CF5E76C9047759AD00373DC7602E72000", "urn:epc:tag:adi-var:3.35962.PQ7VZ4.M37GXB92",
+         "urn:epc:id:adi:35962.PQ7VZ4.M37GXB92"},
+    };
+    for (const Example& e : examples) {
+        expectUris(e);
+    }
+}
+
 // A longer scheme needs its bits, padded to whole bytes or whole words as a tag stores it.
 TEST(Gs1Examples, LongSchemeInBytesOrWords) {
     const std::string words = "3674257BF7194E66F778F9780000000000000000000000000000";
@@ -193,7 +218,7 @@ TEST(Gs1Raw, UndecodableEpcs) {
     };
     const Row rows[] = {
         {"no known header (a TID-like value)", "E28011700000020F3D5C2A83"},
-        {"header of no scheme decoded here (ADI-var)", "3B0000000000000000000000"},
+        {"header of a scheme not decoded here (USDOD-96)", "2F0000000000000000000000"},
         {"partition value 7", "307C00000000000000001A85"},
         {"company prefix of 10^7 in 7 digits", "3076625A03194E4000001A85"},
         {"item reference of 10^6 in 6 digits", "3074257BF7D0900000001A85"},
@@ -215,6 +240,19 @@ TEST(Gs1Raw, UndecodableEpcs) {
         {"string scheme in a 96-bit EPC", "3674257BF7194E4000001A85"},
         {"header alone", "30"},
         {"an odd number of bytes", "3074257BF7"},
+        {"ADI: '#' inside the serial", "3B0E0CF5E76C904770018C200000"},
+        {"ADI: '#' in the part number", "3B0E0CF5E76CA3411DC004200000"},
+        {"ADI: serial of '#' alone", "3B0E0CF5E76C904770230000"},
+        {"ADI: empty serial", "3B0E0CF5E76C90477000"},
+        {"ADI: '-' in the CAGE code", "3B0E0CF5E76B504770010800"},
+        {"ADI: 33-character part number",
+         "3B0E0CF5E76C90410410410410410410410410410410410410410410410410001080"},
+        {"ADI: 31-character serial",
+         "3B0E0CF5E76C900134D34D34D34D34D34D34D34D34D34D34D34D34D34D34D300"},
+        {"ADI: 6-bit value of no character", "3B0E0CF5E76C90477001FC00"},
+        {"ADI: serial without its end marker", "3B0E0CF5E76C90477001083105187209"},
+        {"ADI: a word past its encoding", "3B0E0CF5E76C9047759AD00373DC7602E72000000000"},
+        {"ADI: padding bit set", "3B0E0CF5E76C9047759AD00373DC7602E7200010"},
     };
     for (const Row& row : rows) {
         const auto epc = bytes(row.hex);
