@@ -8,10 +8,10 @@
 // Bytes that are not a valid encoding of a known scheme become the raw URI, for both forms:
 //   urn:epc:raw:96.x3074257BF7194E4000001A85
 // (the bit count, then every bit as upper-case hex). That happens for an unknown header, a
-// partition value with no row, a number too large for its digits, a string field with a
-// character outside the GS1 set or bits after its end, non-zero reserved or padding bits, and a
-// length that does not fit the header. A decoded URI always accounts for every bit it was given;
-// when it cannot, the raw URI does, so nothing is ever guessed or dropped.
+// partition value with no row, a number too large for its digits, a character field with a
+// character outside its set, too many or none, or bits after its end, non-zero reserved or
+// padding bits, and a length that does not fit the header. A decoded URI always accounts for every
+// bit it was given; when it cannot, the raw URI does, so nothing is ever guessed or dropped.
 //
 // Pure functions, safe on any bytes: they read nothing outside the span, throw nothing but
 // std::bad_alloc, and decode() allocates nothing.

@@ -97,6 +97,7 @@ TEST(Gs1Layouts, EveryFieldHasAName) {
             const Coding c = layout->segments[i].coding;
             fields += isPartition(c) ? 2 : c == Coding::Filter || c == Coding::Reserved ? 0 : 1;
         }
+        EXPECT_LE(fields, layout->fieldNames.size()) << layout->tagName;
         for (std::size_t i = 0; i < layout->fieldNames.size(); ++i) {
             EXPECT_EQ(layout->fieldNames[i].empty(), i >= fields) << layout->tagName << " " << i;
         }
