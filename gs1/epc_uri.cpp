@@ -186,16 +186,19 @@ bool readSixBitString(BitReader& bits, const Segment& segment, FieldText& out) {
     return count - (hash ? 1u : 0u) >= segment.minChars;
 }
 
-// Six characters, letters and digits; a leading space makes it a 5-character CAGE code.
-bool readCage(BitReader& bits, FieldText& out) {
-    constexpr std::uint64_t kSpace = 32;
+// Six characters, letters and digits; a leading space makes it a 5-character CAGE code. The
+// space is 0x20 in both the 6-bit and the 8-bit characters.
+bool readCage(BitReader& bits, unsigned fieldBits, FieldText& out) {
+    constexpr std::uint64_t kSpace = 0x20;
+    const unsigned charBits = fieldBits / 6;
     for (int i = 0; i < 6; ++i) {
-        const std::uint64_t value = bits.read(6);
+        const std::uint64_t value = bits.read(charBits);
         if (i == 0 && value == kSpace) {
             continue;
         }
-        const char c = sixBitCharacter(value);
-        if (c == 0 || c == '#' || c == '-' || c == '/') {
+        const char c = charBits == 6 ? sixBitCharacter(value) : static_cast<char>(value);
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum || (charBits != 6 && value > 0x7F)) {
             return false;
         }
         out.append({&c, 1});
@@ -259,7 +262,7 @@ bool readSegment(BitReader& bits, const Segment& segment, DecodedEpc& epc) {
     case Coding::Reserved:
         return bits.zeros(segment.bits);
     case Coding::Cage:
-        return readCage(bits, epc.fields[epc.fieldCount++]);
+        return readCage(bits, segment.bits, epc.fields[epc.fieldCount++]);
     case Coding::SixBitString:
         return readSixBitString(bits, segment, epc.fields[epc.fieldCount++]);
     }

@@ -45,6 +45,7 @@ enum class Scheme : std::uint8_t {
     Sgcn96,
     Cpi96,
     AdiVar,
+    Usdod96,
 };
 
 // One identity field as the URI shows it before escaping: digits (zero-padded to their count

@@ -98,12 +98,16 @@ constexpr Names kGid{"generalManagerNumber", "objectClass", "serial"};
 constexpr Names kSgcn{"companyPrefix", "couponReference", "serial"};
 constexpr Names kCpi{"companyPrefix", "componentPartReference", "serial"};
 constexpr Names kAdi{"cageOrDodaac", "partNumber", "serial"};
+constexpr Names kUsdod{"cageOrDodaac", "serial"};
 
 // ADI-var: at most 32 characters of part number and 30 of serial, each with its end marker.
 constexpr Segment kAdiFilter{Coding::Filter, 6};
 constexpr Segment kAdiCage{Coding::Cage, 36};
 constexpr Segment kAdiPartNumber{Coding::SixBitString, 0, 32, nullptr, 0, false};
 constexpr Segment kAdiSerial{Coding::SixBitString, 0, 30, nullptr, 1, true};
+// USDOD-96: a 4-bit filter, the CAGE code or DoDAAC in 8-bit characters.
+constexpr Segment kUsdodFilter{Coding::Filter, 4};
+constexpr Segment kUsdodCage{Coding::Cage, 48};
 constexpr std::uint16_t kAdiMostBits = 8 + 6 + 36 + (32 + 1) * 6 + (30 + 1) * 6;
 
 // clang-format off
@@ -143,6 +147,8 @@ constexpr Layout kLayouts[] = {
      {filter3, {Coding::PartitionUnpadded, 0, 0, &kCpi96Table}, integer(31)}, 3},
     {Scheme::AdiVar,   0x3B, kAdiMostBits, true, "adi", "adi-var", kAdi,
      {kAdiFilter, kAdiCage, kAdiPartNumber, kAdiSerial}, 4},
+    {Scheme::Usdod96,  0x2F,  96, false, "usdod", "usdod-96",  kUsdod,
+     {kUsdodFilter, kUsdodCage, integer(36)}, 3},
 };
 // clang-format on
 

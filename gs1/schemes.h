@@ -39,7 +39,8 @@ enum class Coding : std::uint8_t {
     NumericString,
     // Bits the scheme leaves unused: zero.
     Reserved,
-    // A CAGE code or DoDAAC in six 6-bit characters, a 5-character CAGE code led by a space.
+    // A CAGE code or DoDAAC in six characters of bits/6 bits each (6-bit or ISO 646), a
+    // 5-character CAGE code led by a space.
     Cage,
     // 6-bit characters up to an all-zero one, between minChars and maxChars of them; with
     // leadingHash the first may be '#', which the count leaves out.

@@ -102,12 +102,16 @@ std::vector<std::uint8_t> randomEpc(const Layout& layout, std::mt19937_64& rng) 
         case Coding::Reserved:
             w.put(0, s.bits);
             break;
-        case Coding::Cage:
-            w.put(0x20, 6);
+        case Coding::Cage: {
+            // A 5-character CAGE code after a space, in 6-bit or 8-bit characters.
+            const unsigned charBits = s.bits / 6u;
+            w.put(0x20, charBits);
             for (int c = 0; c < 5; ++c) {
-                w.put(static_cast<std::uint64_t>('A' + below(rng, 26)) & 0x3F, 6);
+                w.put(static_cast<std::uint64_t>('A' + below(rng, 26)) & ((1u << charBits) - 1),
+                      charBits);
             }
             break;
+        }
         case Coding::SixBitString:
             for (std::uint64_t c = 1 + below(rng, s.maxChars); c > 0; --c) {
                 w.put(static_cast<std::uint64_t>('0' + below(rng, 10)) & 0x3F, 6);
@@ -123,7 +127,7 @@ std::vector<std::uint8_t> randomEpc(const Layout& layout, std::mt19937_64& rng) 
 }
 
 std::vector<std::vector<std::uint8_t>> makeMix(std::mt19937_64& rng) {
-    // Share of each kind in percent; the rest (7 %) raw: tags with no GS1 encoding, which
+    // Share of each kind in percent; the rest (6 %) raw: tags with no GS1 encoding, which
     // commonly start E2 like a TID, and a few GS1 headers with broken fields.
     struct Share {
         Scheme scheme;
@@ -132,7 +136,7 @@ std::vector<std::vector<std::uint8_t>> makeMix(std::mt19937_64& rng) {
     const Share shares[] = {{Scheme::Sgtin96, 70}, {Scheme::Sscc96, 6},  {Scheme::Sgtin198, 4},
                             {Scheme::Sgln96, 3},   {Scheme::Grai96, 3},  {Scheme::Giai96, 2},
                             {Scheme::Gid96, 2},    {Scheme::Giai202, 1}, {Scheme::Grai170, 1},
-                            {Scheme::AdiVar, 1}};
+                            {Scheme::AdiVar, 1},   {Scheme::Usdod96, 1}};
     std::vector<std::vector<std::uint8_t>> epcs;
     epcs.reserve(kEpcs);
     for (std::size_t i = 0; i < kEpcs; ++i) {

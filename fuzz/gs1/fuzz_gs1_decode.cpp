@@ -137,11 +137,14 @@ std::vector<std::uint8_t> encode(const Layout& layout, const DecodedEpc& d) {
         case Coding::Cage: {
             const std::string_view code = d.field(field++);
             require(code.size() == 5 || code.size() == 6);
+            // 6-bit characters are ISO 646 less the top bits; the space is 0x20 in both.
+            const unsigned charBits = s.bits / 6u;
+            const unsigned mask = (1u << charBits) - 1;
             if (code.size() == 5) {
-                w.put(0x20, 6);
+                w.put(0x20, charBits);
             }
             for (const char c : code) {
-                w.put(static_cast<unsigned char>(c) & 0x3Fu, 6);
+                w.put(static_cast<unsigned char>(c) & mask, charBits);
             }
             break;
         }

@@ -17,7 +17,7 @@ constexpr Scheme kSchemes[] = {Scheme::Sgtin96, Scheme::Sgtin198, Scheme::Sscc96
                                Scheme::Sgln195, Scheme::Grai96,   Scheme::Grai170, Scheme::Giai96,
                                Scheme::Giai202, Scheme::Gid96,    Scheme::Gdti96,  Scheme::Gdti174,
                                Scheme::Gsrn96,  Scheme::Gsrnp96,  Scheme::Sgcn96,  Scheme::Cpi96,
-                               Scheme::AdiVar};
+                               Scheme::AdiVar,  Scheme::Usdod96};
 
 bool isPartition(Coding c) {
     return c == Coding::Partition || c == Coding::PartitionUnpadded || c == Coding::PartitionString;

@@ -75,6 +75,11 @@ TEST(Gs1Examples, EveryScheme) {
         // A 5-character CAGE code: a space in front on the tag, none in the URI.
         {"3B0E0CF5E76C9047759AD00373DC7602E7200000", "urn:epc:tag:adi-var:3.35962.PQ7VZ4.M37GXB92",
          "urn:epc:id:adi:35962.PQ7VZ4.M37GXB92"},
+        // 8-bit characters here, the 5-character CAGE code again after a space; filter 4 bits.
+        {"2F32032533139342DFDC1C35", "urn:epc:tag:usdod-96:3.2S194.12345678901",
+         "urn:epc:id:usdod:2S194.12345678901"},
+        {"2FF573831585748000000000", "urn:epc:tag:usdod-96:15.W81XWH.0",
+         "urn:epc:id:usdod:W81XWH.0"},
     };
     for (const Example& e : examples) {
         expectUris(e);
@@ -218,7 +223,7 @@ TEST(Gs1Raw, UndecodableEpcs) {
     };
     const Row rows[] = {
         {"no known header (a TID-like value)", "E28011700000020F3D5C2A83"},
-        {"header of a scheme not decoded here (USDOD-96)", "2F0000000000000000000000"},
+        {"header of a scheme not decoded here (CPI-var)", "3D0000000000000000000000"},
         {"partition value 7", "307C00000000000000001A85"},
         {"company prefix of 10^7 in 7 digits", "3076625A03194E4000001A85"},
         {"item reference of 10^6 in 6 digits", "3074257BF7D0900000001A85"},
@@ -253,6 +258,9 @@ TEST(Gs1Raw, UndecodableEpcs) {
         {"ADI: serial without its end marker", "3B0E0CF5E76C90477001083105187209"},
         {"ADI: a word past its encoding", "3B0E0CF5E76C9047759AD00373DC7602E72000000000"},
         {"ADI: padding bit set", "3B0E0CF5E76C9047759AD00373DC7602E7200010"},
+        {"USDOD: lower-case letter in the CAGE code", "2F3203273313934000000001"},
+        {"USDOD: '-' in the CAGE code", "2F32032532D3934000000001"},
+        {"USDOD: space other than in front", "2F3325331393420000000001"},
     };
     for (const Row& row : rows) {
         const auto epc = bytes(row.hex);
