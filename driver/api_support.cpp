@@ -1,5 +1,6 @@
 #include "driver/api_support.h"
 
+#include "driver/connect_mark.h"
 #include "protocol/hex.h"
 #include "protocol/reader_params.h"
 
@@ -15,7 +16,8 @@ std::int32_t refuse(std::string why) {
 }
 
 Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
-               std::span<const std::uint8_t> data, std::size_t okDataLength) {
+               std::span<const std::uint8_t> data, std::size_t okDataLength,
+               std::span<const std::uint8_t> echo) {
     using namespace proto::status;
     Answer a;
     if (comAdr == nullptr) {
@@ -27,6 +29,7 @@ Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
     req.cmd = cmd;
     req.data = data;
     req.largestReplyData = std::max<std::size_t>(okDataLength, 1);
+    req.echo = echo;
     Exchange x = port.exchange(req);
     if (x.result != 0) {
         setLastError(std::move(x.detail));
@@ -53,9 +56,11 @@ Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
 }
 
 std::int32_t probeReader(ReaderPort& port, std::uint8_t* comAdr) {
-    const Answer a = command(port, comAdr, proto::Cmd::GetInfo, {}, proto::ReaderInfo::kSize);
+    const proto::ConnectMark mark = newConnectMark();
+    const Answer a = command(port, comAdr, proto::Cmd::Connect, mark.bytes,
+                             proto::ConnectReply::kSize, mark.bytes);
     if (a.result == proto::status::Ok) {
-        port.setScanTime(proto::ReaderInfo::decode(a.frame.data)->scanTime);
+        port.setScanTime(proto::ConnectReply::decode(a.frame.data)->info.scanTime);
     }
     return a.result;
 }

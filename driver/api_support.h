@@ -57,15 +57,19 @@ struct Answer {
     proto::Frame frame;
 };
 
-// Asks the reader for its information, which proves that one answers at the port's rate, and
-// learns its scan time. On an answer the reader's address goes to *comAdr.
+// The first request on a new line: Connect with a fresh mark. Its answer proves that a reader
+// answers at the port's rate, tells its scan time, and ends everything an earlier connection
+// left on the line: from here on, every answer belongs to a request of this connection. On an
+// answer the reader's address goes to *comAdr.
 std::int32_t probeReader(ReaderPort& port, std::uint8_t* comAdr);
 
 // One request with a single-frame answer. On an answer the reader's address goes to *comAdr.
 // result: the reader's status with exactly the DATA the protocol gives that status
-// (proto::replyDataLength, okDataLength for 0x00), or the driver's code.
+// (proto::replyDataLength, okDataLength for 0x00), or the driver's code. With echo, only an
+// answer whose DATA starts with those bytes is taken.
 Answer command(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
-               std::span<const std::uint8_t> data, std::size_t okDataLength);
+               std::span<const std::uint8_t> data, std::size_t okDataLength,
+               std::span<const std::uint8_t> echo = {});
 
 // The result of a tag command: a tag error's code goes to *errorCode, which is otherwise left
 // as the caller set it.

@@ -4,6 +4,7 @@
 #include "driver/trace.h"
 #include "protocol/hex.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vq::drv {
@@ -13,6 +14,10 @@ namespace {
 // An answer that never ends (a reader stuck sending MoreData) is cut off here; a full
 // 5001-byte inventory needs about two dozen frames.
 constexpr std::size_t kMaxFramesPerAnswer = 1024;
+
+bool startsWith(std::span<const std::uint8_t> data, std::span<const std::uint8_t> prefix) {
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
 
 } // namespace
 
@@ -81,11 +86,17 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
     proto::FrameParser parser(proto::Direction::Reply);
     std::array<std::uint8_t, 512> buf{};
     std::size_t framesTaken = 0;
+    std::size_t otherMarks = 0;
     FrameProblem problem;
     for (;;) {
         while (auto frame = parser.next()) {
             if (trace.on()) {
                 trace.frame(com_, *frame);
+            }
+            if (!req.echo.empty() && frame->seq == seq && frame->cmd == cmd &&
+                !startsWith(frame->data, req.echo)) {
+                ++otherMarks; // the same SEQ and CMD from an earlier connection: not this answer
+                continue;
             }
             if (frame->seq != seq || frame->cmd != cmd) {
                 // A late answer to an earlier request; once it has ended, its number is free.
@@ -135,6 +146,10 @@ Exchange ReaderPort::exchange(const RequestSpec& req, const FrameCheck& onFrame)
                              ? "no answer to command " + proto::hexByte(cmd) + " on " + device() +
                                    " at " + std::to_string(bitsPerSecond()) + " bit/s"
                              : r.detail;
+            if (otherMarks > 0) {
+                out.detail += "; " + std::to_string(otherMarks) +
+                              " answer(s) without this connection's mark were skipped";
+            }
             noticeLoss(r, out.detail);
         }
         if (trace.on()) {

@@ -30,6 +30,9 @@ struct RequestSpec {
     ReplyShape shape = ReplyShape::Single;
     std::size_t largestReplyData = 0;             // bounds the wait for each frame
     std::chrono::microseconds firstFrameExtra{0}; // e.g. the inventory scan time
+    // The DATA of the answer starts with these bytes (Connect's mark); a frame with the
+    // request's SEQ and CMD but not these bytes answers an earlier connection and is skipped.
+    std::span<const std::uint8_t> echo;
 };
 
 // What is wrong with one frame of an answer; result 0 when nothing is.

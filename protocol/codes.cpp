@@ -16,6 +16,8 @@ const char* commandName(std::uint8_t cmd) {
         return "SetBaud";
     case Cmd::SetScanTime:
         return "SetScanTime";
+    case Cmd::Connect:
+        return "Connect";
     case Cmd::G2Inventory:
         return "G2Inventory";
     case Cmd::G2Read:

@@ -15,6 +15,8 @@ enum class Cmd : std::uint8_t {
     SetFrequency = 0x13,
     SetBaud = 0x14,
     SetScanTime = 0x15,
+    // The first request of every connection: no answer to an earlier request follows its reply.
+    Connect = 0x16,
     // EPC Class-1 Generation-2
     G2Inventory = 0x20,
     G2Read = 0x21,

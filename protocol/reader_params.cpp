@@ -2,6 +2,8 @@
 
 #include "protocol/byte_cursor.h"
 
+#include <algorithm>
+
 namespace vq::proto {
 
 FrequencyRange decodeFrequency(FrequencyBytes bytes) {
@@ -49,6 +51,27 @@ std::optional<ReaderInfo> ReaderInfo::decode(std::span<const std::uint8_t> data)
         return std::nullopt;
     }
     return info;
+}
+
+std::vector<std::uint8_t> ConnectReply::encode() const {
+    std::vector<std::uint8_t> out(mark.bytes.begin(), mark.bytes.end());
+    const auto record = info.encode();
+    out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+std::optional<ConnectReply> ConnectReply::decode(std::span<const std::uint8_t> data) {
+    if (data.size() != kSize) {
+        return std::nullopt;
+    }
+    ConnectReply reply;
+    std::copy_n(data.begin(), ConnectMark::kSize, reply.mark.bytes.begin());
+    const auto info = ReaderInfo::decode(data.subspan(ConnectMark::kSize));
+    if (!info) {
+        return std::nullopt;
+    }
+    reply.info = *info;
+    return reply;
 }
 
 } // namespace vq::proto

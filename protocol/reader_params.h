@@ -2,6 +2,7 @@
 // byte pair with its band table, and the limits of every parameter a host may write.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,6 +76,25 @@ struct ReaderInfo {
     std::vector<std::uint8_t> encode() const;
     static std::optional<ReaderInfo> decode(std::span<const std::uint8_t> data);
     bool operator==(const ReaderInfo&) const = default;
+};
+
+// Connect opens a connection on the line. The host sends a connection mark it has never used
+// before; the reader answers with the mark and its information record, and sends nothing of any
+// earlier request after that answer. So the host, taking only the answer with its own mark,
+// knows that every later answer belongs to a request of this connection.
+struct ConnectMark {
+    static constexpr std::size_t kSize = 8;
+    std::array<std::uint8_t, kSize> bytes{};
+    bool operator==(const ConnectMark&) const = default;
+};
+
+struct ConnectReply {
+    ConnectMark mark;
+    ReaderInfo info;
+
+    static constexpr std::size_t kSize = ConnectMark::kSize + ReaderInfo::kSize;
+    std::vector<std::uint8_t> encode() const;
+    static std::optional<ConnectReply> decode(std::span<const std::uint8_t> data);
 };
 
 } // namespace vq::proto

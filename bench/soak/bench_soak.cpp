@@ -10,6 +10,7 @@
 #include "sim_process.h"
 #include "vq_uhf_ext.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +87,65 @@ struct Tally {
 
 // One operation: returns the result; sets bad when a success carried other data than the truth.
 using Op = std::function<std::int32_t(bool& bad)>;
+
+// Opens the port, reads one word of a tag's TID at a random address, closes; cycles times, each
+// in this process or each in a child process. A success with another word than the tag's at
+// that address is a stale answer.
+Tally connectionPerRead(const Field& field, int com, long cycles, unsigned seed, bool fork) {
+    std::mt19937 random(seed);
+    Tally tally;
+    for (long n = 0; n < cycles; ++n) {
+        const std::size_t tag = random() % field.tids.size();
+        const auto wordPtr = static_cast<std::uint8_t>(random() % (field.tids[tag].size() / 2));
+        auto oneRead = [&]() -> std::pair<std::int32_t, bool> {
+            std::uint8_t adr = 0xFF;
+            std::int32_t h = -1;
+            std::int32_t r = OpenComPort(com, &adr, 5, &h);
+            if (r != 0) {
+                return {r, false};
+            }
+            Bytes epc = field.epcs[tag];
+            std::array<std::uint8_t, 4> pwd{};
+            std::uint8_t word[2] = {};
+            std::int32_t err = -1;
+            r = ReadCard_G2(&adr, epc.data(), 2, wordPtr, 1, pwd.data(), 0, 0, 0, word, 62, &err,
+                            h);
+            CloseSpecComPort(h);
+            const bool stale = r == 0 && (word[0] != field.tids[tag][2 * wordPtr] ||
+                                          word[1] != field.tids[tag][2 * wordPtr + 1]);
+            return {r, stale};
+        };
+        if (!fork) {
+            const auto [r, stale] = oneRead();
+            ++tally.results[r];
+            tally.silent += stale ? 1 : 0;
+            continue;
+        }
+        // The child reports its result and whether the answer was stale through a pipe.
+        int report[2];
+        if (::pipe(report) != 0) {
+            ++tally.results[-1];
+            continue;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto [r, stale] = oneRead();
+            const std::int32_t out[2] = {r, stale ? 1 : 0};
+            (void)!::write(report[1], out, sizeof out);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::int32_t in[2] = {-1, 0};
+        if (::read(report[0], in, sizeof in) != static_cast<ssize_t>(sizeof in)) {
+            in[0] = -1; // the child died without a word
+        }
+        ::close(report[0]);
+        ::waitpid(child, nullptr, 0);
+        ++tally.results[in[0]];
+        tally.silent += in[1];
+    }
+    return tally;
+}
 
 int run(long calls, double faultRate, unsigned seed) {
     const Field field = makeField();
@@ -232,6 +293,12 @@ int run(long calls, double faultRate, unsigned seed) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     CloseSpecComPort(h);
 
+    // A connection per read, in this process and in a process of its own: the first read of
+    // every connection goes out with the same SEQ and command, so a late answer of the one
+    // before would match it but for Connect.
+    const Tally inProcess = connectionPerRead(field, sim.com(), calls / 4, seed, false);
+    const Tally perProcess = connectionPerRead(field, sim.com(), calls / 20, seed + 1, true);
+
     long silent = 0;
     std::printf("%ld calls at fault rate %.2f (seed %u), %.1f s\n", calls, faultRate, seed,
                 seconds);
@@ -242,6 +309,15 @@ int run(long calls, double faultRate, unsigned seed) {
         }
         std::printf("  silent: %ld\n", t.silent);
         silent += t.silent;
+    }
+    for (const auto& [name, t] : {std::pair{"open, ReadCard_G2 (TID word), close", &inProcess},
+                                  std::pair{"  the same, one process each", &perProcess}}) {
+        std::printf("  %-36s", name);
+        for (const auto& [code, count] : t->results) {
+            std::printf(" 0x%02X:%ld", code, count);
+        }
+        std::printf("  stale: %ld\n", t->silent);
+        silent += t->silent;
     }
     std::printf("  silent corruptions: %ld (goal 0)\n", silent);
     return silent == 0 ? 0 : 1;

@@ -1,6 +1,8 @@
-// Reader configuration: GetInfo and the five Set commands.
+// Reader configuration: Connect, GetInfo and the five Set commands.
 #include "protocol/reader_params.h"
 #include "sim/model/commands.h"
+
+#include <algorithm>
 
 namespace vq::sim {
 
@@ -36,6 +38,16 @@ std::optional<Answer> configCommand(Cmd cmd, std::span<const std::uint8_t> data,
             return lengthWrong();
         }
         return Answer{st::Ok, params.info().encode()};
+    case Cmd::Connect: {
+        // The line's side of Connect (no earlier answer after this one) is the server's.
+        if (data.size() != proto::ConnectMark::kSize) {
+            return lengthWrong();
+        }
+        proto::ConnectReply reply;
+        std::copy(data.begin(), data.end(), reply.mark.bytes.begin());
+        reply.info = params.info();
+        return Answer{st::Ok, reply.encode()};
+    }
     case Cmd::SetAddress:
         return setByte(data, params.address,
                        [](std::uint8_t v) { return v <= proto::kMaxAddress; });

@@ -162,6 +162,9 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
     if (frames.empty()) {
         return;
     }
+    if (request.cmd == static_cast<std::uint8_t>(proto::Cmd::Connect)) {
+        dropUnsentAnswers(now);
+    }
     std::optional<std::uint8_t> baudAfter;
     if (request.cmd == static_cast<std::uint8_t>(proto::Cmd::SetBaud) &&
         frames.back().status == proto::status::Ok) {
@@ -200,6 +203,23 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
     if (fault.kind != FaultKind::Delay) {
         lineFree_ = std::max(lineFree_, due);
     }
+}
+
+void PtyServer::dropUnsentAnswers(Clock::time_point now) {
+    // The frame on its way out finishes; nothing else of an earlier request goes out. A baud
+    // switch stays due: the reader changed its rate when it answered, whether or not the
+    // answer is sent.
+    std::optional<std::uint8_t> baudAfter;
+    for (const auto& [due, outgoing] : queue_) {
+        if (outgoing.baudAfter) {
+            baudAfter = outgoing.baudAfter;
+        }
+    }
+    queue_.clear();
+    if (baudAfter) {
+        queue_.emplace(now, Outgoing{{}, baudAfter});
+    }
+    lineFree_ = now;
 }
 
 bool PtyServer::writeDue(Clock::time_point now, std::string* error) {

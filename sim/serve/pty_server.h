@@ -49,6 +49,8 @@ private:
 
     bool readRequests(Clock::time_point now, std::string* error);
     void answer(const proto::Frame& request, Clock::time_point now);
+    // Connect's promise: no answer to an earlier request follows Connect's own.
+    void dropUnsentAnswers(Clock::time_point now);
     bool lineAtServingSpeed() const;
     bool writeDue(Clock::time_point now, std::string* error);
     std::optional<Clock::time_point> nextDeadline() const;

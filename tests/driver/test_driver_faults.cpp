@@ -3,6 +3,7 @@
 #include "UHFReader_DLL_Head.h"
 #include "api_calls.h"
 #include "driver_fixtures.h"
+#include "protocol/messages.h"
 #include "vq_uhf_ext.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/fsuid.h>
@@ -20,6 +22,8 @@
 #include <unistd.h>
 
 using vq::proto::Frame;
+using vq::test::connectReply;
+using vq::test::infoReply;
 using vq::test::lastError;
 using vq::test::ScriptedAnswer;
 using vq::test::ScriptedPort;
@@ -67,8 +71,9 @@ TEST_F(ScriptedPort, OpeningProbesWithBroadcastAndLearnsTheAddress) {
     start([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
     const auto reqs = reader_->requests();
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].cmd, 0x10);
+    EXPECT_EQ(reqs[0].cmd, static_cast<std::uint8_t>(vq::proto::Cmd::Connect));
     EXPECT_EQ(reqs[0].address, 0xFF);
+    EXPECT_EQ(reqs[0].data.size(), 8u) << "the connection mark";
     EXPECT_EQ(reader_->clientBitsPerSecond(), 57600u);
 }
 
@@ -391,7 +396,7 @@ TEST_F(ScriptedPort, CallsFromSeveralThreadsDoNotInterleave) {
 }
 
 TEST(DriverPermissions, DeniedOpenNamesTheDialoutFix) {
-    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{infoReply(req)}}; });
     std::uint8_t adr = 0xFF;
     std::int32_t handle = 0;
     std::int32_t r = -1;
@@ -422,7 +427,7 @@ TEST(DriverPorts, ClosingLeavesTheDeviceOpenableForOrdinaryUsers) {
     // The exclusive flag lives in the terminal, not in the descriptor: on a pty whose other end
     // stays open it would outlast the close and keep every ordinary user out, the driver's own
     // re-open included.
-    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{infoReply(req)}}; });
     std::uint8_t adr = 0xFF;
     std::int32_t handle = 0;
     ASSERT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
@@ -477,7 +482,7 @@ TEST_F(ScriptedPort, AnswerHeldBackAcrossTheSequenceWrapIsNeverTaken) {
 
 TEST(DriverPorts, AKilledHolderLeavesThePortOpenableForOrdinaryUsers) {
     // A holder that is killed never closes; what it held must still be freed with it.
-    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{reply(req, 0, kInfo)}}; });
+    ScriptedReader reader([](const Frame& req) { return ScriptedAnswer{{infoReply(req)}}; });
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
@@ -520,6 +525,110 @@ TEST(DriverPorts, AKilledHolderLeavesThePortOpenableForOrdinaryUsers) {
     std::int32_t handle = 0;
     EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
     CloseSpecComPort(handle);
+}
+
+// A reader whose every G2Read answers with the word address it was asked for, twice over, so
+// that an answer to another read shows. It holds back its answer to the first read of the
+// first connection and sends it, together with that connection's own Connect answer, as late
+// as the protocol lets it: just before it answers the next Connect.
+class LateAcrossConnections {
+public:
+    ScriptedAnswer operator()(const Frame& req) {
+        std::lock_guard lock(mutex_);
+        if (req.cmd == static_cast<std::uint8_t>(vq::proto::Cmd::Connect)) {
+            std::vector<Bytes> out = std::move(late_);
+            late_.clear();
+            // The earlier connection's Connect answer with its own mark but this one's SEQ
+            // and command: the mark alone tells them apart.
+            if (earlierConnect_) {
+                Frame stale = *earlierConnect_;
+                stale.seq = req.seq;
+                out.push_back(connectReply(stale, {9, 9, 9, 9, 9, 9, 9, 9}, 0x07));
+            }
+            earlierConnect_ = req;
+            out.push_back(connectReply(req));
+            return {out};
+        }
+        if (req.cmd == static_cast<std::uint8_t>(vq::proto::Cmd::G2Read)) {
+            const std::uint8_t wordPtr = vq::proto::G2WordsRequest::decode(req.data)->wordPtr;
+            Bytes words{wordPtr, wordPtr};
+            if (!heldOne_) {
+                heldOne_ = true;
+                late_.push_back(reply(req, 0, words));
+                return {};
+            }
+            return {{reply(req, 0, words)}};
+        }
+        return {{reply(req, 0xFE)}};
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Bytes> late_;
+    std::optional<Frame> earlierConnect_;
+    bool heldOne_ = false;
+};
+
+// Reads one word of TID memory at wordPtr; the word read, or -1 on a failure.
+int readWord(std::int32_t handle, std::uint8_t wordPtr) {
+    std::uint8_t adr = kAddress, epc[12] = {0x30}, pwd[4] = {}, data[2] = {};
+    std::int32_t err = -1;
+    if (ReadCard_G2(&adr, epc, 2, wordPtr, 1, pwd, 0, 0, 0, data, 12, &err, handle) != 0) {
+        return -1;
+    }
+    return data[0] << 8 | data[1];
+}
+
+TEST(DriverConnections, ALateAnswerOfAnEarlierConnectionIsNeverTaken) {
+    // The SEQ numbers of every connection start alike, so the late answer carries the SEQ and
+    // command of the new connection's first read; only Connect's mark sets them apart.
+    for (const bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "the earlier connection was another process's"
+                                  : "the earlier connection was a closed handle");
+        auto script = std::make_shared<LateAcrossConnections>();
+        ScriptedReader reader([script](const Frame& req) { return (*script)(req); });
+        auto firstConnection = [&reader] {
+            std::uint8_t adr = 0xFF;
+            std::int32_t handle = -1;
+            const bool ok = OpenComPort(reader.com(), &adr, 5, &handle) == 0 &&
+                            readWord(handle, 4) == -1; // held back: no answer in time
+            CloseSpecComPort(handle);
+            return ok;
+        };
+        if (otherProcess) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::_exit(firstConnection() ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            ASSERT_TRUE(firstConnection()) << lastError();
+        }
+
+        std::uint8_t adr = 0xFF;
+        std::int32_t handle = -1;
+        ASSERT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0) << lastError();
+        EXPECT_EQ(adr, kAddress) << "the address from this connection's Connect answer";
+        EXPECT_EQ(readWord(handle, 1), 0x0101) << "the late answer to word 4 was taken";
+        EXPECT_EQ(readWord(handle, 2), 0x0202);
+        CloseSpecComPort(handle);
+    }
+}
+
+TEST(DriverConnections, AConnectAnswerWithAnotherMarkIsNoAnswer) {
+    ScriptedReader reader([](const Frame& req) {
+        Frame other = req;
+        other.data = Bytes(8, 0x5A);
+        return ScriptedAnswer{{connectReply(other)}};
+    });
+    std::uint8_t adr = 0xFF;
+    std::int32_t handle = -1;
+    EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0x30);
+    EXPECT_EQ(handle, -1);
+    EXPECT_NE(lastError().find("without this connection's mark"), std::string::npos) << lastError();
 }
 
 TEST_F(ScriptedPort, MissingArgumentsAreRefusedBeforeAnythingIsSent) {

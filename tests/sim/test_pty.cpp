@@ -229,6 +229,36 @@ TEST(SimExecutable, SwitchesBaudOnlyAfterTheSetBaudReply) {
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+TEST(SimExecutable, NoAnswerOfAnEarlierRequestFollowsTheAnswerToConnect) {
+    // 200 tags at 9600 bit/s: the inventory's frames take seconds to leave, so most of them
+    // are still waiting when Connect comes.
+    SimProcess sim({"--tags", "200", "--seed", "3", "--baud", "0", "--line-rate"});
+    ASSERT_GT(sim.com(), 0) << "banner: " << sim.banner();
+    Client client(sim.ptyPath());
+    ASSERT_TRUE(client.ok());
+    client.setSpeed(B9600);
+    client.send(1, Cmd::G2Inventory);
+    const auto first = client.receive();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(first->status, vq::proto::status::MoreData);
+
+    const Bytes mark = {1, 2, 3, 4, 5, 6, 7, 8};
+    client.send(2, Cmd::Connect, mark);
+    std::vector<vq::proto::Frame> after;
+    while (auto frame = client.receive(kSilence)) {
+        after.push_back(*frame);
+    }
+    ASSERT_FALSE(after.empty());
+    ASSERT_LE(after.size(), 2u) << "at most the frame on its way out, then Connect's answer";
+    const auto& connect = after.back();
+    EXPECT_EQ(connect.seq, 2);
+    EXPECT_EQ(connect.cmd, static_cast<std::uint8_t>(Cmd::Connect));
+    EXPECT_EQ(connect.status, vq::proto::status::Ok);
+    ASSERT_EQ(connect.data.size(), 16u);
+    EXPECT_EQ(Bytes(connect.data.begin(), connect.data.begin() + 8), mark);
+    EXPECT_EQ(connect.data[15], 30) << "the information record follows the mark";
+}
+
 TEST(SimExecutable, BadScenarioExitsWithStatusTwoAndNoRegistration) {
     char dir[] = "/tmp/vq-sim-bad-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"BaudCode7", Cmd::SetBaud, {7}, st::ParameterError, kDefaultInfo},
         SetCase{"AddressBroadcast", Cmd::SetAddress, {0xFF}, st::ParameterError, kDefaultInfo},
         SetCase{"AddressNoData", Cmd::SetAddress, {}, st::CommandLengthWrong, kDefaultInfo},
-        SetCase{"GetInfoWithData", Cmd::GetInfo, {0}, st::CommandLengthWrong, kDefaultInfo}),
+        SetCase{"GetInfoWithData", Cmd::GetInfo, {0}, st::CommandLengthWrong, kDefaultInfo},
+        SetCase{"ConnectWithoutMark", Cmd::Connect, {}, st::CommandLengthWrong, kDefaultInfo}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReaderConfig, SetBaudKeepsEveryRateCode) {
@@ -121,7 +122,7 @@ TEST(ReaderConfig, OtherReadersRequestsGetNoAnswerAtAll) {
 
 TEST(ReaderConfig, UnknownCommandsAreIllegal) {
     Reader reader;
-    for (std::uint8_t cmd : {0x00, 0x16, 0x1F, 0x2F, 0x30, 0x3F, 0x46, 0x99, 0xFF}) {
+    for (std::uint8_t cmd : {0x00, 0x17, 0x1F, 0x2F, 0x30, 0x3F, 0x46, 0x99, 0xFF}) {
         const auto reply = single(reader, {proto::Direction::Request, 0xFF, 1, cmd, 0, {1, 2}});
         EXPECT_EQ(reply.cmd, cmd);
         EXPECT_EQ(reply.status, st::IllegalCommand) << "cmd " << int(cmd);

@@ -34,8 +34,8 @@ void SimTest::TearDown() {
 void ScriptedPort::start(std::function<ScriptedAnswer(const proto::Frame&)> answer) {
     answer_ = std::move(answer);
     reader_ = std::make_unique<ScriptedReader>([this](const proto::Frame& req) -> ScriptedAnswer {
-        if (req.cmd == 0x10 && !probed_.exchange(true)) {
-            return {{scriptedReply(req, 0x00, kScriptedInfo)}};
+        if (req.cmd == static_cast<std::uint8_t>(proto::Cmd::Connect)) {
+            return {{connectReply(req)}};
         }
         return answer_(req);
     });

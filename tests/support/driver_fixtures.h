@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UHFReader_DLL_Head.h"
+#include "protocol/codes.h"
 #include "scripted_reader.h"
 #include "sim_process.h"
 #include "vq_uhf_ext.h"
@@ -45,9 +46,22 @@ inline const Bytes kScriptedInfo = {3, 1, 8, 3, 0x3E, 0x00, 13, 30};
 inline Bytes scriptedReply(const proto::Frame& req, std::uint8_t status, Bytes data = {}) {
     return ScriptedReader::reply(req, status, std::move(data), kScriptedAddress);
 }
+// Connect's answer: the request's mark, then the information record.
+inline Bytes connectReply(const proto::Frame& req, const Bytes& info = kScriptedInfo,
+                          std::uint8_t address = kScriptedAddress) {
+    Bytes data = req.data;
+    data.insert(data.end(), info.begin(), info.end());
+    return ScriptedReader::reply(req, 0x00, std::move(data), address);
+}
+// The answer of a healthy reader to Connect or GetInfo.
+inline Bytes infoReply(const proto::Frame& req) {
+    return req.cmd == static_cast<std::uint8_t>(proto::Cmd::Connect)
+               ? connectReply(req)
+               : scriptedReply(req, 0x00, kScriptedInfo);
+}
 
-// A reader played by the test: it answers the opening GetInfo itself and hands every other
-// request (and every later GetInfo) to the script.
+// A reader played by the test: it answers every Connect itself and hands every other request
+// to the script.
 class ScriptedPort : public ::testing::Test {
 protected:
     void start(std::function<ScriptedAnswer(const proto::Frame&)> answer);
@@ -55,7 +69,6 @@ protected:
     std::int32_t getInfo(Bytes& out);
 
     std::function<ScriptedAnswer(const proto::Frame&)> answer_;
-    std::atomic<bool> probed_{false};
     std::unique_ptr<ScriptedReader> reader_;
     std::uint8_t adr_ = 0xFF;
     std::int32_t handle_ = -1;
