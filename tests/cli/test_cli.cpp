@@ -280,6 +280,37 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
     EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
 }
 
+// An option given twice, or one whose value is missing, is refused by its name: the command
+// never runs with a value the person did not mean, nor with the next option taken as a value.
+TEST_F(CliTest, RepeatedOrValuelessOptionsAreRefusedByName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"inventory", "--port", port_, "--rounds", "2", "--rounds", "3"},
+         "option --rounds is given more than once"},
+        {{"--port", port_, "info", "--port=" + port_}, "option --port is given more than once"},
+        {{"read", "--port", port_, "--epc", kEpcA, "--bank", "tid", "--addr", "0", "--words", "1",
+          "--epc", kEpcB},
+         "option --epc is given more than once"},
+        {{"6b", "read", "--port", port_, "--id", kId1, "--addr", "0", "--count", "1", "--id", kId2},
+         "option --id is given more than once"},
+        {{"info", "--trace", "--port", port_}, "option --trace needs a value"},
+        {{"info", "--port", port_, "--trace"}, "option --trace needs a value"},
+        {{"read", "--port", port_, "--epc", kEpcA, "--bank", "--addr", "0", "--words", "1"},
+         "option --bank needs a value"},
+        {{"write-epc", "--port", port_, "--new-epc=", "--password", "12345678"},
+         "option --new-epc needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err) + "\n"), std::string::npos) << r.err;
+    }
+}
+
 // Each story starts on a fresh simulator and checks each command's effect through another one.
 TEST_F(CliTest, TagCommandsTakeEffect) {
     struct Step {
