@@ -216,6 +216,16 @@ Problem readPassword(Options& o, const std::string& v) {
     return password(o.password, "--password", v);
 }
 
+Problem readNonZeroPassword(Options& o, const std::string& v) {
+    if (auto why = readPassword(o, v)) {
+        return why;
+    }
+    if (std::ranges::all_of(o.password, [](std::uint8_t b) { return b == 0; })) {
+        return "--password must not be " + v + ": the reader refuses a zero access password here";
+    }
+    return std::nullopt;
+}
+
 Problem readKillPassword(Options& o, const std::string& v) {
     return password(o.killPassword, "--kill-password", v);
 }

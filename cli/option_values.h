@@ -38,6 +38,8 @@ Problem readBlockAddress(Options& o, const std::string& v); // lock-block: even 
 ValueReader wordCountUpTo(std::size_t most);
 Problem readWriteWords(Options& o, const std::string& v);
 Problem readPassword(Options& o, const std::string& v);
+// protect, unprotect and eas set|clear: the reader refuses a zero access password there.
+Problem readNonZeroPassword(Options& o, const std::string& v);
 Problem readKillPassword(Options& o, const std::string& v);
 Problem readLockArea(Options& o, const std::string& v);
 Problem readLockLevel(Options& o, const std::string& v);

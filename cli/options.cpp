@@ -144,18 +144,18 @@ void addCommands(CommandLine& line) {
         .needs({"--new-epc"});
     targeted(root.command("protect", Command::Protect, runProtect))
         .flag("--any", &Options::any)
-        .value("--password", readPassword)
+        .value("--password", readNonZeroPassword)
         .needs({"--password"})
         .check(checkProtectTarget);
     root.command("unprotect", Command::Unprotect, runUnprotect)
-        .value("--password", readPassword)
+        .value("--password", readNonZeroPassword)
         .needs({"--password"});
     root.command("protect-status", Command::ProtectStatus, runProtectStatus);
     CommandBuilder eas = root.command("eas", Command::Eas);
     for (const auto& [word, action] :
          {std::pair{"set", EasAction::Set}, {"clear", EasAction::Clear}}) {
         targeted(eas.command(word, Command::Eas, runEas, action))
-            .value("--password", readPassword)
+            .value("--password", readNonZeroPassword)
             .needs({"--epc", "--password"});
     }
     eas.command("check", Command::Eas, runEas, EasAction::Check);
