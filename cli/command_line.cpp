@@ -228,7 +228,19 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
     if (std::ranges::find(args, "--") != args.end()) {
         return std::string("unknown option --");
     }
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    // CLI11 reads "--name=" as "--name" without a value; an empty value is a value here (--epc=
+    // for any tag), so it goes on as its own word.
+    std::vector<std::string> reversed;
+    for (auto word = args.rbegin(); word != args.rend(); ++word) {
+        const auto known = state_->takesValue.find(word->substr(0, word->size() - 1));
+        if (word->starts_with("--") && word->ends_with('=') && known != state_->takesValue.end() &&
+            known->second) {
+            reversed.emplace_back();
+            reversed.push_back(known->first);
+        } else {
+            reversed.push_back(*word);
+        }
+    }
     try {
         state_->app.parse(reversed);
     } catch (const CLI::ParseError& e) {

@@ -325,8 +325,8 @@ TEST_F(CliTest, RepeatedOrValuelessOptionsAreRefusedByName) {
         {{"info", "--port", port_, "--trace"}, "option --trace needs a value"},
         {{"read", "--port", port_, "--epc", kEpcA, "--bank", "--addr", "0", "--words", "1"},
          "option --bank needs a value"},
-        {{"write-epc", "--port", port_, "--new-epc=", "--password", "12345678"},
-         "option --new-epc needs a value"},
+        {{"6b", "lock-status", "--port", port_, "--id", kId1, "--addr"},
+         "option --addr needs a value"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);
