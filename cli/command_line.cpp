@@ -301,7 +301,14 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
         return chosen.name + " needs " + listOf(childWords(chosen), " or ");
     }
     if (!left.otherCommandsOptions.empty()) {
-        return "option " + left.otherCommandsOptions.front() + " does not apply to " + chosen.name;
+        const std::string& name = left.otherCommandsOptions.front();
+        // CLI11 gives a command its options only after its last word: "eas --epc E set" has
+        // the option before "set".
+        const bool ownOption = std::ranges::any_of(
+            chosen.options, [&](const Entry::Option& own) { return own.cli->check_name(name); });
+        return "option " + name +
+               (ownOption ? " goes after '" + chosen.name + "'"
+                          : " does not apply to " + chosen.name);
     }
 
     GivenOptions given;

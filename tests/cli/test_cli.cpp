@@ -257,6 +257,8 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
         {{"eas", "check", "--password", "12345678"},
          "option --password does not apply to eas check"},
         {{"eas", "set", "--epc", kEpcA}, "eas set needs --epc and --password"},
+        {{"eas", "--epc", kEpcA, "set", "--password", "12345678"},
+         "option --epc goes after 'eas set'"},
         {{"lock-block", "--epc", kEpcA, "--addr", "3", "--yes"},
          "--addr takes the even word address of a two-word block, not '3'"},
         {{"lock-block", "--epc", kEpcA, "--addr", "2"}, "lock-block locks the block for good"},
