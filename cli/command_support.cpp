@@ -2,6 +2,7 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
+#include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "vq_uhf_ext.h"
 
@@ -12,6 +13,12 @@ namespace vq::cli {
 std::string codeText(std::int32_t result) {
     const auto code = static_cast<std::uint8_t>(result & 0xFF);
     return proto::hexByte(code) + " (" + vq::ReturnCodeText(code) + ")";
+}
+
+std::string statusText(std::int32_t result) {
+    const auto code = static_cast<std::uint8_t>(result & 0xFF);
+    const char* meaning = proto::statusName(code);
+    return meaning != nullptr ? proto::hexByte(code) + " (" + meaning + ")" : codeText(result);
 }
 
 int fail(const std::string& what, std::int32_t result) {

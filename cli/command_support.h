@@ -13,8 +13,12 @@ namespace vq::cli {
 
 inline constexpr int kExitFailure = 1;
 
-// "0xFB (No Tag Operable)".
+// "0xFB (No Tag Operable)": a failure in the words the window uses for it.
 std::string codeText(std::int32_t result);
+// "0x01 (inventory finished)": a result that is an answer, not a failure, in the reader's words;
+// the window's wording of these reads as a failure. Codes the protocol does not name keep the
+// window's wording.
+std::string statusText(std::int32_t result);
 
 // Reports a failed operation on stderr: what failed, the code with its text, and the driver's
 // detail when it has one. Returns kExitFailure.

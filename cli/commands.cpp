@@ -81,6 +81,8 @@ int runInfo(const Options& o) {
     if (!port.ok()) {
         return fail("opening the port", port.result());
     }
+    // Opening made the driver's probe, but its answer stays inside the driver: the library's
+    // calls give the reader information only through this request of its own.
     std::uint8_t version[2] = {}, type = 0, protocols = 0, maxFre = 0, minFre = 0, power = 0,
                  scan = 0;
     const std::int32_t r = GetReaderInformation(port.address(), version, &type, &protocols, &maxFre,
@@ -137,7 +139,7 @@ int runInventory(const Options& o) {
         }
         if (!o.csv) {
             std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
-                      << ", result " << codeText(r) << "\n";
+                      << ", result " << statusText(r) << "\n";
         }
         int index = 0;
         for (const auto& record : inventory::parseInventoryAnswer(r, list, total, count)) {

@@ -200,8 +200,8 @@ std::string rawHelp(Command command) {
                         "--mask-len L] [port options]\n"
                         "       vq-uhf protect --any --password HEX [port options]\n"
                         "Read-protects one tag: it no longer answers inventories or other "
-                        "commands until\nunprotected. The password offered must not be zero "
-                        "(result 0x0C).\n") +
+                        "commands until\nunprotected. A zero password is refused before the port "
+                        "opens (the reader answers 0x0C to it).\n") +
             kTargetOptions +
             "  --any             instead of --epc: the first tag that answers in the field\n" +
             kNeededPassword + "Output: 'protected'.\n" + kTagFailure);

@@ -36,49 +36,8 @@ int run(int argc, char** argv) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
-    switch (o.command) {
-    case Command::Ports:
-        return runPorts(o);
-    case Command::Info:
-        return runInfo(o);
-    case Command::Inventory:
-        return runInventory(o);
-    case Command::Read:
-        return runRead(o);
-    case Command::Write:
-        return runWrite(o);
-    case Command::Erase:
-        return runErase(o);
-    case Command::Lock:
-        return runLock(o);
-    case Command::Kill:
-        return runKill(o);
-    case Command::WriteEpc:
-        return runWriteEpc(o);
-    case Command::Protect:
-        return runProtect(o);
-    case Command::Unprotect:
-        return runUnprotect(o);
-    case Command::ProtectStatus:
-        return runProtectStatus(o);
-    case Command::Eas:
-        return runEas(o);
-    case Command::LockBlock:
-        return runLockBlock(o);
-    case Command::Iso6b:
-        break; // only ever asked for its help
-    case Command::Iso6bInventory:
-        return runIso6bInventory(o);
-    case Command::Iso6bRead:
-        return runIso6bRead(o);
-    case Command::Iso6bWrite:
-        return runIso6bWrite(o);
-    case Command::Iso6bLock:
-        return runIso6bLock(o);
-    case Command::Iso6bLockStatus:
-        return runIso6bLockStatus(o);
-    }
-    return 2;
+    // Only "6b" and "eas" have no run, and without a further word they are asked for help.
+    return o.run != nullptr ? o.run(o) : 2;
 }
 
 } // namespace

@@ -49,9 +49,14 @@ inline constexpr const char* kLockAreaNames[proto::kMaxLockArea + 1] = {"kill", 
 inline constexpr const char* kLockLevelNames[proto::kMaxLockLevel + 1] = {
     "open", "perma-open", "secured", "perma-secured"};
 
+struct Options;
+// What a command does, with its options; the process exit status.
+using CommandRunner = int (*)(const Options&);
+
 struct Options {
     Command command = Command::Info;
-    bool commandGiven = false; // false only with --help alone
+    CommandRunner run = nullptr; // nothing for "6b" and "eas", which only show their help
+    bool commandGiven = false;   // false only with --help alone
     bool help = false;
     std::optional<int> port; // nothing = automatic search
     std::uint8_t baudCode = 5;

@@ -1,9 +1,9 @@
 #include "config/parameter_write.h"
+#include "protocol/hex.h"
 
 #include "config/reader_info.h"
 #include "protocol/reader_params.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace vq::config {
@@ -26,9 +26,7 @@ const char* stepName(WriteStep step) {
 }
 
 std::string hex2(int value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(value));
-    return buf;
+    return proto::hexDigits(static_cast<std::uint32_t>(value));
 }
 
 } // namespace

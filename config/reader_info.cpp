@@ -1,4 +1,5 @@
 #include "config/reader_info.h"
+#include "protocol/hex.h"
 
 #include "config/band_plan.h"
 #include "protocol/reader_params.h"
@@ -32,9 +33,7 @@ ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContex
     ReaderInfoView view;
     view.versionText = versionText(raw.versionMajor, raw.versionMinor);
 
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", raw.address);
-    view.addressHex = hex;
+    view.addressHex = proto::hexDigits(raw.address);
 
     view.scanTimeText = std::to_string(raw.scanTime) + "*100ms";
     if (raw.scanTime >= kMinScanTime) {

@@ -1,6 +1,5 @@
 #include "epc/read_checks.h"
-
-#include <cstdio>
+#include "protocol/hex.h"
 
 namespace vq::epc {
 
@@ -59,10 +58,9 @@ int epcLengthBytes(std::string_view epcHex) {
 }
 
 std::string readTagErrorStatus(int tagError, std::string_view tagErrorText) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(tagError));
-    return std::string(" \"Read\" Response ErrorCode=0x") + code + "(" + std::string(tagErrorText) +
-           ")";
+    return " \"Read\" Response ErrorCode=0x" +
+           proto::hexDigits(static_cast<std::uint32_t>(tagError)) + "(" +
+           std::string(tagErrorText) + ")";
 }
 
 } // namespace vq::epc

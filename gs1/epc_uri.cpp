@@ -293,7 +293,6 @@ bool decodeLayout(const Layout& layout, std::span<const std::uint8_t> epc, Decod
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789ABCDEF";
     // Most fields are digits: copied whole.
     std::size_t plain = 0;
     while (plain < text.size() && !isEscapedInUri(text[plain])) {
@@ -303,8 +302,8 @@ void appendEscaped(std::string& out, std::string_view text) {
     for (const char c : text.substr(plain)) {
         if (isEscapedInUri(c)) {
             const auto u = static_cast<unsigned char>(c);
-            const char escaped[] = {'%', kHex[u >> 4], kHex[u & 0x0F]};
-            out.append(escaped, 3);
+            out += '%';
+            proto::appendHex(out, std::span(&u, 1));
         } else {
             out += c;
         }
@@ -351,7 +350,7 @@ void appendRawUri(std::string& out, std::span<const std::uint8_t> epc) {
     out += "urn:epc:raw:";
     out += std::to_string(epc.size() * 8);
     out += ".x";
-    out += proto::toHex(epc);
+    proto::appendHex(out, epc);
 }
 
 void appendPureIdentityUri(std::string& out, const DecodedEpc& decoded,

@@ -8,10 +8,7 @@
 namespace vq::inventory {
 
 bool carriesTagRecords(int result) {
-    // The driver ends with "more data" when the list overflowed; it carries the records kept.
-    return result >= 0 && result <= 0xFF &&
-           (proto::endsInventoryWithRecords(static_cast<std::uint8_t>(result)) ||
-            result == proto::status::MoreData);
+    return proto::inventoryResultCarriesRecords(result);
 }
 
 std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uint8_t> buffer,

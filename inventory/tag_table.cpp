@@ -1,10 +1,10 @@
 #include "inventory/tag_table.h"
+#include "protocol/hex.h"
 
 #include "inventory/read_rules.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -38,9 +38,8 @@ std::string_view TagTable::key(const Row& row) const {
 
 TagRow TagTable::row(std::size_t index) const {
     const Row& r = rows_.at(index);
-    char lengthHex[3];
-    std::snprintf(lengthHex, sizeof lengthHex, "%02X", (r.keyLength / 2) & 0xFFu);
-    return {std::string(key(r)), lengthHex, std::to_string(r.count)};
+    return {std::string(key(r)), proto::hexDigits((r.keyLength / 2) & 0xFFu),
+            std::to_string(r.count)};
 }
 
 std::string TagTable::epc(std::size_t index) const {

@@ -1,10 +1,11 @@
 #include "iso6b/query.h"
+#include "protocol/hex.h"
+#include "protocol/messages.h"
 
 #include "inventory/read_rules.h"
 #include "log/UHFReader_Head.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vq::iso6b {
 
@@ -49,7 +50,7 @@ int queryIntervalMs(int index) {
 }
 
 bool conditionAnswerCarriesIds(std::int32_t result) {
-    return (result >= 0x15 && result <= 0x18) || result == 0xFB;
+    return proto::iso6bInventoryResultCarriesIds(result);
 }
 
 std::vector<TagId> idsOfConditionAnswer(std::int32_t result, std::span<const std::uint8_t> list,
@@ -78,14 +79,7 @@ std::optional<TagId> idOfSingleAnswer(std::int32_t result, std::span<const std::
 }
 
 std::string idText(const TagId& id) {
-    std::string text(2 * kIdBytes, '0');
-    for (std::size_t i = 0; i < kIdBytes; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", id[i]);
-        text[2 * i] = pair[0];
-        text[2 * i + 1] = pair[1];
-    }
-    return text;
+    return proto::toHex(id);
 }
 
 QueryReport queryReport(bool byCondition, std::int32_t result) {
@@ -93,7 +87,7 @@ QueryReport queryReport(bool byCondition, std::int32_t result) {
     if (byCondition) {
         if (result != 0)
             report.logCaption = "Query tag";
-    } else if (result == 0xFB) {
+    } else if (result == proto::status::NoTag) {
         report.ownLine = " \"Query Tag\"Command Response=0xFB(No Tag Operable)";
     } else if (result != 0) {
         report.logCaption = "Query Tag";

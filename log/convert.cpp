@@ -1,5 +1,5 @@
 #include "log/convert.h"
-#include "log/hex_digit.h"
+#include "protocol/hex.h"
 
 #include <limits>
 
@@ -38,7 +38,7 @@ std::int32_t StrToInt(std::string_view text) {
             throw ConvertError(text);
         std::uint64_t value = 0;
         for (char c : rest) {
-            const int d = detail::hexDigitValue(c);
+            const int d = proto::hexDigitValue(c);
             if (d < 0)
                 throw ConvertError(text);
             value = value * 16 + static_cast<std::uint64_t>(d);

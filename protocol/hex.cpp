@@ -6,19 +6,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
@@ -28,8 +15,8 @@ std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = digitValue(text[i]);
-        const int lo = digitValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
@@ -40,10 +27,26 @@ std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
 
 std::string toHex(std::span<const std::uint8_t> bytes) {
     std::string out;
-    out.reserve(bytes.size() * 2);
+    appendHex(out, bytes);
+    return out;
+}
+
+void appendHex(std::string& out, std::span<const std::uint8_t> bytes) {
+    out.reserve(out.size() + bytes.size() * 2);
     for (std::uint8_t b : bytes) {
         out.push_back(kDigits[b >> 4]);
         out.push_back(kDigits[b & 0x0F]);
+    }
+}
+
+std::string hexDigits(std::uint32_t value) {
+    std::string out;
+    do {
+        out.insert(out.begin(), kDigits[value & 0x0F]);
+        value >>= 4;
+    } while (value != 0);
+    if (out.size() < 2) {
+        out.insert(out.begin(), '0');
     }
     return out;
 }

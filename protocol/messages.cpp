@@ -415,6 +415,18 @@ bool endsIso6bInventoryWithRecords(std::uint8_t s) {
            s == status::B6ReaderFull || s == status::NoTag;
 }
 
+bool inventoryResultCarriesRecords(std::int32_t result) {
+    return result >= 0 && result <= 0xFF &&
+           (endsInventoryWithRecords(static_cast<std::uint8_t>(result)) ||
+            result == status::MoreData);
+}
+
+bool iso6bInventoryResultCarriesIds(std::int32_t result) {
+    return result >= 0 && result <= 0xFF &&
+           (endsIso6bInventoryWithRecords(static_cast<std::uint8_t>(result)) ||
+            result == status::B6MoreData);
+}
+
 std::vector<std::uint8_t> epcRecord(std::span<const std::uint8_t> epc) {
     return ByteWriter().u8(static_cast<std::uint8_t>(epc.size())).bytes(epc).take();
 }

@@ -242,6 +242,12 @@ std::size_t replyDataLength(Cmd cmd, std::uint8_t status, std::size_t okLength);
 bool endsInventoryWithRecords(std::uint8_t status);
 bool endsIso6bInventoryWithRecords(std::uint8_t status);
 
+// Results of Inventory_G2 and inventory2_6B whose list holds records: those that end an answer,
+// and "more data", with which the driver ends when the list overflowed (it keeps the records
+// that fit). Any int, as the C API returns it.
+bool inventoryResultCarriesRecords(std::int32_t result);
+bool iso6bInventoryResultCarriesIds(std::int32_t result);
+
 // An inventory reply frame's DATA: the frame's index in its answer (0 for the first frame, one
 // more for each frame after it, wrapping after 255), a record count, then that many records,
 // whole records only. The index lets a host see a frame that was spoiled or lost on the way.

@@ -121,6 +121,22 @@ TEST_F(CliTest, InventoryAsCsv) {
                      "2,2,E28011606000020A3B4C5D6E\n");
 }
 
+// A round that read tags is an answer, not a failure: the result shows in the reader's words.
+TEST_F(CliTest, InventoryListsRoundsAndDistinctTags) {
+    const CliRun r = runCli({"inventory", "--port", port_, "--rounds", "2"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "round 1: 2 tags, result 0x01 (inventory finished)\n"
+                     "  300833B2DDD9014000000001\n"
+                     "  E28011606000020A3B4C5D6E\n"
+                     "round 2: 2 tags, result 0x01 (inventory finished)\n"
+                     "  300833B2DDD9014000000001\n"
+                     "  E28011606000020A3B4C5D6E\n"
+                     "2 distinct tags in 2 rounds:\n"
+                     "  300833B2DDD9014000000001  2 reads\n"
+                     "  E28011606000020A3B4C5D6E  2 reads\n");
+}
+
 TEST_F(CliTest, ReadTidWords) {
     const CliRun r = runCli({"read", "--port=" + port_, "--epc", "E28011606000020A3B4C5D6E",
                              "--bank", "tid", "--addr", "0x2", "--words", "4"});
@@ -140,11 +156,12 @@ TEST_F(CliTest, FailuresGoToStderrWithCodeTextAndDetail) {
          "result 0x30 (Communication error): no reader answers on COM"},
         {{"read", "--port", port_, "--epc", "0000", "--bank", "tid", "--addr", "0", "--words", "2"},
          1,
-         "result 0xFB (No Tag Operable)"},
+         "vq-uhf: reading tag memory failed: result 0xFB (No Tag Operable)\n"},
         {{"read", "--port", port_, "--epc", "300833B2DDD9014000000001", "--bank", "tid", "--addr",
           "250", "--words", "2"},
          1,
-         "tag error 0x03 (Memory out or pc not support)"},
+         "result 0xFC (Tag Return ErrorCode): the tag answered with error code 0x03\n"
+         "vq-uhf: tag error 0x03 (Memory out or pc not support)\n"},
         {{"read", "--bank", "tid"}, 2, "read needs --epc, --bank, --addr and --words"},
         {{"info", "--baud", "4800"}, 2, "--baud takes 9600, 19200, 38400, 57600 or 115200"},
     };
@@ -225,6 +242,14 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
         {{"protect", "--any", "--epc", kEpcA, "--password", "12345678"},
          "protect needs either --epc or --any"},
         {{"protect", "--epc", kEpcA}, "protect needs --password"},
+        {{"protect", "--epc", kEpcB, "--password", "00000000"},
+         "--password must not be 00000000: the reader refuses a zero access password here"},
+        {{"protect", "--any", "--password", "00000000"}, "--password must not be 00000000"},
+        {{"unprotect", "--password", "00000000"}, "--password must not be 00000000"},
+        {{"eas", "set", "--epc", kEpcB, "--password", "00000000"},
+         "--password must not be 00000000"},
+        {{"eas", "clear", "--epc", kEpcB, "--password", "00000000"},
+         "--password must not be 00000000"},
         {{"unprotect", "--password", "1234"}, "--password takes 8 hex digits, not '1234'"},
         {{"protect-status", "--epc", kEpcA}, "option --epc does not apply to protect-status"},
         {{"eas"}, "eas needs set, clear or check"},
@@ -232,6 +257,8 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
         {{"eas", "check", "--password", "12345678"},
          "option --password does not apply to eas check"},
         {{"eas", "set", "--epc", kEpcA}, "eas set needs --epc and --password"},
+        {{"eas", "--epc", kEpcA, "set", "--password", "12345678"},
+         "option --epc goes after 'eas set'"},
         {{"lock-block", "--epc", kEpcA, "--addr", "3", "--yes"},
          "--addr takes the even word address of a two-word block, not '3'"},
         {{"lock-block", "--epc", kEpcA, "--addr", "2"}, "lock-block locks the block for good"},
@@ -278,6 +305,37 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
     // The refused kill and locks left the tags as they were.
     const CliRun r = runCli({"inventory", "--port", port_, "--csv"});
     EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
+}
+
+// An option given twice, or one whose value is missing, is refused by its name: the command
+// never runs with a value the person did not mean, nor with the next option taken as a value.
+TEST_F(CliTest, RepeatedOrValuelessOptionsAreRefusedByName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"inventory", "--port", port_, "--rounds", "2", "--rounds", "3"},
+         "option --rounds is given more than once"},
+        {{"--port", port_, "info", "--port=" + port_}, "option --port is given more than once"},
+        {{"read", "--port", port_, "--epc", kEpcA, "--bank", "tid", "--addr", "0", "--words", "1",
+          "--epc", kEpcB},
+         "option --epc is given more than once"},
+        {{"6b", "read", "--port", port_, "--id", kId1, "--addr", "0", "--count", "1", "--id", kId2},
+         "option --id is given more than once"},
+        {{"info", "--trace", "--port", port_}, "option --trace needs a value"},
+        {{"info", "--port", port_, "--trace"}, "option --trace needs a value"},
+        {{"read", "--port", port_, "--epc", kEpcA, "--bank", "--addr", "0", "--words", "1"},
+         "option --bank needs a value"},
+        {{"6b", "lock-status", "--port", port_, "--id", kId1, "--addr"},
+         "option --addr needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err) + "\n"), std::string::npos) << r.err;
+    }
 }
 
 // Each story starts on a fresh simulator and checks each command's effect through another one.
@@ -369,7 +427,6 @@ TEST_F(CliTest, TagCommandsTakeEffect) {
           {inventory, 0, "round,index,epc\n1,1,11112222\n1,2," + kEpcB + "\n", ""}}},
         {"protect, unprotect and protect --any, checked",
          {{{"protect-status"}, 0, "not protected\n", ""},
-          {{"protect", "--epc", kEpcB, "--password", "00000000"}, 1, "", "result 0x0C"},
           {{"protect", "--epc", kEpcA, "--password", pwd}, 0, "protected\n", ""},
           {{"protect-status"}, 0, "protected\n", ""},
           {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""},
@@ -479,7 +536,7 @@ TEST_F(CliTest, Iso6bInventoryCutShortListsWhatFitAndSaysSo) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 625);
     EXPECT_EQ(r.out.substr(0, 34), "E004010000000000\nE004010000000001\n");
-    EXPECT_NE(r.err.find("vq-uhf: note: the 6B inventory ended with result 0x17 (More Data)"),
+    EXPECT_NE(r.err.find("vq-uhf: note: the 6B inventory ended with result 0x17 (6B more data)"),
               std::string::npos)
         << r.err;
 }

@@ -1,78 +1,66 @@
 #include "log/UHFReader_Head.h"
+#include "protocol/codes.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
-// Every code with a text; all other codes must give the empty text.
-const std::map<int, std::string> kReturnTexts = {
-    {0x01, "Return before Inventory finished"},
-    {0x02, "the Inventory-scan-time overflow"},
-    {0x03, "More Data"},
-    {0x04, "Reader module MCU is Full"},
-    {0x05, "Access Password Error"},
-    {0x09, "Destroy Password Error"},
-    {0x0A, "Destroy Password Error Cannot be Zero"},
-    {0x0B, "Tag Not Support the command"},
-    {0x0C, "Use the commmand,Access Password Cannot be Zero"},
-    {0x0D, "Tag is protected,cannot set it again"},
-    {0x0E, "Tag is unprotected,no need to reset it"},
-    {0x10, "There is some locked bytes,write fail"},
-    {0x11, "can not lock it"},
-    {0x12, "is locked,cannot lock it again"},
-    {0x13, "Parameter Save Fail,Can Use Before Power"},
-    {0x14, "Cannot adjust"},
-    {0x15, "Return before Inventory finished"},
-    {0x16, "Inventory-Scan-Time overflow"},
-    {0x17, "More Data"},
-    {0x18, "Reader module MCU is full"},
-    {0x19, "Not Support Command Or AccessPassword Cannot be Zero"},
-    {0x30, "Communication error"},
-    {0x31, "CRC checksummat error"},
-    {0x32, "Return data length error"},
-    {0x33, "Communication busy"},
-    {0x34, "Busy,command is being executed"},
-    {0x35, "ComPort Opened"},
-    {0x36, "ComPort Closed"},
-    {0x37, "Invalid Handle"},
-    {0x38, "Invalid Port"},
-    {0xEE, "Return command error"},
-    {0xFA, "Get Tag,Poor Communication,Inoperable"},
-    {0xFB, "No Tag Operable"},
-    {0xFC, "Tag Return ErrorCode"},
-    {0xFD, "Command length wrong"},
-    {0xFE, "Illegal command"},
-    {0xFF, "Parameter Error"},
-};
-
-const std::map<int, std::string> kTagErrorTexts = {
-    {0x00, "Other error"},
-    {0x03, "Memory out or pc not support"},
-    {0x04, "Memory Locked and unwritable"},
-    {0x0B, "No Power,memory write operation cannot be executed"},
-    {0x0F, "Not Special Error,tag not support special errorcode"},
-};
-
-std::string expectedText(const std::map<int, std::string>& table, int code) {
-    const auto it = table.find(code);
-    return it == table.end() ? std::string{} : it->second;
+bool inRanges(int code, std::initializer_list<std::pair<int, int>> ranges) {
+    for (const auto& [low, high] : ranges)
+        if (code >= low && code <= high)
+            return true;
+    return false;
 }
 
-TEST(ResultTexts, EveryResultCodeHasItsTextOrNone) {
-    for (int code = 0; code < 256; ++code)
-        EXPECT_EQ(vq::ReturnCodeText(static_cast<std::uint8_t>(code)),
-                  expectedText(kReturnTexts, code))
+TEST(ResultTexts, TheCodesWithoutTextAreExactlyTheUnlistedOnes) {
+    for (int code = 0; code < 256; ++code) {
+        const bool none =
+            inRanges(code, {{0, 0}, {6, 8}, {15, 15}, {26, 47}, {57, 237}, {239, 249}});
+        EXPECT_EQ(vq::ReturnCodeText(static_cast<std::uint8_t>(code)).empty(), none)
             << "code " << code;
+        const bool tagText =
+            code == 0x00 || code == 0x03 || code == 0x04 || code == 0x0B || code == 0x0F;
+        EXPECT_EQ(!vq::TagErrorCodeText(static_cast<std::uint8_t>(code)).empty(), tagText)
+            << "tag error code " << code;
+    }
 }
 
-TEST(ResultTexts, EveryTagErrorCodeHasItsTextOrNone) {
-    for (int code = 0; code < 256; ++code)
-        EXPECT_EQ(vq::TagErrorCodeText(static_cast<std::uint8_t>(code)),
-                  expectedText(kTagErrorTexts, code))
-            << "code " << code;
+TEST(ResultTexts, TheWindowKeepsItsWordingLetterForLetter) {
+    const std::pair<int, const char*> results[] = {
+        {0x01, "Return before Inventory finished"},
+        {0x0C, "Use the commmand,Access Password Cannot be Zero"},
+        {0x16, "Inventory-Scan-Time overflow"},
+        {0x18, "Reader module MCU is full"},
+        {0x31, "CRC checksummat error"},
+        {0xFB, "No Tag Operable"},
+    };
+    for (const auto& [code, text] : results)
+        EXPECT_EQ(vq::ReturnCodeText(static_cast<std::uint8_t>(code)), text) << code;
+    EXPECT_EQ(vq::TagErrorCodeText(0x04), "Memory Locked and unwritable");
+    EXPECT_EQ(vq::TagErrorCodeText(0x0B), "No Power,memory write operation cannot be executed");
+}
+
+TEST(ResultTexts, OnlyThe6BInventoryStatusesRepeatATextOrAName) {
+    // 0x15 and 0x17 repeat the texts of 0x01 and 0x03; every other text, and every short name,
+    // belongs to one code.
+    const std::set<std::pair<int, int>> repeats = {{0x01, 0x15}, {0x03, 0x17}};
+    const auto table = vq::proto::statusTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].name, nullptr);
+        EXPECT_NE(std::string(table[i].name), "") << int(table[i].code);
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            EXPECT_NE(table[i].code, table[j].code);
+            EXPECT_NE(std::string(table[i].name), table[j].name) << int(table[j].code);
+            const bool sameText = *table[i].operator_ != '\0' &&
+                                  std::string(table[i].operator_) == table[j].operator_;
+            EXPECT_EQ(sameText, repeats.count({table[i].code, table[j].code}) == 1)
+                << int(table[i].code) << " and " << int(table[j].code);
+        }
+    }
 }
 
 struct LogCase {

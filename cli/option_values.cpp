@@ -1,0 +1,317 @@
+#include "option_values.h"
+
+#include "protocol/hex.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <span>
+
+namespace vq::cli {
+
+namespace {
+
+std::optional<long> parseNumber(const std::string& text, int base = 10) {
+    long value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (base == 10 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    const auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    if (begin == end || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<long> numberIn(const std::string& text, long low, long high) {
+    const auto n = parseNumber(text);
+    if (!n || *n < low || *n > high) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::string quoted(const std::string& value) {
+    return "'" + value + "'";
+}
+
+// "9600, 19200, 38400, 57600 or 115200", from the protocol's table.
+std::string baudRates() {
+    std::string text;
+    std::vector<std::string> rates;
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+        if (const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code))) {
+            rates.push_back(std::to_string(*bps));
+        }
+    }
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ") + rates[i];
+    }
+    return text;
+}
+
+Problem password(Password& out, const char* name, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->size() != out.size()) {
+        return std::string(name) + " takes 8 hex digits, not " + quoted(v);
+    }
+    std::copy(bytes->begin(), bytes->end(), out.begin());
+    return std::nullopt;
+}
+
+// The index of v among names, for the banks, lock areas and lock levels.
+std::optional<std::uint8_t> indexOf(std::span<const char* const> names, const std::string& v) {
+    const auto it = std::ranges::find(names, v);
+    if (it == names.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(it - names.begin());
+}
+
+Problem wordAddress(Options& o, const std::string& v, bool even) {
+    const auto n = numberIn(v, 0, 255);
+    if (!n) {
+        return "--addr takes a word address 0 to 255, not " + quoted(v);
+    }
+    if (even && *n % 2 != 0) {
+        return "--addr takes the even word address of a two-word block, not " + quoted(v);
+    }
+    o.wordAddress = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+} // namespace
+
+Problem readPort(Options& o, const std::string& v) {
+    if (v == "auto") {
+        o.port.reset();
+    } else if (const auto n = numberIn(v, 1, 99)) {
+        o.port = static_cast<int>(*n);
+    } else {
+        return "--port takes a COM number 1 to 99 or 'auto', not " + quoted(v);
+    }
+    return std::nullopt;
+}
+
+Problem readBaud(Options& o, const std::string& v) {
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+        const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code));
+        if (bps && std::to_string(*bps) == v) {
+            o.baudCode = static_cast<std::uint8_t>(code);
+            return std::nullopt;
+        }
+    }
+    return "--baud takes " + baudRates() + ", not " + quoted(v);
+}
+
+Problem readAddress(Options& o, const std::string& v) {
+    const auto n = parseNumber(v, 16);
+    if (!n || *n < 0 || *n > 0xFF) {
+        return "--address takes two hex digits, not " + quoted(v);
+    }
+    o.address = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+Problem readTrace(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--trace takes a file name");
+    }
+    o.traceFile = v;
+    return std::nullopt;
+}
+
+Problem readRounds(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, 100000);
+    if (!n) {
+        return "--rounds takes a number 1 to 100000, not " + quoted(v);
+    }
+    o.rounds = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+Problem readInterval(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 0, 60000);
+    if (!n) {
+        return "--interval takes a number of ms 0 to 60000, not " + quoted(v);
+    }
+    o.intervalMs = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+Problem readEpc(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->size() > proto::kMaxEpcBytes) {
+        return "--epc takes an even number of hex digits, at most " +
+               std::to_string(2 * proto::kMaxEpcBytes) + ", not " + quoted(v);
+    }
+    o.target.epc = *bytes;
+    return std::nullopt;
+}
+
+namespace {
+
+Problem maskPosition(std::uint8_t& out, const char* name, const std::string& v) {
+    const auto n = numberIn(v, 0, 255);
+    if (!n) {
+        return std::string(name) + " takes a byte position 0 to 255, not " + quoted(v);
+    }
+    out = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+} // namespace
+
+Problem readMaskAddress(Options& o, const std::string& v) {
+    return maskPosition(o.target.maskAdr, "--mask-addr", v);
+}
+
+Problem readMaskLength(Options& o, const std::string& v) {
+    return maskPosition(o.target.maskLen, "--mask-len", v);
+}
+
+Problem readBank(Options& o, const std::string& v) {
+    const auto bank = indexOf(kBankNames, v);
+    if (!bank) {
+        return "--bank takes tid, epc, user or reserved, not " + quoted(v);
+    }
+    o.bank = *bank;
+    return std::nullopt;
+}
+
+Problem readWordAddress(Options& o, const std::string& v) {
+    return wordAddress(o, v, false);
+}
+
+Problem readBlockAddress(Options& o, const std::string& v) {
+    return wordAddress(o, v, true);
+}
+
+ValueReader wordCountUpTo(std::size_t most) {
+    return [most](Options& o, const std::string& v) -> Problem {
+        const auto n = numberIn(v, 1, static_cast<long>(most));
+        if (!n) {
+            return "--words takes a number 1 to " + std::to_string(most) + ", not " + quoted(v);
+        }
+        o.words = static_cast<std::uint8_t>(*n);
+        return std::nullopt;
+    };
+}
+
+Problem readWriteWords(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->empty() || bytes->size() % 2 != 0 ||
+        bytes->size() > proto::kMaxWriteBytes) {
+        return "--data takes whole words, 4 hex digits each, 1 to " +
+               std::to_string(proto::kMaxWriteBytes / 2) + " words, not " + quoted(v);
+    }
+    o.data = *bytes;
+    return std::nullopt;
+}
+
+Problem readPassword(Options& o, const std::string& v) {
+    return password(o.password, "--password", v);
+}
+
+Problem readNonZeroPassword(Options& o, const std::string& v) {
+    if (auto why = readPassword(o, v)) {
+        return why;
+    }
+    if (std::ranges::all_of(o.password, [](std::uint8_t b) { return b == 0; })) {
+        return "--password must not be " + v + ": the reader refuses a zero access password here";
+    }
+    return std::nullopt;
+}
+
+Problem readKillPassword(Options& o, const std::string& v) {
+    return password(o.killPassword, "--kill-password", v);
+}
+
+Problem readLockArea(Options& o, const std::string& v) {
+    const auto area = indexOf(kLockAreaNames, v);
+    if (!area) {
+        return "--area takes kill, access, epc, tid or user, not " + quoted(v);
+    }
+    o.area = *area;
+    return std::nullopt;
+}
+
+Problem readLockLevel(Options& o, const std::string& v) {
+    const auto level = indexOf(kLockLevelNames, v);
+    if (!level) {
+        return "--level takes open, perma-open, secured or perma-secured, not " + quoted(v);
+    }
+    o.level = *level;
+    return std::nullopt;
+}
+
+Problem readNewEpc(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->empty() || bytes->size() % 2 != 0 || bytes->size() > proto::kMaxEpcBytes) {
+        return "--new-epc takes whole words, 4 hex digits each, 1 to " +
+               std::to_string(proto::kMaxEpcBytes / 2) + " words, not " + quoted(v);
+    }
+    o.newEpc = *bytes;
+    return std::nullopt;
+}
+
+Problem readId(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->size() != proto::kIso6bIdBytes) {
+        return "--id takes " + std::to_string(2 * proto::kIso6bIdBytes) + " hex digits, not " +
+               quoted(v);
+    }
+    std::copy(bytes->begin(), bytes->end(), o.id.begin());
+    return std::nullopt;
+}
+
+Problem readByteAddress(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 0, static_cast<long>(proto::kIso6bMaxMemory) - 1);
+    if (!n) {
+        return "--addr takes a byte address 0 to " + std::to_string(proto::kIso6bMaxMemory - 1) +
+               ", not " + quoted(v);
+    }
+    o.byteAddress = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+Problem readByteCount(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, static_cast<long>(proto::kIso6bMaxReadBytes));
+    if (!n) {
+        return "--count takes a number 1 to " + std::to_string(proto::kIso6bMaxReadBytes) +
+               ", not " + quoted(v);
+    }
+    o.count = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+ValueReader bytesUpTo(std::size_t most) {
+    return [most](Options& o, const std::string& v) -> Problem {
+        const auto bytes = proto::parseHex(v);
+        if (!bytes || bytes->empty() || bytes->size() > most) {
+            return "--data takes 1 to " + std::to_string(most) + " bytes, 2 hex digits each, not " +
+                   quoted(v);
+        }
+        o.data = *bytes;
+        return std::nullopt;
+    };
+}
+
+Problem readCondition(Options& o, const std::string& v) {
+    static const std::map<std::string, proto::Iso6bCondition> conditions = {
+        {"equal", proto::Iso6bCondition::Equal},
+        {"unequal", proto::Iso6bCondition::Unequal},
+        {"greater", proto::Iso6bCondition::Greater},
+        {"less", proto::Iso6bCondition::Less}};
+    const auto it = conditions.find(v);
+    if (it == conditions.end()) {
+        return "--condition takes equal, unequal, greater or less, not " + quoted(v);
+    }
+    o.condition = it->second;
+    return std::nullopt;
+}
+
+} // namespace vq::cli

@@ -1,0 +1,55 @@
+// Readers of the option values of vq-uhf. Each reads one value into the options or says what is
+// wrong with it, naming the option, so that a command never opens the port with a value the
+// reader would refuse.
+#pragma once
+
+#include "options.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vq::cli {
+
+// What is wrong with the value, or nothing once it is stored.
+using Problem = std::optional<std::string>;
+using ValueReader = std::function<Problem(Options&, const std::string&)>;
+
+// The port options every command takes.
+Problem readPort(Options& o, const std::string& v);
+Problem readBaud(Options& o, const std::string& v);
+Problem readAddress(Options& o, const std::string& v);
+Problem readTrace(Options& o, const std::string& v);
+
+// inventory
+Problem readRounds(Options& o, const std::string& v);
+Problem readInterval(Options& o, const std::string& v);
+
+// The Gen2 tag a targeted command addresses.
+Problem readEpc(Options& o, const std::string& v);
+Problem readMaskAddress(Options& o, const std::string& v);
+Problem readMaskLength(Options& o, const std::string& v);
+
+// Gen2 memory
+Problem readBank(Options& o, const std::string& v);
+Problem readWordAddress(Options& o, const std::string& v);
+Problem readBlockAddress(Options& o, const std::string& v); // lock-block: even word addresses
+ValueReader wordCountUpTo(std::size_t most);
+Problem readWriteWords(Options& o, const std::string& v);
+Problem readPassword(Options& o, const std::string& v);
+// protect, unprotect and eas set|clear: the reader refuses a zero access password there.
+Problem readNonZeroPassword(Options& o, const std::string& v);
+Problem readKillPassword(Options& o, const std::string& v);
+Problem readLockArea(Options& o, const std::string& v);
+Problem readLockLevel(Options& o, const std::string& v);
+Problem readNewEpc(Options& o, const std::string& v);
+
+// 18000-6B
+Problem readId(Options& o, const std::string& v);
+Problem readByteAddress(Options& o, const std::string& v);
+Problem readByteCount(Options& o, const std::string& v);
+ValueReader bytesUpTo(std::size_t most);
+Problem readCondition(Options& o, const std::string& v);
+
+} // namespace vq::cli
