@@ -15,10 +15,14 @@ std::string codeText(std::int32_t result) {
     return proto::hexByte(code) + " (" + vq::ReturnCodeText(code) + ")";
 }
 
+std::string statusMeaning(std::uint8_t code) {
+    const char* meaning = proto::statusName(code);
+    return meaning != nullptr ? meaning : vq::ReturnCodeText(code);
+}
+
 std::string statusText(std::int32_t result) {
     const auto code = static_cast<std::uint8_t>(result & 0xFF);
-    const char* meaning = proto::statusName(code);
-    return meaning != nullptr ? proto::hexByte(code) + " (" + meaning + ")" : codeText(result);
+    return proto::hexByte(code) + " (" + statusMeaning(code) + ")";
 }
 
 int fail(const std::string& what, std::int32_t result) {

@@ -19,6 +19,8 @@ std::string codeText(std::int32_t result);
 // the window's wording of these reads as a failure. Codes the protocol does not name keep the
 // window's wording.
 std::string statusText(std::int32_t result);
+// "inventory finished": the words of statusText without the code.
+std::string statusMeaning(std::uint8_t code);
 
 // Reports a failed operation on stderr: what failed, the code with its text, and the driver's
 // detail when it has one. Returns kExitFailure.

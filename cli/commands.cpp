@@ -4,21 +4,16 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "driver/port_map.h"
-#include "inventory/inventory_answer.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vq::cli {
@@ -103,66 +98,6 @@ int runInfo(const Options& o) {
                 channelFrequency(range.band, range.highChannel).c_str());
     std::printf("Scan time:   %u x 100 ms\n", scan);
     return 0;
-}
-
-int runInventory(const Options& o) {
-    OpenPort port(o);
-    if (!port.ok()) {
-        return fail("opening the port", port.result());
-    }
-    std::vector<std::uint8_t> list(proto::kInventoryListSize);
-    std::map<std::string, int> reads;
-    std::vector<std::string> firstSeen;
-    if (o.csv) {
-        std::cout << "round,index,epc\n";
-    }
-    int status = 0;
-    bool lastFailed = false;
-    std::int32_t reconnections = 0;
-    for (int round = 1; round <= o.rounds && stopSignal() == 0; ++round) {
-        if (round > 1) {
-            // After a failure at least 200 ms: a lost port answers at once while it waits.
-            const int pauseMs = lastFailed ? std::max(o.intervalMs, 200) : o.intervalMs;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        }
-        std::int32_t total = 0, count = 0;
-        const std::int32_t r =
-            Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
-        lastFailed = !inventory::carriesTagRecords(r);
-        if (lastFailed) {
-            status = fail("inventory round " + std::to_string(round), r);
-            continue;
-        }
-        if (const std::int32_t n = VqUhf_Reconnections(port.handle()); n > reconnections) {
-            reconnections = n;
-            std::cerr << "vq-uhf: COM" << port.handle() << " reconnected\n";
-        }
-        if (!o.csv) {
-            std::cout << "round " << round << ": " << count << (count == 1 ? " tag" : " tags")
-                      << ", result " << statusText(r) << "\n";
-        }
-        int index = 0;
-        for (const auto& record : inventory::parseInventoryAnswer(r, list, total, count)) {
-            const std::string& epc = record.epcHex;
-            if (o.csv) {
-                std::cout << round << "," << ++index << "," << epc << "\n";
-            } else {
-                std::cout << "  " << epc << "\n";
-            }
-            if (reads[epc]++ == 0) {
-                firstSeen.push_back(epc);
-            }
-        }
-        std::cout.flush(); // each round as it comes, also into a pipe or a file
-    }
-    if (!o.csv && o.rounds > 1) {
-        std::cout << firstSeen.size() << " distinct tags in " << o.rounds << " rounds:\n";
-        for (const auto& epc : firstSeen) {
-            std::cout << "  " << epc << "  " << reads[epc] << (reads[epc] == 1 ? " read" : " reads")
-                      << "\n";
-        }
-    }
-    return status;
 }
 
 int runRead(const Options& o) {

@@ -68,6 +68,7 @@ std::string generalHelp() {
                "  ports            list COM numbers, their devices and whether a reader answers\n"
                "  info             show the reader's information\n"
                "  inventory        list the EPC Gen2 tags in the field\n"
+               "  watch            a live table of the tags in the field\n"
                "  read             read words of one tag's memory\n"
                "  write            write words of one tag's memory (--block: block write)\n"
                "  erase            erase words of one tag's memory\n"
@@ -108,14 +109,31 @@ std::string rawHelp(Command command) {
                                "band, frequency range\nand inventory scan time.\n");
     case Command::Inventory:
         return withPortOptions(
-            "usage: vq-uhf inventory [--rounds N] [--interval MS] [--csv] [port options]\n"
+            "usage: vq-uhf inventory [--rounds N | --follow] [--interval MS]\n"
+            "                        [--format text|csv|jsonl] [--decode] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
             "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
+            "Each round's lines are written when it ends.\n"
             "  --rounds N        number of rounds, 1 to 100000\n"
+            "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on stderr\n"
             "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
-            "  --csv             one line per tag and round: round,index,epc\n");
+            "  --format F        text (default); csv: round,index,epc,time; jsonl: a JSON object\n"
+            "                    per read and per failed round\n"
+            "  --csv             the same as --format csv\n"
+            "  --decode          the GS1 EPC URI of each tag: after the EPC, a uri column or "
+            "field\n");
+    case Command::Watch:
+        return withPortOptions(
+            "usage: vq-uhf watch [--interval MS] [--decode] [port options]\n"
+            "Inventory rounds until q, Ctrl-C or a signal, with a live table of the tags in the\n"
+            "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
+            "reads, reads/s over the last 10 s, first and last seen (UTC). Keys: q quits, s sorts\n"
+            "by last seen or by reads. Not on a terminal, the table is printed every 5 s. A\n"
+            "summary goes to stderr at the end.\n"
+            "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
+            "  --decode          the GS1 EPC URI of each tag in place of its EPC\n");
     case Command::Read:
         return withPortOptions(
             std::string("usage: vq-uhf read --epc HEX --bank tid|epc|user|reserved --addr W "

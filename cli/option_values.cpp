@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 #include <span>
+#include <utility>
 
 namespace vq::cli {
 
@@ -140,6 +141,18 @@ Problem readInterval(Options& o, const std::string& v) {
     }
     o.intervalMs = static_cast<int>(*n);
     return std::nullopt;
+}
+
+Problem readFormat(Options& o, const std::string& v) {
+    static const std::pair<const char*, OutputFormat> kFormats[] = {
+        {"text", OutputFormat::Text}, {"csv", OutputFormat::Csv}, {"jsonl", OutputFormat::Jsonl}};
+    for (const auto& [name, format] : kFormats) {
+        if (v == name) {
+            o.format = format;
+            return std::nullopt;
+        }
+    }
+    return "--format takes text, csv or jsonl, not " + quoted(v);
 }
 
 Problem readEpc(Options& o, const std::string& v) {

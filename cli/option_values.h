@@ -25,6 +25,7 @@ Problem readTrace(Options& o, const std::string& v);
 // inventory
 Problem readRounds(Options& o, const std::string& v);
 Problem readInterval(Options& o, const std::string& v);
+Problem readFormat(Options& o, const std::string& v);
 
 // The Gen2 tag a targeted command addresses.
 Problem readEpc(Options& o, const std::string& v);

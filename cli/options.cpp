@@ -63,6 +63,21 @@ Problem checkIso6bCondition(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// What inventory writes: --csv is the older spelling of --format csv; --follow runs until a
+// signal, so it takes no number of rounds.
+Problem checkInventoryOutput(Options& o, const GivenOptions& given) {
+    if (given.contains("--follow") && given.contains("--rounds")) {
+        return std::string("--follow runs until a signal: give it or --rounds, not both");
+    }
+    if (given.contains("--csv")) {
+        if (given.contains("--format") && o.format != OutputFormat::Csv) {
+            return std::string("--csv is --format csv: give one of them");
+        }
+        o.format = OutputFormat::Csv;
+    }
+    return std::nullopt;
+}
+
 // A 6B memory ends at the last byte address; nothing past it can be read or written.
 Problem checkIso6bSpan(Options& o, const GivenOptions&) {
     const bool read = o.command == Command::Iso6bRead;
@@ -106,7 +121,14 @@ void addCommands(CommandLine& line) {
     root.command("inventory", Command::Inventory, runInventory)
         .value("--rounds", readRounds)
         .value("--interval", readInterval)
-        .flag("--csv", &Options::csv);
+        .flag("--follow", &Options::follow)
+        .value("--format", readFormat)
+        .flag("--csv", &Options::csv)
+        .flag("--decode", &Options::decode)
+        .check(checkInventoryOutput);
+    root.command("watch", Command::Watch, runWatch)
+        .value("--interval", readInterval)
+        .flag("--decode", &Options::decode);
     targeted(root.command("read", Command::Read, runRead))
         .value("--bank", readBank)
         .value("--addr", readWordAddress)

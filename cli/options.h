@@ -17,6 +17,7 @@ enum class Command {
     Ports,
     Info,
     Inventory,
+    Watch,
     Read,
     Write,
     Erase,
@@ -37,6 +38,9 @@ enum class Command {
 };
 
 enum class EasAction { Set, Clear, Check };
+
+// What inventory writes on stdout (docs/reads.md).
+enum class OutputFormat { Text, Csv, Jsonl };
 
 using Password = std::array<std::uint8_t, 4>;
 
@@ -62,10 +66,13 @@ struct Options {
     std::uint8_t baudCode = 5;
     std::uint8_t address = 0xFF;
     std::string traceFile; // append every frame to this file
-    // inventory
+    // inventory and watch
     int rounds = 1;
     int intervalMs = 0;
-    bool csv = false;
+    bool csv = false;    // the older spelling of --format csv
+    bool follow = false; // rounds until a signal
+    OutputFormat format = OutputFormat::Text;
+    bool decode = false; // the GS1 URI of every EPC
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory

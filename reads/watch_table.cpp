@@ -10,6 +10,7 @@ namespace vq::reads {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // "…"
+constexpr std::string_view kSortMark = "\xE2\x96\xBC"; // "▼": the rows' order, largest first
 
 std::size_t columnsOf(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -46,10 +47,6 @@ struct Row {
 
 } // namespace
 
-const char* sortName(WatchSort sort) {
-    return sort == WatchSort::Reads ? "reads" : "last seen";
-}
-
 WatchSort nextSort(WatchSort sort) {
     return sort == WatchSort::Reads ? WatchSort::LastSeen : WatchSort::Reads;
 }
@@ -79,8 +76,7 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     lines.push_back(view.port + "  " + oneDecimal(s.fieldPerSecond10s) + " reads/s  " +
                     counted(s.distinctTags, "tag", "tags") + "  " +
                     counted(s.rounds, "round", "rounds") + "  " + std::to_string(s.failedRounds) +
-                    " failed  " + counted(s.reconnections, "reconnection", "reconnections") +
-                    "  sort: " + sortName(view.sort));
+                    " failed  " + counted(s.reconnections, "reconnection", "reconnections"));
 
     // Rows that fit; the last line counts the others when not all do.
     const std::size_t total = s.tags.size();
@@ -108,7 +104,12 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
                           return a < b;
                       });
 
-    const Row heading{view.decode ? "URI" : "EPC", "READS", "READS/S", "FIRST SEEN", "LAST SEEN"};
+    // The column the rows are sorted by carries the mark, which keeps the header line short
+    // enough for an 80-column terminal.
+    const bool byReads = view.sort == WatchSort::Reads;
+    const Row heading{view.decode ? "URI" : "EPC",
+                      byReads ? "READS" + std::string(kSortMark) : "READS", "READS/S", "FIRST SEEN",
+                      byReads ? "LAST SEEN" : "LAST SEEN" + std::string(kSortMark)};
     std::vector<Row> rows;
     for (std::size_t i = 0; i < shown; ++i) {
         const TagStats& t = *order[i];

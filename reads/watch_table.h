@@ -12,8 +12,6 @@ namespace vq::reads {
 
 enum class WatchSort { LastSeen, Reads };
 
-// "last seen", "reads".
-const char* sortName(WatchSort sort);
 WatchSort nextSort(WatchSort sort);
 
 struct WatchView {
@@ -25,7 +23,8 @@ struct WatchView {
 };
 
 // The header line, the column headings, and a row per tag (EPC, or its URI when decoding; reads;
-// reads/s over the last ten seconds; first and last seen in UTC), newest or most read first.
+// reads/s over the last ten seconds; first and last seen in UTC), newest or most read first (the
+// heading of that column marked "▼").
 // Lines longer than the width are cut, never wrapped; rows beyond the height are counted in a
 // last line "… 12 more tags".
 std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view);

@@ -9,9 +9,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -50,6 +54,24 @@ pid_t startCli(std::vector<std::string> args, const std::filesystem::path& outPa
     }
     posix_spawn_file_actions_destroy(&fa);
     return pid;
+}
+
+// The CSV of inventory with its time column taken out, to compare with fixed text. A line
+// without a well-formed time keeps a mark, so the comparison fails.
+std::string csvWithoutTime(const std::string& csv) {
+    const std::string header = "round,index,epc,time\n";
+    if (csv.rfind(header, 0) != 0) {
+        return csv;
+    }
+    static const std::regex row(R"(^(.*),\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+    std::string out = "round,index,epc\n";
+    std::istringstream lines(csv.substr(header.size()));
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        out += std::regex_match(line, m, row) ? m[1].str() : line + " <no time>";
+        out += "\n";
+    }
+    return out;
 }
 
 CliRun runCli(std::vector<std::string> args) {
@@ -114,11 +136,11 @@ TEST_F(CliTest, Info) {
 TEST_F(CliTest, InventoryAsCsv) {
     const CliRun r = runCli({"inventory", "--port", port_, "--rounds", "2", "--csv"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, "round,index,epc\n"
-                     "1,1,300833B2DDD9014000000001\n"
-                     "1,2,E28011606000020A3B4C5D6E\n"
-                     "2,1,300833B2DDD9014000000001\n"
-                     "2,2,E28011606000020A3B4C5D6E\n");
+    EXPECT_EQ(csvWithoutTime(r.out), "round,index,epc\n"
+                                     "1,1,300833B2DDD9014000000001\n"
+                                     "1,2,E28011606000020A3B4C5D6E\n"
+                                     "2,1,300833B2DDD9014000000001\n"
+                                     "2,2,E28011606000020A3B4C5D6E\n");
 }
 
 // A round that read tags is an answer, not a failure: the result shows in the reader's words.
@@ -304,7 +326,7 @@ TEST_F(CliTest, NewSubcommandsRefuseBadCommandLinesBeforeOpeningThePort) {
     }
     // The refused kill and locks left the tags as they were.
     const CliRun r = runCli({"inventory", "--port", port_, "--csv"});
-    EXPECT_EQ(r.out, "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
+    EXPECT_EQ(csvWithoutTime(r.out), "round,index,epc\n1,1," + kEpcA + "\n1,2," + kEpcB + "\n");
 }
 
 // An option given twice, or one whose value is missing, is refused by its name: the command
@@ -504,7 +526,7 @@ TEST_F(CliTest, TagCommandsTakeEffect) {
             const CliRun r = runCli(args);
             const std::string where = std::string(story.name) + ": " + args[0] + " " + args[1];
             EXPECT_EQ(r.exitStatus, step.exitStatus) << where << "\n" << r.err;
-            EXPECT_EQ(r.out, step.out) << where;
+            EXPECT_EQ(csvWithoutTime(r.out), step.out) << where;
             if (step.err.empty()) {
                 EXPECT_EQ(r.err, "") << where;
             } else {
@@ -606,4 +628,299 @@ TEST_F(CliTest, InventoryLoopGoesOnWhenTheReaderComesBack) {
     EXPECT_NE(errors.find("was lost"), std::string::npos) << errors;
     EXPECT_NE(errors.find("COM" + port_ + " reconnected"), std::string::npos) << errors;
     EXPECT_NE(text.find("\n60,1,"), std::string::npos) << "the last round read tags:\n" << text;
+}
+
+namespace {
+
+const char* const kIsoTime = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)";
+
+// Waits up to 5 s until the file holds text.
+bool waitForText(const std::filesystem::path& file, const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+        if (slurp(file).find(text) != std::string::npos) {
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
+int exitStatusOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Every output format of one round, with and without the URIs, line by line.
+TEST_F(CliTest, InventoryFormats) {
+    const std::string t = kIsoTime;
+    const std::string uriA = "urn:epc:id:sgtin:0867360217.005.1";
+    const std::string uriB = "urn:epc:raw:96.x" + kEpcB;
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> lines; // regular expressions
+    } cases[] = {
+        {{"--format", "text"},
+         {R"(round 1: 2 tags, result 0x01 \(inventory finished\))", "  " + kEpcA, "  " + kEpcB}},
+        {{"--decode"},
+         {R"(round 1: 2 tags, result 0x01 \(inventory finished\))", "  " + kEpcA + "  " + uriA,
+          "  " + kEpcB + "  " + uriB}},
+        {{"--format", "csv"},
+         {"round,index,epc,time", "1,1," + kEpcA + "," + t, "1,2," + kEpcB + "," + t}},
+        {{"--csv", "--format", "csv"},
+         {"round,index,epc,time", "1,1," + kEpcA + "," + t, "1,2," + kEpcB + "," + t}},
+        {{"--csv", "--decode"},
+         {"round,index,epc,time,uri", "1,1," + kEpcA + "," + t + "," + uriA,
+          "1,2," + kEpcB + "," + t + "," + uriB}},
+        {{"--format", "jsonl"},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
+              "}",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
+              "}"}},
+        {{"--format", "jsonl", "--decode"},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
+              R"(,"uri":")" + uriA + R"("\})",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
+              R"(,"uri":")" + uriB + R"("\})"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"inventory", "--port", port_};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = runCli(args);
+        const std::string name = c.options.front() + " " + c.options.back();
+        EXPECT_EQ(r.exitStatus, 0) << name << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        const std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_EQ(lines.size(), c.lines.size()) << name << "\n" << r.out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i])))
+                << name << ": " << lines[i] << "\nexpected: " << c.lines[i];
+        }
+    }
+}
+
+TEST_F(CliTest, InventoryOutputOptionsThatContradictAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"inventory", "--follow", "--rounds", "3"},
+         "--follow runs until a signal: give it or --rounds, not both"},
+        {{"inventory", "--csv", "--format", "jsonl"}, "--csv is --format csv: give one of them"},
+        {{"inventory", "--format", "xml"}, "--format takes text, csv or jsonl, not 'xml'"},
+        {{"watch", "--rounds", "3"}, "option --rounds does not apply to watch"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port_});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err) + "\n"), std::string::npos) << r.err;
+    }
+}
+
+// --follow reads until a signal; what it wrote is whole lines, one per read, and the summary on
+// stderr counts exactly those.
+TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-follow-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = startCli(
+            {"inventory", "--port", port_, "--follow", "--interval", "20", "--format", "jsonl"},
+            out, err);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitForText(out, "\"round\":3,")) << slurp(out);
+        ::kill(pid, sig);
+        EXPECT_EQ(exitStatusOf(pid), 128 + sig);
+
+        const std::vector<std::string> lines = linesOf(slurp(out));
+        const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
+                              R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","com":)" +
+                              port_ + "}");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines.back(), m, read)) << lines.back();
+        const std::string rounds = m[1].str();
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(std::regex_match(line, read)) << line;
+        }
+        const std::string summary = "vq-uhf: " + rounds + " rounds (0 failed), " +
+                                    std::to_string(lines.size()) + " reads, 2 distinct tags, ";
+        EXPECT_EQ(slurp(err).rfind(summary, 0), 0u) << slurp(err) << "\nexpected: " << summary;
+        EXPECT_NE(slurp(err).find(" reads/s, "), std::string::npos) << slurp(err);
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+}
+
+// Not on a terminal, watch prints the plain table (every 5 s and once at the end), no escape
+// codes, and the summary on stderr.
+TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-watch-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    const pid_t pid = startCli({"watch", "--port", port_, "--interval", "20"}, out, err);
+    ASSERT_GT(pid, 0);
+    ::usleep(700000);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatusOf(pid), 128 + SIGTERM);
+    const std::string text = slurp(out);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_TRUE(std::regex_match(
+        lines[0],
+        std::regex("COM" + port_ +
+                   R"(  [0-9.]+ reads/s  2 tags  \d+ rounds  0 failed  0 reconnections)")))
+        << lines[0];
+    EXPECT_EQ(lines[1],
+              "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC");
+    for (int i : {2, 3}) {
+        EXPECT_TRUE(std::regex_match(
+            lines[i], std::regex("(" + kEpcA + "|" + kEpcB +
+                                 R"()  +\d+  +[0-9.]+  +\d\d:\d\d:\d\d  +\d\d:\d\d:\d\d)")))
+            << lines[i];
+    }
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(slurp(err).rfind("vq-uhf: ", 0), 0u) << slurp(err);
+    EXPECT_NE(slurp(err).find(" rounds (0 failed), "), std::string::npos) << slurp(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+}
+
+namespace {
+
+// A pseudo-terminal of 70 x 12 for a program under test: the test holds the master side.
+struct TestTerminal {
+    TestTerminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            slavePath = ::ptsname(master);
+            slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+            const winsize size{12, 70, 0, 0};
+            ::ioctl(master, TIOCSWINSZ, &size);
+        }
+    }
+    ~TestTerminal() {
+        ::close(slave);
+        ::close(master);
+    }
+    // Reads what the program drew until `text` appears (true) or 5 s pass (false).
+    bool readUntil(const std::string& text) {
+        for (int i = 0; i < 100 && screen.find(text, searchFrom) == std::string::npos; ++i) {
+            drain(50);
+        }
+        const std::size_t at = screen.find(text, searchFrom);
+        if (at == std::string::npos) {
+            return false;
+        }
+        searchFrom = at + text.size();
+        return true;
+    }
+    void drain(int timeoutMs) {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            screen.append(buffer, static_cast<std::size_t>(n));
+            timeoutMs = 0;
+        }
+    }
+
+    int master = -1;
+    int slave = -1;
+    std::string slavePath;
+    std::string screen;
+    std::size_t searchFrom = 0;
+};
+
+pid_t startOnTerminal(std::vector<std::string> args, const std::string& terminal,
+                      const std::filesystem::path& errPath) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&fa, 0, 1);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string exe = VQ_CLI_EXECUTABLE;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+} // namespace
+
+// On a terminal: the table on the alternate screen, redrawn in place, the sort key, and the
+// terminal given back as it was however watch ends.
+TEST_F(CliTest, WatchOnATerminalDrawsInPlaceAndGivesTheTerminalBack) {
+    const auto err =
+        std::filesystem::temp_directory_path() / ("vq-cli-watch-tty-" + std::to_string(::getpid()));
+    const struct {
+        const char* end;
+        char key; // 0: the signal
+        int signal;
+        int exitStatus;
+    } cases[] = {{"q", 'q', 0, 0},
+                 {"Ctrl-C", '\x03', 0, 128 + SIGINT},
+                 {"SIGTERM", 0, SIGTERM, 128 + SIGTERM}};
+    for (const auto& c : cases) {
+        TestTerminal terminal;
+        ASSERT_GE(terminal.slave, 0);
+        termios before{};
+        ASSERT_EQ(::tcgetattr(terminal.slave, &before), 0);
+        const pid_t pid = startOnTerminal({"watch", "--port", port_, "--interval", "20"},
+                                          terminal.slavePath, err);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(terminal.readUntil("\x1b[?1049h")) << c.end << ": no alternate screen";
+        ASSERT_TRUE(terminal.readUntil("LAST SEEN\xE2\x96\xBC")) << terminal.screen;
+        // Sorted by reads after "s".
+        ASSERT_EQ(::write(terminal.master, "s", 1), 1);
+        ASSERT_TRUE(terminal.readUntil("READS\xE2\x96\xBC")) << terminal.screen;
+        ASSERT_TRUE(terminal.readUntil("\x1b[H")) << terminal.screen;
+        ASSERT_TRUE(terminal.readUntil(kEpcA)) << terminal.screen;
+
+        if (c.key != 0) {
+            ASSERT_EQ(::write(terminal.master, &c.key, 1), 1);
+        } else {
+            ::kill(pid, c.signal);
+        }
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+            terminal.drain(10);
+        }
+        terminal.drain(0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.end;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << c.end;
+        // The last thing drawn leaves the alternate screen and shows the cursor again.
+        const std::string& screen = terminal.screen;
+        EXPECT_GT(screen.rfind("\x1b[?25h\x1b[?1049l"), screen.rfind("\x1b[H")) << c.end;
+        termios after{};
+        ASSERT_EQ(::tcgetattr(terminal.slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.end;
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]) << c.end;
+        EXPECT_NE(slurp(err).find(" rounds (0 failed), "), std::string::npos) << slurp(err);
+    }
+    std::filesystem::remove(err);
 }

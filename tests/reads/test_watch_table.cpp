@@ -50,18 +50,18 @@ const Snapshot kThree =
 TEST(WatchTable, HeaderThenTheNewestTagsFirst) {
     const Lines lines = watchLines(kThree, {0, 0, WatchSort::LastSeen, "COM3", false});
     EXPECT_EQ(lines,
-              (Lines{"COM3  12.5 reads/s  3 tags  120 rounds  2 failed  1 reconnection  sort: last "
-                     "seen",
-                     "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN",
-                     "E2801105200074A1B2C3D4E5     90      8.2    21:04:07   21:05:04",
-                     "300833B2DDD9014000000001      7      0.1    21:04:05   21:04:55",
-                     "ABCD                       1200      0.0    21:04:06   21:04:45"}));
+              (Lines{"COM3  12.5 reads/s  3 tags  120 rounds  2 failed  1 reconnection",
+                     "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC",
+                     "E2801105200074A1B2C3D4E5     90      8.2    21:04:07    21:05:04",
+                     "300833B2DDD9014000000001      7      0.1    21:04:05    21:04:55",
+                     "ABCD                       1200      0.0    21:04:06    21:04:45"}));
 }
 
 TEST(WatchTable, SortsByReadsOnRequest) {
     const Lines lines = watchLines(kThree, {0, 0, WatchSort::Reads, "COM3", false});
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 11), "sort: reads");
+    EXPECT_EQ(lines[1],
+              "EPC                       READS\xE2\x96\xBC  READS/S  FIRST SEEN  LAST SEEN");
     EXPECT_EQ(lines[2].substr(0, 4), "ABCD");
     EXPECT_EQ(lines[3].substr(0, 6), "E28011");
     EXPECT_EQ(lines[4].substr(0, 6), "300833");
@@ -91,7 +91,7 @@ TEST(WatchTable, FitsTheWidthByCuttingNeverWrapping) {
     }
     // Where the figures fit, the EPC gives way to them.
     const Lines narrow = watchLines(kThree, {60, 0, WatchSort::LastSeen, "COM3", false});
-    EXPECT_EQ(narrow[2], "E2801105200074A1B2C3\xE2\x80\xA6     90      8.2    21:04:07   21:05:04");
+    EXPECT_EQ(narrow[2], "E2801105200074A1B2C\xE2\x80\xA6     90      8.2    21:04:07    21:05:04");
     // Wide enough: nothing cut.
     const Lines wide = watchLines(kThree, {200, 0, WatchSort::LastSeen, "COM3", false});
     EXPECT_EQ(wide, watchLines(kThree, {0, 0, WatchSort::LastSeen, "COM3", false}));

@@ -1,0 +1,75 @@
+#include "read_loop.h"
+
+#include "UHFReader_DLL_Head.h"
+#include "inventory/inventory_answer.h"
+#include "protocol/messages.h"
+#include "vq_uhf_ext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace vq::cli {
+
+namespace {
+
+// Sleeps ms, in slices, so that a stop does not wait for a long interval to pass.
+void pause(int ms, const std::function<bool()>& stopped) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ms);
+    while (!stopped()) {
+        const auto left = end - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(50)));
+    }
+}
+
+} // namespace
+
+int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
+              const std::function<bool()>& stopped) {
+    std::vector<std::uint8_t> list(proto::kInventoryListSize);
+    int status = 0;
+    bool lastFailed = false;
+    std::int32_t reconnections = 0;
+    for (std::uint64_t round = 1; (!plan.rounds || round <= *plan.rounds) && !stopped(); ++round) {
+        if (round > 1) {
+            // After a failure at least 200 ms: a lost port answers at once while it waits.
+            pause(lastFailed ? std::max(plan.intervalMs, 200) : plan.intervalMs, stopped);
+            if (stopped()) {
+                break;
+            }
+        }
+        std::int32_t total = 0, count = 0;
+        const std::int32_t r =
+            Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
+        reads::RoundAnswer answer{r, list, total, count, {}};
+        lastFailed = !inventory::carriesTagRecords(r);
+        if (lastFailed) {
+            answer.detail = VqUhf_LastErrorText();
+            status = kExitFailure;
+            if (plan.reportOnStderr) {
+                fail("inventory round " + std::to_string(round), r);
+            }
+        }
+        if (const std::int32_t n = VqUhf_Reconnections(port.handle()); n > reconnections) {
+            reconnections = n;
+            stream.setReconnections(static_cast<std::uint64_t>(n));
+            if (plan.reportOnStderr) {
+                std::cerr << "vq-uhf: COM" << port.handle() << " reconnected\n";
+            }
+        }
+        stream.addRound(answer);
+        if (!stream.sinksOk()) {
+            std::cerr << "vq-uhf: writing the output failed; stopped after round " << round << "\n";
+            return kExitFailure;
+        }
+    }
+    return status;
+}
+
+} // namespace vq::cli

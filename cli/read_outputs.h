@@ -1,0 +1,28 @@
+// What `inventory` and `watch` make of the read stream: the output of --format, the decoder of
+// --decode, and the reader's status texts as the command line words them.
+#pragma once
+
+#include "options.h"
+
+#include "reads/read_event.h"
+#include "reads/read_sink.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace vq::cli {
+
+// The sink of a --format, writing to out, with the URI when decode.
+std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, std::ostream& out, bool decode);
+
+// The GS1 pure identity URI of an EPC with --decode; no decoder without it.
+reads::Decoder decoderOf(const Options& o);
+
+// The text a round carries for its result: for a round with tags the reader's words, as the
+// text output's round line shows them; for a failed round the words of the failure report on
+// stderr.
+std::string roundResultText(std::uint8_t code);
+
+} // namespace vq::cli

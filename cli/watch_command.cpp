@@ -1,0 +1,135 @@
+// vq-uhf watch: the live table of the tags in the field. The rounds run on their own thread, so
+// that the table redraws and the keys answer while the reader is busy with a round.
+#include "commands.h"
+
+#include "command_support.h"
+#include "read_loop.h"
+#include "read_outputs.h"
+#include "terminal_screen.h"
+
+#include "reads/summary.h"
+#include "reads/watch_table.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vq::cli {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr auto kTerminalFrame = std::chrono::milliseconds(200); // at most five a second
+constexpr auto kPlainFrame = std::chrono::seconds(5);
+
+// The live table on the terminal until q, Ctrl-C or a signal.
+void showOnTerminal(const reads::ReadStream& stream, reads::WatchView view, std::atomic<bool>& quit,
+                    const std::function<bool()>& stopped) {
+    TerminalScreen screen(STDIN_FILENO, STDOUT_FILENO);
+    auto nextFrame = Steady::now();
+    while (!stopped()) {
+        // The figures move on their own: a frame every 200 ms, and no more often, whatever keys
+        // come. Each frame asks the terminal's size, so a resize shows within 200 ms without a
+        // SIGWINCH handler.
+        if (Steady::now() >= nextFrame) {
+            const auto size = terminalSize(STDOUT_FILENO);
+            view.width = size ? size->columns : 80;
+            view.height = size ? size->rows : 24;
+            screen.draw(reads::terminalFrame(reads::watchLines(stream.snapshot(), view)));
+            nextFrame = Steady::now() + kTerminalFrame;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Steady::now());
+        const auto key = screen.key(static_cast<int>(std::max<long>(wait.count(), 0)));
+        if (key == 'q' || key == 'Q') {
+            quit = true;
+        } else if (key == '\x03') {
+            requestStop(SIGINT); // as Ctrl-C outside the raw mode: the same end, the same status
+        } else if (key == 's' || key == 'S') {
+            view.sort = reads::nextSort(view.sort);
+        }
+    }
+    screen.restore();
+}
+
+bool printPlain(const reads::ReadStream& stream, const reads::WatchView& view) {
+    for (const std::string& line : reads::watchLines(stream.snapshot(), view)) {
+        std::cout << line << "\n";
+    }
+    std::cout << "\n";
+    std::cout.flush();
+    return static_cast<bool>(std::cout);
+}
+
+// The plain table every five seconds, for a pipe or a file; false when it cannot be written.
+bool showPlain(const reads::ReadStream& stream, const reads::WatchView& view,
+               const std::function<bool()>& stopped) {
+    auto next = Steady::now() + kPlainFrame;
+    while (!stopped()) {
+        if (Steady::now() < next) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        next += kPlainFrame;
+        if (!printPlain(stream, view)) {
+            return false;
+        }
+    }
+    return printPlain(stream, view); // how the field stood at the end
+}
+
+} // namespace
+
+int runWatch(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    reads::ReadStream stream(
+        port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
+    stream.setResultText(roundResultText);
+
+    std::atomic<bool> quit = false;
+    const std::function<bool()> stopped = [&] { return quit || stopSignal() != 0; };
+    int roundsStatus = 0;
+    std::thread rounds([&] {
+        // On the terminal the table shows failed rounds and reconnections; stderr lines would
+        // tear it.
+        roundsStatus = runRounds(port, stream, {std::nullopt, o.intervalMs, !terminal}, stopped);
+        quit = true;
+    });
+    // However this function is left, the rounds end before the port closes.
+    struct JoinRounds {
+        std::atomic<bool>& quit;
+        std::thread& rounds;
+        ~JoinRounds() {
+            quit = true;
+            if (rounds.joinable()) {
+                rounds.join();
+            }
+        }
+    } joinRounds{quit, rounds};
+
+    int status = 0;
+    reads::WatchView view;
+    view.port = "COM" + std::to_string(port.handle());
+    view.decode = o.decode;
+    if (terminal) {
+        showOnTerminal(stream, view, quit, stopped);
+    } else if (!showPlain(stream, view, stopped)) {
+        std::cerr << "vq-uhf: writing the table failed\n";
+        status = kExitFailure;
+    }
+    quit = true;
+    rounds.join();
+    status = std::max(status, roundsStatus);
+    std::cerr << "vq-uhf: " << reads::summaryLine(stream.finish()) << "\n";
+    return status;
+}
+
+} // namespace vq::cli
