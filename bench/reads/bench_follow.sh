@@ -8,6 +8,7 @@
 # usage: bench/reads/bench_follow.sh [BUILD_DIR [SECONDS [TAGS]]]
 #   BUILD_DIR  the build tree (default: build)   SECONDS  per run (default 10)
 #   TAGS       tags in the simulated field (default 50)
+# PAIRS=n in the environment: runs of each kind (default 3).
 set -euo pipefail
 
 build=${1:-build}
@@ -52,15 +53,9 @@ stop_sim() {
     sim_pid=
 }
 
-# Reads per second of `--rounds N` with the output thrown away, N chosen to take about
-# `seconds`.
+# Reads per second of `--rounds N` with the output thrown away.
 rounds_rate() {
-    local start end rounds=20
-    start=$(now)
-    "$vq" inventory --port "$com" --rounds "$rounds" >/dev/null
-    end=$(now)
-    rounds=$(awk -v r="$rounds" -v s="$seconds" -v t="$(awk -v a="$start" -v b="$end" 'BEGIN{print b-a}')" \
-        'BEGIN{n=int(r*s/t); print n<1?1:n}')
+    local rounds=$1 start end
     start=$(now)
     "$vq" inventory --port "$com" --rounds "$rounds" >/dev/null
     end=$(now)
@@ -68,9 +63,10 @@ rounds_rate() {
 }
 
 # Reads per second reaching a pipe through --follow --format jsonl in `seconds`, ended by
-# SIGINT; checks that the reads all arrived as JSON lines and the summary came.
+# SIGINT; checks that the summary came.
 follow_rate() {
     local start end pid lines
+    rm -f "$work/lines"
     start=$(now)
     "$vq" inventory --port "$com" --follow --format jsonl 2>"$work/summary" \
         > >(grep -c '"epc"' >"$work/lines") &
@@ -88,14 +84,29 @@ follow_rate() {
     awk -v n="$lines" -v a="$start" -v b="$end" 'BEGIN{printf "%.1f", n/(b-a)}'
 }
 
-printf "%-22s %14s %14s %8s\n" "line" "rounds reads/s" "jsonl reads/s" "ratio"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The machine is shared: the two runs alternate, each pair on the same conditions as far as
+# can be had, the baseline as many rounds as the follow run just managed; medians of `pairs`.
+pairs=${PAIRS:-3}
+printf "%-24s %14s %14s %7s %11s\n" "line" "rounds reads/s" "jsonl reads/s" "ratio" "pair ratios"
 for mode in pty line-rate; do
     if [[ $mode == pty ]]; then start_sim; else start_sim --line-rate; fi
-    base=$(rounds_rate)
-    follow=$(follow_rate)
+    : >"$work/base"
+    : >"$work/follow"
+    for _ in $(seq "$pairs"); do
+        f=$(follow_rate)
+        echo "$f" >>"$work/follow"
+        rounds=$(awk -v f="$f" -v s="$seconds" -v k="$tags" 'BEGIN{n=int(f*s/k); print n<1?1:(n>100000?100000:n)}')
+        rounds_rate "$rounds" >>"$work/base"
+        echo >>"$work/base"
+    done
+    base=$(median <"$work/base")
+    follow=$(median <"$work/follow")
+    spread=$(paste "$work/follow" "$work/base" | awk '{ r = $1 / $2; lo = NR == 1 || r < lo ? r : lo; hi = r > hi ? r : hi } END { printf "%.2f-%.2f", lo, hi }')
     stop_sim
     label=$([[ $mode == pty ]] && echo "pseudo-terminal" || echo "57600 bit/s (line rate)")
-    awk -v l="$label" -v b="$base" -v f="$follow" \
-        'BEGIN{printf "%-22s %14.1f %14.1f %8.3f\n", l, b, f, f/b}'
+    awk -v l="$label" -v b="$base" -v f="$follow" -v p="$spread" \
+        'BEGIN{printf "%-24s %14.1f %14.1f %7.3f %11s\n", l, b, f, f/b, p}'
 done
-echo "($tags tags in the field, ${seconds} s per run)"
+echo "($tags tags in the field, ${seconds} s per run, medians of $pairs pairs; load: $(cut -d' ' -f1-3 /proc/loadavg))"
