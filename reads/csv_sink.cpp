@@ -25,14 +25,24 @@ CsvSink::CsvSink(std::ostream& out, bool withUri) : out_(out), withUri_(withUri)
 }
 
 void CsvSink::round(const Round& r) {
+    // One write per round, the shared time formatted once.
+    std::string text;
+    const std::string roundTime = isoUtc(r.time);
     for (const TagRead& read : r.reads) {
-        out_ << read.round << ',' << read.index << ',' << csvField(read.epc) << ','
-             << isoUtc(read.time);
+        text += std::to_string(read.round);
+        text += ',';
+        text += std::to_string(read.index);
+        text += ',';
+        text += csvField(read.epc);
+        text += ',';
+        text += read.time == r.time ? roundTime : isoUtc(read.time);
         if (withUri_) {
-            out_ << ',' << csvField(read.uri);
+            text += ',';
+            text += csvField(read.uri);
         }
-        out_ << '\n';
+        text += '\n';
     }
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     out_.flush();
 }
 

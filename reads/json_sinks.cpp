@@ -1,16 +1,23 @@
 #include "reads/json_sinks.h"
 
+#include "reads/iso_time.h"
 #include "reads/json_text.h"
 
 namespace vq::reads {
 
 void JsonLinesSink::round(const Round& r) {
+    // One write per round, the shared time formatted once.
+    std::string text;
     if (r.failed) {
-        out_ << failedRoundObject(r) << '\n';
+        text += failedRoundObject(r);
+        text += '\n';
     }
+    const std::string roundTime = isoUtc(r.time);
     for (const TagRead& read : r.reads) {
-        out_ << readObject(read, withUri_) << '\n';
+        appendReadObject(text, read, read.time == r.time ? roundTime : isoUtc(read.time), withUri_);
+        text += '\n';
     }
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     out_.flush();
 }
 

@@ -3,6 +3,7 @@
 #include "protocol/hex.h"
 #include "reads/iso_time.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -47,11 +48,22 @@ std::size_t utf8Length(std::string_view s) {
     return length;
 }
 
+template <typename Number> void appendNumber(std::string& out, Number n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
 } // namespace
 
 std::string jsonString(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
+    appendJsonString(out, text);
+    return out;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
     while (!text.empty()) {
         const char c = text.front();
@@ -83,19 +95,31 @@ std::string jsonString(std::string_view text) {
         text.remove_prefix(length);
     }
     out += '"';
-    return out;
 }
 
 std::string readObject(const TagRead& read, bool withUri) {
-    std::string out = "{\"time\":\"" + isoUtc(read.time) +
-                      "\",\"round\":" + std::to_string(read.round) +
-                      ",\"index\":" + std::to_string(read.index) +
-                      ",\"epc\":" + jsonString(read.epc) + ",\"com\":" + std::to_string(read.com);
+    std::string out;
+    appendReadObject(out, read, isoUtc(read.time), withUri);
+    return out;
+}
+
+void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime,
+                      bool withUri) {
+    out += "{\"time\":\"";
+    out += isoTime;
+    out += "\",\"round\":";
+    appendNumber(out, read.round);
+    out += ",\"index\":";
+    appendNumber(out, read.index);
+    out += ",\"epc\":";
+    appendJsonString(out, read.epc);
+    out += ",\"com\":";
+    appendNumber(out, read.com);
     if (withUri) {
-        out += ",\"uri\":" + jsonString(read.uri);
+        out += ",\"uri\":";
+        appendJsonString(out, read.uri);
     }
     out += '}';
-    return out;
 }
 
 std::string failedRoundObject(const Round& round) {

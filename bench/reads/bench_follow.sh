@@ -57,7 +57,8 @@ stop_sim() {
 rounds_rate() {
     local rounds=$1 start end
     start=$(now)
-    "$vq" inventory --port "$com" --rounds "$rounds" >/dev/null
+    # A round that fails on a loaded machine still counts its tags here: the ratio errs low.
+    "$vq" inventory --port "$com" --rounds "$rounds" >/dev/null 2>>"$work/failures" || true
     end=$(now)
     awk -v n="$rounds" -v k="$tags" -v a="$start" -v b="$end" 'BEGIN{printf "%.1f", n*k/(b-a)}'
 }
@@ -109,4 +110,5 @@ for mode in pty line-rate; do
     awk -v l="$label" -v b="$base" -v f="$follow" -v p="$spread" \
         'BEGIN{printf "%-24s %14.1f %14.1f %7.3f %11s\n", l, b, f, f/b, p}'
 done
+[[ -s $work/failures ]] && echo "failed rounds of the --rounds runs: $(grep -c 'failed' "$work/failures")"
 echo "($tags tags in the field, ${seconds} s per run, medians of $pairs pairs; load: $(cut -d' ' -f1-3 /proc/loadavg))"
