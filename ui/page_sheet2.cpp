@@ -314,6 +314,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     check->addWidget(Label_Alarm, 0, Qt::AlignHCenter);
     check->addWidget(SpeedButton_CheckAlarm_G2);
     auto* easButtons = rowOf({Button_SetEASAlarm_G2});
+    easButtons->setAlignment(Button_SetEASAlarm_G2, Qt::AlignBottom); // level with "Check Alarm"
     easButtons->addLayout(check);
     eas.wide(easButtons);
 
