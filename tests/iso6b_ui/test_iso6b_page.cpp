@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +82,7 @@ private slots:
     void listAndTargetFollowTheAnswers();
     void restartClearsAndRenumbers();
     void idListTellsItsViewsEachChange();
+    void idListSelectsOneWholeRow();
     void modeSwitchTakesEffectAtTheNextTick();
     void interval_data();
     void interval();
@@ -446,6 +448,42 @@ void Iso6BPageTest::idListTellsItsViewsEachChange() {
     pressQuery();
     QCOMPARE(reset.count(), 2);
     QCOMPARE(rows->rowCount(), 0);
+}
+
+// As a list view in report style: a click selects one whole row, never more, and Tab moves on
+// to the next control rather than through the cells.
+void Iso6BPageTest::idListSelectsOneWholeRow() {
+    w().ShowAllPages();
+    w().PageControl1->setCurrentWidget(w().TabSheet_6B);
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    pressQuery();
+    byCondition();
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId1, kId2, kId3}));
+    queryTick();
+    QCoreApplication::processEvents();
+
+    QTableView* view = w().ListView_ID_6B;
+    const auto click = [view](int row, int col, Qt::KeyboardModifiers keys = {}) {
+        const QRect cell = view->visualRect(view->model()->index(row, col));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, cell.center());
+    };
+    const auto selectedRows = [view] {
+        QList<int> rows;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    click(1, 1);
+    QCOMPARE(selectedRows(), QList<int>{1});
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3); // all three columns
+    click(2, 0, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    click(0, 2, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), QList<int>{0});
+    QVERIFY(!view->tabKeyNavigation());
+    QVERIFY(view->verticalHeader()->isHidden());
 }
 
 void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
