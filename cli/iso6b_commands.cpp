@@ -3,8 +3,8 @@
 #include "commands.h"
 
 #include "UHFReader_DLL_Head.h"
-#include "iso6b/query.h"
 #include "protocol/hex.h"
+#include "protocol/messages.h"
 #include "vq_uhf_ext.h"
 
 #include <algorithm>
@@ -34,11 +34,11 @@ int runIso6bInventory(const Options& o) {
     std::vector<std::uint8_t> list(proto::kInventoryListSize);
     std::int32_t count = 0;
     const std::int32_t r = inventory2_6B(port.address(), static_cast<std::uint8_t>(*o.condition),
-                                         o.byteAddress, iso6b::conditionMask(o.data.size()),
+                                         o.byteAddress, proto::iso6bConditionMask(o.data.size()),
                                          content.data(), list.data(), &count, port.handle());
-    // The results that carry IDs are those the window reads too ("more data" included: the
-    // driver's answer when the list overflowed, with the IDs that fit).
-    if (!iso6b::conditionAnswerCarriesIds(r)) {
+    // "More data" carries IDs too: the driver's answer when the list overflowed, with the IDs
+    // that fit.
+    if (!proto::iso6bInventoryResultCarriesIds(r)) {
         return fail("6B inventory by condition", r);
     }
     const std::size_t fit = list.size() / proto::kIso6bIdBytes;

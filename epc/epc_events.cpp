@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -37,13 +38,16 @@ void TfrmUHFReaderdemomain::bindEpcEvents(Events& on) {
     on.onExecute(Action_LockUserBlock_G2, &W::Action_LockUserBlock_G2Execute);
 
     // The enabling rule runs only while TabSheet2 shows. Once all pages show (--all-pages), an
-    // operator can leave TabSheet2 with "Read Tags" and "Tags read" disabled by it and would
-    // find them still disabled on the first page, where nothing enables them again: leaving
-    // TabSheet2 gives the first page's controls back the state they have in the form.
+    // operator can leave TabSheet2 with "Read Tags", "Tags read" and its memo disabled by it and
+    // would find them still disabled on the first page, where nothing enables them again:
+    // leaving TabSheet2 gives the first page's controls back the state they have in the form.
+    // The memo is named on its own: Qt keeps a child that was disabled by name disabled when its
+    // group box is enabled again.
     QObject::connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() != TabSheet2) {
-            SpeedButton_Query->setEnabled(true);
-            GroupBox10->setEnabled(true);
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{SpeedButton_Query, GroupBox10, Memo_DataShow})
+                control->setEnabled(true);
         }
     });
 }

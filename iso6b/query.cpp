@@ -22,10 +22,7 @@ std::uint8_t conditionCode(bool equal, bool unequal, bool greater, bool less) {
 }
 
 std::uint8_t conditionMask(std::size_t wholeBytes) {
-    if (wholeBytes > kIdBytes)
-        return 0x00;
-    // k leading one bits of a byte: 0xFF00 shifted right k places, low byte.
-    return static_cast<std::uint8_t>((0xFF00u >> wholeBytes) & 0xFFu);
+    return proto::iso6bConditionMask(wholeBytes);
 }
 
 Condition conditionFromText(std::string_view typed) {

@@ -9,9 +9,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "inventory/read_rules.h"
 #include "iso6b/enabling.h"
-#include "iso6b/id_list.h"
+#include "iso6b/id_list_model.h"
 #include "iso6b/query.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
@@ -27,7 +26,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <array>
 #include <chrono>
@@ -36,13 +34,6 @@
 #include <vector>
 
 namespace {
-
-// Sub-item k of a row is column k + 1 of the list view; column 0 is the row caption "No.".
-constexpr int kTimesSubItem = 1;
-
-int columnOf(int subItem) {
-    return subItem + 1;
-}
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -53,68 +44,29 @@ std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-} // namespace
-
-// Owned by the window as a child object, so the window's own code needs no knowledge of it.
-class TfrmUHFReaderdemomain::IdListIndex : public QObject {
-public:
-    using QObject::QObject;
-
-    vq::iso6b::IdList list;
-
-    // Enters the IDs of one answer: new rows and items are appended in one go, only the counts
-    // that moved are rewritten, and the first ID found since the start becomes the target.
-    void show(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids) {
-        if (ids.empty())
-            return;
-        if (w.fReadLog) {
-            std::vector<std::string> texts;
-            for (const vq::iso6b::TagId& id : ids)
-                texts.push_back(vq::iso6b::idText(id));
-            w.fReadLog->iso6bTick(std::chrono::system_clock::now(), PortHandle, texts);
-        }
-        const vq::iso6b::EnterResult changes = list.enter(ids);
-
-        QList<QTreeWidgetItem*> rows;
-        QStringList texts;
-        rows.reserve(static_cast<qsizetype>(changes.newRows.size()));
-        texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
-        for (const std::size_t r : changes.newRows) {
-            const QString id = qs(list.idText(r));
-            auto* item = new QTreeWidgetItem();
-            item->setText(0, QString::number(r + 1));
-            UpdateReadCount6B(item, 0, id);
-            // Further sightings in this same answer have already moved the list's count on.
-            item->setText(columnOf(kTimesSubItem), qs(list.countText(r)));
-            rows << item;
-            texts << id;
-        }
-        w.ListView_ID_6B->addTopLevelItems(rows);
-        w.ComboBox_ID1_6B->addItems(texts);
-
-        for (const std::size_t r : changes.updatedRows)
-            w.ListView_ID_6B->topLevelItem(static_cast<int>(r))
-                ->setText(columnOf(kTimesSubItem), qs(list.countText(r)));
-
-        w.ComboBox_ID1_6B->setCurrentIndex(0);
+// Enters the IDs of one answer into the list (new rows in one go, only the counts that moved
+// redrawn) and appends the new ones to ComboBox_ID1_6B, whose item 0, the first ID found since
+// the start, becomes the target. With --log the IDs go to the log as well.
+void enterIds(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids,
+              vq::reads::ToolReadLog* log) {
+    if (ids.empty())
+        return;
+    if (log) {
+        std::vector<std::string> logged;
+        for (const vq::iso6b::TagId& id : ids)
+            logged.push_back(vq::iso6b::idText(id));
+        log->iso6bTick(std::chrono::system_clock::now(), PortHandle, logged);
     }
-};
-
-TfrmUHFReaderdemomain::IdListIndex& TfrmUHFReaderdemomain::idListIndex() {
-    if (!fIdListIndex)
-        fIdListIndex = new IdListIndex(this);
-    return *fIdListIndex;
+    const vq::iso6b::EnterResult changes = w.ListView_ID_6BRows->enter(ids);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
+    for (const std::size_t r : changes.newRows)
+        texts << qs(w.ListView_ID_6BRows->list().idText(r));
+    w.ComboBox_ID1_6B->addItems(texts);
+    w.ComboBox_ID1_6B->setCurrentIndex(0);
 }
 
-void TfrmUHFReaderdemomain::UpdateReadCount6B(QTreeWidgetItem* Item, int Column,
-                                              const QString& Text) {
-    const std::string next = vq::inventory::countAfterSighting(
-        Item->text(columnOf(Column)).toStdString(),
-        Item->text(columnOf(kTimesSubItem)).toStdString(), Text.toStdString());
-    Item->setText(columnOf(kTimesSubItem), qs(next));
-    if (Item->text(columnOf(Column)) != Text)
-        Item->setText(columnOf(Column), Text);
-}
+} // namespace
 
 void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
     if (!SpeedButton_Query_6B->isChecked()) {
@@ -139,8 +91,7 @@ void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
         }
     }
     Timer_Test_6B->start();
-    ListView_ID_6B->clear();
-    idListIndex().list.clear();
+    ListView_ID_6BRows->clear();
     ComboBox_ID1_6B->clear(); // items and shown text
 }
 
@@ -165,7 +116,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
         fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle);
         if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
-            idListIndex().show(*this, std::span(&*id, 1));
+            enterIds(*this, std::span(&*id, 1), fReadLog);
     } else if (Bycondition_6B->isChecked()) {
         const std::uint8_t code =
             vq::iso6b::conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
@@ -177,7 +128,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::int32_t idCount = 0;
         fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
                                     condition.content.data(), list.data(), &idCount, PortHandle);
-        idListIndex().show(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount));
+        enterIds(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount), fReadLog);
     }
 
     // A release or a page change while the driver ran stopped the timer: nothing is reported.

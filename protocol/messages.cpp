@@ -427,6 +427,37 @@ bool iso6bInventoryResultCarriesIds(std::int32_t result) {
             result == status::B6MoreData);
 }
 
+std::vector<std::span<const std::uint8_t>> inventoryListEpcs(std::int32_t result,
+                                                             std::span<const std::uint8_t> list,
+                                                             std::int32_t totalLength,
+                                                             std::int32_t tagCount) {
+    std::vector<std::span<const std::uint8_t>> epcs;
+    if (!inventoryResultCarriesRecords(result) || tagCount <= 0 || totalLength <= 0) {
+        return epcs;
+    }
+    // The driver's length is trusted only as far as the memory actually handed over.
+    const std::size_t end =
+        std::min({static_cast<std::size_t>(totalLength), list.size(), kInventoryListSize});
+    std::size_t pos = 0;
+    for (std::int32_t i = 0; i < tagCount && pos < end; ++i) {
+        const std::size_t epcLength = list[pos];
+        if (end - pos < epcLength + 1) {
+            break; // this record and all behind it lie past the end
+        }
+        epcs.push_back(list.subspan(pos + 1, epcLength));
+        pos += epcLength + 1;
+    }
+    return epcs;
+}
+
+std::uint8_t iso6bConditionMask(std::size_t wholeBytes) {
+    if (wholeBytes > kIso6bConditionBytes) {
+        return 0x00;
+    }
+    // k leading one bits of a byte: 0xFF00 shifted right k places, low byte.
+    return static_cast<std::uint8_t>((0xFF00u >> wholeBytes) & 0xFFu);
+}
+
 std::vector<std::uint8_t> epcRecord(std::span<const std::uint8_t> epc) {
     return ByteWriter().u8(static_cast<std::uint8_t>(epc.size())).bytes(epc).take();
 }

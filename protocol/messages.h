@@ -248,6 +248,19 @@ bool endsIso6bInventoryWithRecords(std::uint8_t status);
 bool inventoryResultCarriesRecords(std::int32_t result);
 bool iso6bInventoryResultCarriesIds(std::int32_t result);
 
+// The EPCs of an Inventory_G2 list, in the order received: records lie back to back from the
+// first byte, a length byte L and L EPC bytes. Only the first totalLength bytes are looked at
+// (never more than the list or kInventoryListSize holds); a record running past that end is
+// dropped, and every record after it. Nothing for a result without records or a count <= 0.
+std::vector<std::span<const std::uint8_t>> inventoryListEpcs(std::int32_t result,
+                                                             std::span<const std::uint8_t> list,
+                                                             std::int32_t totalLength,
+                                                             std::int32_t tagCount);
+
+// The mask of a B6InventoryCondition that compares the first wholeBytes bytes of the condition:
+// one bit per byte, the first byte the highest bit; 0 (compare nothing) past 8 bytes.
+std::uint8_t iso6bConditionMask(std::size_t wholeBytes);
+
 // An inventory reply frame's DATA: the frame's index in its answer (0 for the first frame, one
 // more for each frame after it, wrapping after 255), a record count, then that many records,
 // whole records only. The index lets a host see a frame that was spoiled or lost on the way.

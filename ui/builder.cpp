@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QValidator>
@@ -14,6 +16,12 @@
 namespace vq::ui::build {
 
 namespace {
+
+void setColumnWidths(QHeaderView* header, const QList<int>& widths) {
+    for (int i = 0; i < widths.size() && i < header->count(); ++i)
+        if (widths[i] > 0)
+            header->resizeSection(i, widths[i]);
+}
 
 // The line edit applies the changed text of an acceptable input, whatever its source.
 class UpperCaseValidator : public QValidator {
@@ -77,12 +85,45 @@ void setupListView(QTreeWidget* view, const QStringList& captions, const QList<i
     view->setUniformRowHeights(true);
     view->setAllColumnsShowFocus(true);
     view->header()->setStretchLastSection(false);
-    for (int i = 0; i < widths.size() && i < captions.size(); ++i)
-        if (widths[i] > 0)
-            view->setColumnWidth(i, widths[i]);
+    setColumnWidths(view->header(), widths);
     // Grid lines between cells, as the report style shows them.
     view->setStyleSheet(QStringLiteral(
         "QTreeView::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
+}
+
+void setupReportTable(QTableView* view, const QList<int>& widths) {
+    // What a tree view does by itself: no row captions, whole rows selected one at a time,
+    // captions on the left, no word wrap, Tab leaves the list.
+    view->verticalHeader()->hide();
+    view->setCornerButtonEnabled(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setWordWrap(false);
+    view->setTabKeyNavigation(false);
+    QHeaderView* header = view->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    setColumnWidths(header, widths);
+    // The grid lines of setupListView's style rather than the table's own.
+    view->setShowGrid(false);
+    view->setStyleSheet(QStringLiteral(
+        "QTableView::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
+    // Every row as high as a tree view with uniform rows makes it: one line of text and its
+    // bottom grid line, fixed, so that no row is ever measured.
+    QStyleOptionViewItem cell;
+    cell.initFrom(view);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = QStringLiteral("0");
+    cell.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const int rowHeight =
+        view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).height();
+    QHeaderView* rows = view->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(rowHeight);
 }
 
 } // namespace vq::ui::build

@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QTableView;
 class QTreeWidget;
 class QWidget;
 
@@ -37,5 +38,9 @@ void setupCombo(QComboBox* combo, const QStringList& items, bool editable = fals
 void setupSpeedButton(QToolButton* button, const QString& caption, int groupIndex);
 // A list view in report style: one column per caption, widths in pixels (0 = default).
 void setupListView(QTreeWidget* view, const QStringList& captions, const QList<int>& widths);
+// The look and behaviour of such a list view for a table view on a model of its own, whose
+// columns are set already. A table view lays out only the rows it shows; a tree view lays out
+// all of them after every insertion.
+void setupReportTable(QTableView* view, const QList<int>& widths);
 
 } // namespace vq::ui::build

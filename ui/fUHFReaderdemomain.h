@@ -33,10 +33,14 @@ class QRadioButton;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class QTableView;
 class QTreeWidget;
 class TfrmUHFProgress;
 namespace vq::epc {
 struct EnablingConditions;
+}
+namespace vq::iso6b {
+class IdListModel;
 }
 namespace vq::reads {
 class ToolReadLog;
@@ -251,9 +255,10 @@ public:
 
     // ==== shell: "18000-6B Test" page (ui/page_6b.cpp) ========================================
     QGroupBox* GroupBox12 = nullptr; // "List ID of Tags"
-    QTreeWidget* ListView_ID_6B = nullptr;
-    QGroupBox* GroupBox19 = nullptr;             // "Query Tag"
-    QToolButton* SpeedButton_Query_6B = nullptr; // group 1
+    QTableView* ListView_ID_6B = nullptr;
+    vq::iso6b::IdListModel* ListView_ID_6BRows = nullptr; // its rows, with the ID-to-row index
+    QGroupBox* GroupBox19 = nullptr;                      // "Query Tag"
+    QToolButton* SpeedButton_Query_6B = nullptr;          // group 1
     QLabel* Label27 = nullptr;
     QComboBox* ComboBox_IntervalTime_6B = nullptr;
     QRadioButton* Byone_6B = nullptr;
@@ -543,9 +548,6 @@ public:
     void Action_Inventory_6BExecute();
     // The page's enabling rule.
     void Action_CheckLock_6BUpdate(QObject* Sender);
-    // Row procedure of the ID list: sub-item 0 is "ID", 1 "Times". Moves the count on when
-    // sub-item Column already shows Text, else shows Text and restarts the count at "1".
-    static void UpdateReadCount6B(class QTreeWidgetItem* Item, int Column, const QString& Text);
     // "Read" and "Write" of the byte group: start checks, then Timer_6B_ReadWrite; the toggle
     // raised, its "over" line.
     void SpeedButton_ReadWrite_6BClick(QObject* Sender);
@@ -558,10 +560,6 @@ public:
     void Button22Click(QObject* Sender);
 
 private:
-    // The ID-to-row index behind ListView_ID_6B, so entering an ID never scans the rows.
-    class IdListIndex;
-    IdListIndex& idListIndex();
-    IdListIndex* fIdListIndex = nullptr; // a child of the window, made on first use
     TickEnd queryOnce();
     // fTarget6BID from the shown text of ComboBox_ID1_6B.
     void load6BTarget();

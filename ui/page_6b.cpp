@@ -1,6 +1,7 @@
 // The "18000-6B Test" page (tab hidden): ID list, query and byte access.
 #include "ui/fUHFReaderdemomain.h"
 
+#include "iso6b/id_list_model.h"
 #include "ui/builder.h"
 
 #include <QComboBox>
@@ -12,8 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace vq::ui::build;
@@ -24,11 +25,12 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     VQ_MAKE(GroupBox12, page);
     GroupBox12->setTitle(QStringLiteral("List ID of Tags"));
     VQ_MAKE(ListView_ID_6B, GroupBox12);
+    ListView_ID_6BRows = new vq::iso6b::IdListModel(ListView_ID_6B);
+    ListView_ID_6BRows->setObjectName(QStringLiteral("ListView_ID_6BRows"));
+    ListView_ID_6B->setModel(ListView_ID_6BRows);
     // "ID" narrower than the 600 of the window definition, so that "Times" shows beside it in
     // this window's width; 16 digits take a third of it.
-    setupListView(ListView_ID_6B,
-                  {QStringLiteral("No."), QStringLiteral("ID"), QStringLiteral("Times")},
-                  {40, 480, 80});
+    setupReportTable(ListView_ID_6B, {40, 480, 80});
     (new QVBoxLayout(GroupBox12))->addWidget(ListView_ID_6B);
 
     VQ_MAKE(GroupBox19, page);

@@ -299,6 +299,11 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     Label_Alarm->setPalette(red);
     Label_Alarm->setAlignment(Qt::AlignCenter);
     Label_Alarm->setFixedSize(40, 36);
+    // The label comes and goes with the alarm checks; its place stays kept so that "Check
+    // Alarm" below it does not jump under the operator's pointer.
+    QSizePolicy keepPlace = Label_Alarm->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Label_Alarm->setSizePolicy(keepPlace);
     VQ_MAKE(SpeedButton_CheckAlarm_G2, GroupBox21);
     setupSpeedButton(SpeedButton_CheckAlarm_G2, QStringLiteral("Check Alarm"), 3);
     Form eas(GroupBox21);
@@ -309,6 +314,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     check->addWidget(Label_Alarm, 0, Qt::AlignHCenter);
     check->addWidget(SpeedButton_CheckAlarm_G2);
     auto* easButtons = rowOf({Button_SetEASAlarm_G2});
+    easButtons->setAlignment(Button_SetEASAlarm_G2, Qt::AlignBottom); // level with "Check Alarm"
     easButtons->addLayout(check);
     eas.wide(easButtons);
 

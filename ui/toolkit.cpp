@@ -80,6 +80,8 @@ void PageControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void PageControl::onCurrentChanged() {
+    previous_ = shown_;
+    shown_ = currentWidget();
     if (!operatorInput_)
         return;
     // One operator input changes the page once; anything the handler does to the page

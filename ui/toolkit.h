@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -28,6 +29,9 @@ class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent = nullptr);
 
+    // The page shown before the last change, whoever made it (null before the second page).
+    QWidget* previousPage() const { return previous_; }
+
 signals:
     void pageChangedByOperator(int index);
 
@@ -38,6 +42,8 @@ private:
     friend class OperatorTabBar;
     void onCurrentChanged();
     bool operatorInput_ = false;
+    QPointer<QWidget> shown_;
+    QPointer<QWidget> previous_;
 };
 
 // A label that reports a click of the left mouse button.

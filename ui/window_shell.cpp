@@ -272,9 +272,15 @@ QString TfrmUHFReaderdemomain::StatusText(int panel) const {
 
 void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
     QWidget* active = PageControl1->currentWidget();
-    if (active != TabSheet_EPCC1G2) {
+    const bool onReadTags = active == TabSheet_EPCC1G2;
+    if (!onReadTags) {
         Timer_Test_->stop();
         SpeedButton_Query->setChecked(false);
+    }
+    // "Read" and "Check Alarm" run from TabSheet2 too, once its tab shows (--all-pages). Left
+    // running on the way back to "Read Tags", they would write their status lines over that
+    // page, where nothing can stop them.
+    if (!onReadTags || PageControl1->previousPage() == TabSheet2) {
         SpeedButton_CheckAlarm_G2->setChecked(false);
         SpeedButton_Read_G2->setChecked(false);
         Timer_G2_Alarm->stop();

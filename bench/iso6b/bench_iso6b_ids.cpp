@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -145,6 +144,11 @@ void table(TfrmUHFReaderdemomain& w, std::mt19937_64& rng) {
                 rows.back().byOneMs / rows.front().byOneMs,
                 rows.back().knownMs / rows.front().knownMs,
                 rows.back().growingMs / rows.front().growingMs);
+    // With 10 IDs the rows a tick changes are the first ones, on screen when the page is, and
+    // get repainted; among 1,000 or 10,000 they seldom are. These two compare like with like.
+    std::printf("ratio 10,000 / 1,000 IDs: %.2f, %.2f, %.2f\n",
+                rows.back().byOneMs / rows[1].byOneMs, rows.back().knownMs / rows[1].knownMs,
+                rows.back().growingMs / rows[1].growingMs);
 }
 
 } // namespace
@@ -165,7 +169,7 @@ int main(int argc, char* argv[]) {
                 kSamples, kWarmUpTicks);
     std::printf("\nPage hidden, as the window opens:\n");
     table(w, rng);
-    // On screen the list view lays out and repaints its rows after each change.
+    // On screen the list view lays out and repaints what a change touches.
     w.PageControl1->setCurrentWidget(w.TabSheet_6B);
     QCoreApplication::processEvents();
     std::printf("\nPage on screen (--all-pages):\n");

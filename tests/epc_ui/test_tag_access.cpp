@@ -91,6 +91,7 @@ private slots:
     void enablingRuleSetsEachStep_data();
     void enablingRuleSetsEachStep();
     void enablingRuleRunsOnlyWhileThePageShows();
+    void alarmLabelKeepsCheckAlarmInPlace();
 
 private:
     W& w() { return h->w(); }
@@ -809,12 +810,36 @@ void TagAccessTest::enablingRuleRunsOnlyWhileThePageShows() {
     QVERIFY(!w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
     QVERIFY(!w().SpeedButton_Query->isEnabled());
     QVERIFY(!w().GroupBox10->isEnabled());
+    QVERIFY(!w().Memo_DataShow->isEnabledTo(w().GroupBox10));
 
-    // Back on the first page the rule sleeps; "Read Tags" and "Tags read" are usable again.
+    // Back on the first page the rule sleeps; "Read Tags", "Tags read" and the memo in it, which
+    // the TID numbers go to once a port is open and "Read Tags" pressed, are usable again.
     w().PageControl1->setCurrentWidget(w().TabSheet_EPCC1G2);
     letIdle();
     QVERIFY(w().SpeedButton_Query->isEnabled());
     QVERIFY(w().GroupBox10->isEnabled());
+    QVERIFY(w().Memo_DataShow->isEnabled());
+}
+
+void TagAccessTest::alarmLabelKeepsCheckAlarmInPlace() {
+    w().ShowAllPages();
+    w().PageControl1->setCurrentWidget(w().TabSheet2);
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    w().Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    const auto placeAfterTick = [this](std::int32_t result) {
+        vq::fake::script("CheckEASAlarm_G2", result);
+        w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm);
+        QCoreApplication::processEvents(); // the layouts settle
+        return w().SpeedButton_CheckAlarm_G2->geometry();
+    };
+    w().SpeedButton_CheckAlarm_G2->click();
+    const QRect alarmed = placeAfterTick(0);
+    QVERIFY(w().Label_Alarm->isVisible());
+    const QRect quiet = placeAfterTick(0xFB);
+    QVERIFY(w().Label_Alarm->isHidden());
+    QCOMPARE(quiet, alarmed);
+    QVERIFY(w().Label_Alarm->geometry().bottom() < alarmed.top()); // the "!" stays above it
 }
 
 QTEST_MAIN(TagAccessTest)

@@ -1,22 +1,27 @@
 // The "18000-6B Test" page in the window with the recording driver: the query loop with its ID
 // list, the byte read and write loops, protection and lock check, and the page's enabling rule.
+#include "iso6b/id_list_model.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <stdexcept>
+#include <utility>
 
 using vq::fake::Bytes;
 using vq::fake::Reply;
@@ -76,8 +81,8 @@ private slots:
     void queryByOneResults();
     void listAndTargetFollowTheAnswers();
     void restartClearsAndRenumbers();
-    void updateReadCount6B_data();
-    void updateReadCount6B();
+    void idListTellsItsViewsEachChange();
+    void idListSelectsOneWholeRow();
     void modeSwitchTakesEffectAtTheNextTick();
     void interval_data();
     void interval();
@@ -401,31 +406,84 @@ void Iso6BPageTest::restartClearsAndRenumbers() {
     QCOMPARE(column(w().ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
 }
 
-void Iso6BPageTest::updateReadCount6B_data() {
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("count");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("newCount");
+// The view learns of each tick's new rows in one insertion and of the counts that moved in one
+// change, consistently with what the model answers (the model tester checks every signal).
+void Iso6BPageTest::idListTellsItsViewsEachChange() {
+    vq::iso6b::IdListModel* rows = w().ListView_ID_6BRows;
+    QCOMPARE(w().ListView_ID_6B->model(), rows);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList captions;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        captions << rows->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(captions, QStringList({"No.", "ID", "Times"}));
 
-    QTest::newRow("new row") << ""
-                             << "" << kId1 << "1";
-    QTest::newRow("one more") << kId1 << "7" << kId1 << "8";
-    QTest::newRow("99998") << kId1 << "99998" << kId1 << "99999";
-    QTest::newRow("99999 wraps") << kId1 << "99999" << kId1 << "1";
-    QTest::newRow("empty count") << kId1 << "" << kId1 << "1";
-    QTest::newRow("another ID") << kId2 << "7" << kId1 << "1";
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    const auto range = [](const QSignalSpy& spy, int i) {
+        return std::pair{spy.at(i).at(1).toInt(), spy.at(i).at(2).toInt()};
+    };
+    pressQuery();
+    QCOMPARE(reset.count(), 1);
+    byCondition();
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId1, kId2, kId1}));
+    queryTick();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(range(inserted, 0), std::pair(0, 1));
+    QCOMPARE(changed.count(), 0); // new rows come with their counts
+
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId3, kId2, kId1, kId3}));
+    queryTick();
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(range(inserted, 1), std::pair(2, 2));
+    QCOMPARE(changed.count(), 1);
+    const auto first = changed.at(0).at(0).value<QModelIndex>();
+    const auto last = changed.at(0).at(1).value<QModelIndex>();
+    QCOMPARE(std::pair(first.row(), last.row()), std::pair(0, 1));
+    QCOMPARE(std::pair(first.column(), last.column()), std::pair(2, 2)); // only "Times"
+    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList({"1", "2", "3"}));
+    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"3", "2", "2"}));
+
+    w().SpeedButton_Query_6B->click(); // released: the rows stay
+    pressQuery();
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(rows->rowCount(), 0);
 }
 
-void Iso6BPageTest::updateReadCount6B() {
-    QFETCH(QString, shown);
-    QFETCH(QString, count);
-    QFETCH(QString, text);
-    QFETCH(QString, newCount);
+// As a list view in report style: a click selects one whole row, never more, and Tab moves on
+// to the next control rather than through the cells.
+void Iso6BPageTest::idListSelectsOneWholeRow() {
+    w().ShowAllPages();
+    w().PageControl1->setCurrentWidget(w().TabSheet_6B);
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    pressQuery();
+    byCondition();
+    vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId1, kId2, kId3}));
+    queryTick();
+    QCoreApplication::processEvents();
 
-    QTreeWidgetItem item({"1", shown, count});
-    TfrmUHFReaderdemomain::UpdateReadCount6B(&item, 0, text);
-    QCOMPARE(item.text(1), text);
-    QCOMPARE(item.text(2), newCount);
+    QTableView* view = w().ListView_ID_6B;
+    const auto click = [view](int row, int col, Qt::KeyboardModifiers keys = {}) {
+        const QRect cell = view->visualRect(view->model()->index(row, col));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, cell.center());
+    };
+    const auto selectedRows = [view] {
+        QList<int> rows;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    click(1, 1);
+    QCOMPARE(selectedRows(), QList<int>{1});
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3); // all three columns
+    click(2, 0, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    click(0, 2, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), QList<int>{0});
+    QVERIFY(!view->tabKeyNavigation());
+    QVERIFY(view->verticalHeader()->isHidden());
 }
 
 void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {

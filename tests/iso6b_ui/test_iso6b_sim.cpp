@@ -16,11 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -101,7 +101,7 @@ private:
         QVERIFY(w().Timer_Test_6B->isActive());
         QVERIFY(waitFor([&] {
             return column(w().ListView_ID_6B, 1).size() >= expected.size() &&
-                   w().ListView_ID_6B->topLevelItem(0)->text(2).toInt() >= 3;
+                   column(w().ListView_ID_6B, 2).first().toInt() >= 3;
         }));
         w().SpeedButton_Query_6B->click();
         QVERIFY(!w().Timer_Test_6B->isActive());

@@ -248,12 +248,14 @@ void ToolkitTest::pageControlSignalsOnlyTheOperatorsChange() {
     pages.setCurrentIndex(2);
     pages.setCurrentIndex(0);
     QCOMPARE(changes.count(), 0);
+    QCOMPARE(pages.previousPage(), pages.widget(2)); // the program's changes count too
 
     QTabBar* bar = pages.tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QCOMPARE(pages.currentIndex(), 1);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toInt(), 1);
+    QCOMPARE(pages.previousPage(), pages.widget(0));
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); // no change
     QCOMPARE(changes.count(), 1);

@@ -53,6 +53,7 @@ private slots:
     void addCmdLog();
     void conversionsTreatBytesAsLatin1();
     void operatorLeavingReadTagsStopsEveryLoopQuietly();
+    void operatorLeavingTabSheet2ForReadTagsStopsItsLoops();
     void programPageChangeRunsNothing();
     void closeQuerySetsTheFlagAndCloses();
     void copyToClipboard_data();
@@ -538,6 +539,51 @@ void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     QVERIFY(w.Timer_Test_->isActive());
     QVERIFY(!w.Timer_Test_6B->isActive());
+}
+
+void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
+    TfrmUHFReaderdemomain& w = h->w();
+    w.ShowAllPages();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTabBar* bar = w.PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->tabRect(w.PageControl1->indexOf(w.TabSheet2)).center());
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+
+    // "Read" and "Check Alarm" pressed on TabSheet2; "Read Tags" down as well, from code.
+    const QList<QToolButton*> stopped = {w.SpeedButton_Read_G2, w.SpeedButton_CheckAlarm_G2};
+    QList<QSignalSpy*> clicks;
+    for (QToolButton* b : stopped) {
+        b->setChecked(true);
+        clicks << new QSignalSpy(b, &QToolButton::clicked);
+    }
+    w.SpeedButton_Query->setChecked(true);
+    for (QTimer* t : {w.Timer_G2_Read, w.Timer_G2_Alarm, w.Timer_Test_})
+        t->start(60000);
+    w.SetStatusText(0, QStringLiteral("last line"));
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
+    QVERIFY(!w.Timer_G2_Read->isActive());
+    QVERIFY(!w.Timer_G2_Alarm->isActive());
+    for (int i = 0; i < stopped.size(); ++i) {
+        QVERIFY2(!stopped[i]->isChecked(), qPrintable(stopped[i]->objectName()));
+        QCOMPARE(clicks[i]->count(), 0); // released without running their stop steps
+    }
+    QCOMPARE(w.StatusText(0), QStringLiteral("last line"));
+    qDeleteAll(clicks);
+    // "Read Tags" follows the rule of its own page: arriving there stops nothing of it.
+    QVERIFY(w.Timer_Test_->isActive());
+    QVERIFY(w.SpeedButton_Query->isChecked());
+
+    // Arriving on "Read Tags" from another page leaves "Read" alone, as before.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    w.SpeedButton_Read_G2->setChecked(true);
+    w.Timer_G2_Read->start(60000);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QVERIFY(w.Timer_G2_Read->isActive());
+    QVERIFY(w.SpeedButton_Read_G2->isChecked());
 }
 
 void WindowTest::programPageChangeRunsNothing() {

@@ -1,6 +1,7 @@
 // The texts that list-like controls show, for comparing them in window tests.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -10,6 +11,15 @@ inline QStringList column(const QTreeWidget* list, int c) {
     QStringList texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         texts << list->topLevelItem(i)->text(c);
+    return texts;
+}
+
+// A view on a model of its own: the shown texts of column c, row by row.
+inline QStringList column(const QAbstractItemView* view, int c) {
+    const QAbstractItemModel* model = view->model();
+    QStringList texts;
+    for (int i = 0; i < model->rowCount(); ++i)
+        texts << model->index(i, c).data().toString();
     return texts;
 }
 
