@@ -13,7 +13,12 @@ namespace {
 // A parameter write: one byte or two of DATA, an empty answer.
 std::int32_t writeParameter(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd,
                             std::initializer_list<std::uint8_t> data) {
-    return command(port, comAdr, cmd, std::span(data.begin(), data.size()), 0).result;
+    const std::int32_t r =
+        command(port, comAdr, cmd, std::span(data.begin(), data.size()), 0).result;
+    if (r == SaveFailed) {
+        setLastError("the reader took the value but could not store it: it holds until power-off");
+    }
+    return r;
 }
 
 // 0x13 says the reader could not store the value, yet works with it until power-off: the port

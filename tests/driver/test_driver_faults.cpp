@@ -387,6 +387,9 @@ TEST_F(ScriptedPort, WritebaudMovesThePortWheneverTheReaderTookTheRate) {
         EXPECT_EQ(Writebaud(&adr_, &code, handle_), c.status) << lastError();
         EXPECT_EQ(reader_->requests().back().data, Bytes{c.code});
         EXPECT_EQ(reader_->clientBitsPerSecond(), c.rateAfter) << "answer " << int{c.status};
+        if (c.status == 0x13) {
+            EXPECT_NE(lastError().find("until power-off"), std::string::npos) << lastError();
+        }
     }
 }
 
