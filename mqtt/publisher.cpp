@@ -181,6 +181,8 @@ bool Publisher::openSession(Session& s, std::string& error) {
     // Room for our window plus the two status messages, so libmosquitto never queues on its
     // own: what waits, waits in our bounded queue.
     mosquitto_max_inflight_messages_set(s.mosq, static_cast<unsigned>(options_.inflightWindow + 2));
+    // Reads are small messages that should leave at once, not wait to fill a segment.
+    mosquitto_int_option(s.mosq, MOSQ_OPT_TCP_NODELAY, 1);
     const std::string offline = "offline";
     mosquitto_will_set(s.mosq, statusTopic_.c_str(), static_cast<int>(offline.size()),
                        offline.data(), 1, true);

@@ -112,6 +112,9 @@ BrokerProcess::BrokerProcess(Config config) : dir_(makeTempDir()), port_(freeLoc
     }
     if (config.persistence)
         conf << "persistence true\npersistence_location " << dir_ << "/\n";
+    // The default of 1000 queued messages per client would drop what a subscriber misses
+    // while a broker restarts under a few thousand reads per second.
+    conf << "max_queued_messages 0\n";
     conf << "log_dest stdout\n";
     conf.close();
     start();
@@ -157,8 +160,8 @@ std::string BrokerProcess::log() const {
 }
 
 Subscriber::Subscriber(std::uint16_t port, std::string topic, std::string clientId,
-                       std::string user, std::string password)
-    : topic_(std::move(topic)) {
+                       std::string user, std::string password, Handler onMessage)
+    : onMessage_(std::move(onMessage)), topic_(std::move(topic)) {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(clientId.empty() ? nullptr : clientId.c_str(), clientId.empty(), this);
     if (!mosq_)
@@ -181,8 +184,8 @@ Subscriber::Subscriber(std::uint16_t port, std::string topic, std::string client
                           std::string(static_cast<const char*>(m->payload),
                                       static_cast<std::size_t>(m->payloadlen)),
                           m->retain, std::chrono::steady_clock::now()};
-        if (self->onMessage) {
-            self->onMessage(r);
+        if (self->onMessage_) {
+            self->onMessage_(r);
             return;
         }
         std::lock_guard lock(self->mutex_);

@@ -63,9 +63,11 @@ struct ReceivedMessage {
 
 class Subscriber {
 public:
+    using Handler = std::function<void(const ReceivedMessage&)>;
     // clientId non-empty: a persistent session (messages wait for it while it is away).
+    // onMessage, when given, sees every message on the network thread instead of the list.
     Subscriber(std::uint16_t port, std::string topic, std::string clientId = {},
-               std::string user = {}, std::string password = {});
+               std::string user = {}, std::string password = {}, Handler onMessage = {});
     ~Subscriber();
     Subscriber(const Subscriber&) = delete;
     Subscriber& operator=(const Subscriber&) = delete;
@@ -76,10 +78,9 @@ public:
                  std::chrono::milliseconds timeout) const;
     // Waits for the first subscription to be granted.
     bool waitSubscribed(std::chrono::milliseconds timeout) const;
-    // Called from the network thread for each message, if set before messages arrive.
-    std::function<void(const ReceivedMessage&)> onMessage;
 
 private:
+    Handler onMessage_;
     mosquitto* mosq_ = nullptr;
     std::string topic_;
     mutable std::mutex mutex_;
