@@ -42,6 +42,12 @@ std::string connackText(int rc) {
     }
 }
 
+std::string durationText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0)
+        return std::to_string(d.count() / 1000) + " s";
+    return std::to_string(d.count()) + " ms";
+}
+
 } // namespace
 
 // One connection attempt and, when it succeeds, the connection: a fresh libmosquitto instance
@@ -380,8 +386,7 @@ void Publisher::run() {
         }
         if (!s->connackSeen) {
             if (Clock::now() - s->started > options_.connectTimeout)
-                retryLater(where + "no answer within " +
-                           std::to_string(options_.connectTimeout.count() / 1000) + " s");
+                retryLater(where + "no answer within " + durationText(options_.connectTimeout));
             continue;
         }
         if (!s->online) {

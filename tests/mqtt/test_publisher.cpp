@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,6 +331,30 @@ TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
     EXPECT_EQ(publisher.finish().delivered, 1u);
     EXPECT_TRUE(sub.waitFor([&](const auto& m) { return readsOn(m, topic).size() == 1; }, 5s));
     EXPECT_TRUE(reports.lines().empty()) << reports.all();
+}
+
+// A peer that takes the connection and never answers (a wrong service on the port, a broker
+// that hangs): the attempt ends after the connect timeout and is tried again.
+TEST(Publisher, ABrokerThatNeverAnswersIsReportedAndRetried) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    Reports reports;
+    auto options = optionsFor(ntohs(addr.sin_port), "t/reads", reports);
+    options.connectTimeout = 300ms;
+    options.backoffFirst = 50ms;
+    options.drain = 0ms;
+    Publisher publisher(options);
+    publisher.publish(read(0));
+    EXPECT_TRUE(reports.waitFor("no answer within 300 ms; retrying", 5s)) << reports.all();
+    EXPECT_EQ(publisher.finish().undelivered, 1u);
+    close(listener);
 }
 
 TEST(Publisher, AnUnknownHostIsNamedInTheReport) {
