@@ -2,12 +2,14 @@
 #include "mqtt/broker_url.h"
 #include "mqtt/password.h"
 #include "mqtt/publisher.h"
+#include "mqtt/publisher_settings.h"
 #include "mqtt/topics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 using namespace vq::mqtt;
 
@@ -177,6 +179,74 @@ TEST(PublisherOptions, InconsistentSettingsAreRefusedUpFront) {
     auto noQueue = o;
     noQueue.queueCapacity = 0;
     EXPECT_TRUE(optionsError(noQueue));
+}
+
+TEST_F(PasswordFile, CommandLineSettingsTakeThePasswordOnlyForALogin) {
+    write("file-pw\n");
+    struct Case {
+        const char* url;
+        bool withFile;
+        const char* env;
+        std::optional<std::string> password; // when accepted
+        const char* error;                   // part of the message when refused
+    };
+    const Case cases[] = {
+        {"mqtt://reader@broker", true, "env-pw", "file-pw", nullptr},
+        {"mqtt://reader@broker", false, "env-pw", "env-pw", nullptr},
+        {"mqtt://reader@broker", false, nullptr, std::nullopt, nullptr},
+        {"mqtt://broker", false, "env-pw", std::nullopt, nullptr},
+        {"mqtt://broker", true, nullptr, std::nullopt, "needs a user name"},
+        {"mqtt://reader:pw@broker", false, nullptr, std::nullopt, "must not contain a password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        PublisherArgs args;
+        args.url = c.url;
+        if (c.withFile)
+            args.passwordFile = path;
+        const auto s = publisherSettings(args, c.env);
+        if (c.error) {
+            EXPECT_FALSE(s.ok);
+            EXPECT_NE(s.error.find(c.error), std::string::npos) << s.error;
+        } else {
+            ASSERT_TRUE(s.ok) << s.error;
+            EXPECT_EQ(s.options.password, c.password);
+        }
+    }
+}
+
+TEST(PublisherSettings, TopicQueueDrainAndCaFile) {
+    PublisherArgs args;
+    args.url = "mqtts://broker:9883";
+    args.queue = 7;
+    args.drain = std::chrono::milliseconds(2500);
+    auto s = publisherSettings(args, nullptr);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.options.readsTopic, ""); // the port's default, once it is open
+    EXPECT_EQ(s.options.queueCapacity, 7u);
+    EXPECT_EQ(s.options.drain.count(), 2500);
+    EXPECT_EQ(s.options.broker.port, 9883);
+
+    args.topic = "plant/dock-4/reads";
+    EXPECT_EQ(publisherSettings(args, nullptr).options.readsTopic, "plant/dock-4/reads");
+
+    const std::pair<std::function<void(PublisherArgs&)>, const char*> refused[] = {
+        {[](PublisherArgs& a) { a.topic = "plant/+/reads"; }, "wildcard"},
+        {[](PublisherArgs& a) { a.queue = 0; }, "at least one"},
+        {[](PublisherArgs& a) { a.caFile = "/nonexistent/ca.pem"; }, "/nonexistent/ca.pem"},
+        {[](PublisherArgs& a) {
+             a.url = "mqtt://broker";
+             a.caFile = "/etc/hostname";
+         },
+         "mqtts://"},
+    };
+    for (const auto& [change, expected] : refused) {
+        PublisherArgs a = args;
+        change(a);
+        const auto r = publisherSettings(a, nullptr);
+        EXPECT_FALSE(r.ok) << expected;
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+    }
 }
 
 } // namespace
