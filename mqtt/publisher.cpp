@@ -272,12 +272,20 @@ void Publisher::sendStatusOffline(Session& s, Clock::time_point deadline) {
             if (mosquitto_want_write(s.mosq))
                 fd.events |= POLLOUT;
             poll(&fd, 1, 20);
-            if (mosquitto_loop(s.mosq, 0, 1) != MOSQ_ERR_SUCCESS)
-                break;
-            for (int mid : s.acks)
-                if (mid == s.offlineMid)
-                    s.offlineAcked = true;
+            const int rc = mosquitto_loop(s.mosq, 0, 1);
+            // Reads still in flight may be acknowledged meanwhile: they count as delivered.
+            {
+                std::lock_guard lock(mutex_);
+                for (int mid : s.acks) {
+                    if (mid == s.offlineMid)
+                        s.offlineAcked = true;
+                    else
+                        queue_.acknowledged(mid);
+                }
+            }
             s.acks.clear();
+            if (rc != MOSQ_ERR_SUCCESS)
+                break;
         }
     }
     // A clean DISCONNECT tells the broker not to send the will: "offline" went out above.
