@@ -20,6 +20,10 @@ PublisherSettings publisherSettings(const PublisherArgs& args, const char* envPa
     o.drain = args.drain;
     // An environment password meant for another broker must not turn a login-free URL into an
     // error; a password file named on this command line is meant for this one.
+    if (args.passwordFile && o.broker.user.empty()) {
+        s.error = "an MQTT password needs a user name in the broker URL (mqtt://user@host)";
+        return s;
+    }
     const auto password =
         resolvePassword(args.passwordFile, o.broker.user.empty() ? nullptr : envPassword);
     if (!password.ok) {

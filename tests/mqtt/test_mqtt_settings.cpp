@@ -233,6 +233,7 @@ TEST(PublisherSettings, TopicQueueDrainAndCaFile) {
     const std::pair<std::function<void(PublisherArgs&)>, const char*> refused[] = {
         {[](PublisherArgs& a) { a.topic = "plant/+/reads"; }, "wildcard"},
         {[](PublisherArgs& a) { a.queue = 0; }, "at least one"},
+        {[](PublisherArgs& a) { a.passwordFile = "/nonexistent/pw"; }, "needs a user name"},
         {[](PublisherArgs& a) { a.caFile = "/nonexistent/ca.pem"; }, "/nonexistent/ca.pem"},
         {[](PublisherArgs& a) {
              a.url = "mqtt://broker";
