@@ -88,7 +88,7 @@ public:
         }
         s[static_cast<std::size_t>(seq)] = true;
         ++distinct_;
-        latenciesMs_.push_back(static_cast<double>(at - t) / 1e6);
+        latencies_.push_back({t, static_cast<double>(at - t) / 1e6});
     }
     std::uint64_t distinct() const {
         std::lock_guard lock(mutex_);
@@ -98,9 +98,14 @@ public:
         std::lock_guard lock(mutex_);
         return duplicates_;
     }
-    std::vector<double> latencies() const {
+    // Read time (steady clock, ns) and latency in ms of every first sighting.
+    struct Latency {
+        std::int64_t readNs;
+        double ms;
+    };
+    std::vector<Latency> latencies() const {
         std::lock_guard lock(mutex_);
-        return latenciesMs_;
+        return latencies_;
     }
 
 private:
@@ -108,7 +113,7 @@ private:
     std::vector<std::vector<bool>> seen_;
     std::uint64_t distinct_ = 0;
     std::uint64_t duplicates_ = 0;
-    std::vector<double> latenciesMs_;
+    std::vector<Latency> latencies_;
 };
 
 // The publishers' connection reports, counted: with a restart, each one reports the loss, the
@@ -165,11 +170,19 @@ void deliveryAndLatency(const Settings& s) {
         });
     const auto start = Clock::now();
     const auto total = std::chrono::duration<double>(s.seconds);
+    // From each stop of the broker until every publisher is connected again; reads made later
+    // may still wait behind the backlog of the outage.
+    std::vector<std::pair<std::int64_t, std::int64_t>> outages;
     for (int restart = 1; restart <= 2; ++restart) {
         std::this_thread::sleep_until(start + total * restart / 3);
+        const std::int64_t down = nowNs();
         broker.stop();
         std::this_thread::sleep_for(1s);
         broker.start();
+        while (!std::all_of(publishers.begin(), publishers.end(),
+                            [](const auto& p) { return p->connected(); }))
+            std::this_thread::sleep_for(1ms);
+        outages.emplace_back(down, nowNs());
         std::printf("  broker restarted (%d) after %.1f s, down 1 s\n", restart,
                     std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -197,11 +210,23 @@ void deliveryAndLatency(const Settings& s) {
                 seen.distinct(),
                 sum.delivered > seen.distinct() ? sum.delivered - seen.distinct() : 0,
                 seen.duplicates());
-    const auto lat = seen.latencies();
-    std::printf("latency read -> subscriber: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.1f ms "
-                "(restarts included)\n",
-                percentile(lat, 0.5), percentile(lat, 0.99), percentile(lat, 0.999),
-                percentile(lat, 1.0));
+    std::vector<double> all, steady;
+    for (const auto& l : seen.latencies()) {
+        all.push_back(l.ms);
+        const bool duringOutage = std::any_of(outages.begin(), outages.end(), [&](auto o) {
+            return l.readNs >= o.first && l.readNs <= o.second;
+        });
+        if (!duringOutage)
+            steady.push_back(l.ms);
+    }
+    std::printf("latency read -> subscriber, all reads: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, "
+                "max %.1f ms\n",
+                percentile(all, 0.5), percentile(all, 0.99), percentile(all, 0.999),
+                percentile(all, 1.0));
+    std::printf("latency read -> subscriber, %zu reads made while all were connected: p50 %.2f ms, "
+                "p99 %.2f ms, max %.1f ms\n",
+                steady.size(), percentile(steady, 0.5), percentile(steady, 0.99),
+                percentile(steady, 1.0));
 }
 
 void outage(const Settings& s) {
