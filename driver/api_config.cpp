@@ -13,7 +13,18 @@ namespace {
 // A parameter write: one byte or two of DATA, an empty answer.
 std::int32_t writeParameter(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd,
                             std::initializer_list<std::uint8_t> data) {
-    return command(port, comAdr, cmd, std::span(data.begin(), data.size()), 0).result;
+    const std::int32_t r =
+        command(port, comAdr, cmd, std::span(data.begin(), data.size()), 0).result;
+    if (r == SaveFailed) {
+        setLastError("the reader took the value but could not store it: it holds until power-off");
+    }
+    return r;
+}
+
+// 0x13 says the reader could not store the value, yet works with it until power-off: the port
+// must follow it then as much as after 0x00.
+bool inForce(std::int32_t result) {
+    return result == Ok || result == SaveFailed;
 }
 
 } // namespace
@@ -51,9 +62,12 @@ int32_t WriteComAdr(uint8_t* comAdr, uint8_t* newAdr, int32_t frmHandle) {
         if (!newAdr) {
             return refuse("no new address given");
         }
+        if (auto why = proto::addressProblem(*newAdr)) {
+            return refuse(*why);
+        }
         // The answer already comes from the new address, which thus reaches *comAdr.
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetAddress, {*newAdr});
-        if (r == Ok) {
+        if (inForce(r)) {
             port.followAddress(*newAdr);
         }
         return r;
@@ -61,7 +75,10 @@ int32_t WriteComAdr(uint8_t* comAdr, uint8_t* newAdr, int32_t frmHandle) {
 }
 
 int32_t SetPowerDbm(uint8_t* comAdr, uint8_t powerDbm, int32_t frmHandle) {
-    return onPort(frmHandle, [&](ReaderPort& port) {
+    return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
+        if (auto why = proto::powerProblem(powerDbm)) {
+            return refuse(*why);
+        }
         return writeParameter(port, comAdr, Cmd::SetPower, {powerDbm});
     });
 }
@@ -70,6 +87,9 @@ int32_t Writedfre(uint8_t* comAdr, uint8_t* dmaxfre, uint8_t* dminfre, int32_t f
     return onPort(frmHandle, [&](ReaderPort& port) -> std::int32_t {
         if (!dmaxfre || !dminfre) {
             return refuse("no frequency bytes given");
+        }
+        if (auto why = proto::frequencyProblem(proto::decodeFrequency({*dmaxfre, *dminfre}))) {
+            return refuse(*why);
         }
         return writeParameter(port, comAdr, Cmd::SetFrequency, {*dmaxfre, *dminfre});
     });
@@ -84,7 +104,7 @@ int32_t Writebaud(uint8_t* comAdr, uint8_t* baud, int32_t frmHandle) {
             return refuse("baud code " + std::to_string(*baud) + " names no line rate");
         }
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetBaud, {*baud});
-        if (r != Ok) {
+        if (!inForce(r)) {
             return r;
         }
         // The reader answered at the old rate and now listens at the new one.
@@ -92,7 +112,7 @@ int32_t Writebaud(uint8_t* comAdr, uint8_t* baud, int32_t frmHandle) {
             setLastError("the reader took the new rate but the port could not follow: " + s.detail);
             return CommError;
         }
-        return Ok;
+        return r;
     });
 }
 
@@ -101,8 +121,11 @@ int32_t WriteScanTime(uint8_t* comAdr, uint8_t* scanTime, int32_t frmHandle) {
         if (!scanTime) {
             return refuse("no scan time given");
         }
+        if (auto why = proto::scanTimeProblem(*scanTime)) {
+            return refuse(*why);
+        }
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetScanTime, {*scanTime});
-        if (r == Ok) {
+        if (inForce(r)) {
             port.setScanTime(*scanTime);
         }
         return r;

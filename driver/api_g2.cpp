@@ -35,10 +35,14 @@ std::int32_t targeted(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd, const Tar
 std::int32_t writeWords(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd, std::uint8_t mem,
                         std::uint8_t wordPtr, std::uint8_t writeDataLen,
                         const std::uint8_t* writeData, const std::uint8_t* password,
-                        const TargetArgs& args, std::int32_t* errorCode) {
+                        const TargetArgs& args, std::int32_t reserved, std::int32_t* errorCode) {
     if (auto why = missing(
             {{"write data", writeData}, {"password", password}, {"error code", errorCode}})) {
         return refuse(*why);
+    }
+    // Kept free for a later meaning: a caller that passes something else expects one.
+    if (reserved != 0) {
+        return refuse("the reserved argument is " + std::to_string(reserved) + ", not 0");
     }
     if (writeDataLen < 2 || writeDataLen > proto::kMaxWriteBytes || writeDataLen % 2 != 0) {
         return refuse("write of " + std::to_string(writeDataLen) +
@@ -131,21 +135,23 @@ int32_t ReadCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t mem, uint8_t wordPtr,
 
 int32_t WriteCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t mem, uint8_t wordPtr,
                      uint8_t writeDataLen, uint8_t* writeData, uint8_t* password, uint8_t maskAdr,
-                     uint8_t maskLen, uint8_t maskFlag, int32_t /*reserved*/, uint8_t epcLength,
+                     uint8_t maskLen, uint8_t maskFlag, int32_t reserved, uint8_t epcLength,
                      int32_t* errorCode, int32_t frmHandle) {
     return onPort(frmHandle, [&](ReaderPort& port) {
         return writeWords(port, comAdr, Cmd::G2Write, mem, wordPtr, writeDataLen, writeData,
-                          password, {epc, epcLength, maskAdr, maskLen, maskFlag}, errorCode);
+                          password, {epc, epcLength, maskAdr, maskLen, maskFlag}, reserved,
+                          errorCode);
     });
 }
 
 int32_t WriteBlock_G2(uint8_t* comAdr, uint8_t* epc, uint8_t mem, uint8_t wordPtr,
                       uint8_t writeDataLen, uint8_t* writeData, uint8_t* password, uint8_t maskAdr,
-                      uint8_t maskLen, uint8_t maskFlag, int32_t /*reserved*/, uint8_t epcLength,
+                      uint8_t maskLen, uint8_t maskFlag, int32_t reserved, uint8_t epcLength,
                       int32_t* errorCode, int32_t frmHandle) {
     return onPort(frmHandle, [&](ReaderPort& port) {
         return writeWords(port, comAdr, Cmd::G2WriteBlock, mem, wordPtr, writeDataLen, writeData,
-                          password, {epc, epcLength, maskAdr, maskLen, maskFlag}, errorCode);
+                          password, {epc, epcLength, maskAdr, maskLen, maskFlag}, reserved,
+                          errorCode);
     });
 }
 

@@ -18,9 +18,55 @@ FrequencyBytes encodeFrequency(const FrequencyRange& range) {
 }
 
 bool validFrequency(const FrequencyRange& range) {
+    return !frequencyProblem(range);
+}
+
+namespace {
+
+std::string outside(const char* what, unsigned value, unsigned low, unsigned high) {
+    return std::string(what) + " " + std::to_string(value) + " outside " + std::to_string(low) +
+           ".." + std::to_string(high);
+}
+
+} // namespace
+
+std::optional<std::string> addressProblem(std::uint8_t address) {
+    if (address > kMaxAddress) {
+        return "reader address 255 is the broadcast address, not one a reader can have (0..254)";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> powerProblem(std::uint8_t dbm) {
+    if (dbm > kMaxPower) {
+        return outside("power", dbm, 0, kMaxPower) + " dBm";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> scanTimeProblem(std::uint8_t scanTime) {
+    if (scanTime < kMinScanTime) {
+        return outside("scan time", scanTime, kMinScanTime, kMaxScanTime) + " (x 100 ms)";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> frequencyProblem(const FrequencyRange& range) {
     const Band* band = bandOfCode(range.band);
-    return band != nullptr && range.highChannel < band->channels &&
-           range.lowChannel <= range.highChannel;
+    if (band == nullptr) {
+        return outside("band code", range.band, 0, kBandCount - 1);
+    }
+    for (const unsigned channel : {range.lowChannel, range.highChannel}) {
+        if (channel >= band->channels) {
+            return outside("channel", channel, 0, band->channels - 1u) + " of the " + band->name +
+                   " band";
+        }
+    }
+    if (range.lowChannel > range.highChannel) {
+        return "lowest channel " + std::to_string(range.lowChannel) + " above highest channel " +
+               std::to_string(range.highChannel);
+    }
+    return std::nullopt;
 }
 
 std::vector<std::uint8_t> ReaderInfo::encode() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vq::proto {
@@ -59,8 +60,16 @@ struct FrequencyBytes {
 FrequencyRange decodeFrequency(FrequencyBytes bytes);
 // Band code and channels are masked to their bit widths.
 FrequencyBytes encodeFrequency(const FrequencyRange& range);
-// A known band, both channels in it, lowest <= highest: what a reader accepts.
+// A known band, both channels in it, lowest <= highest: what a reader accepts
+// (frequencyProblem says what is wrong otherwise).
 bool validFrequency(const FrequencyRange& range);
+
+// Why a reader refuses a parameter value (status 0xFF); nothing when it takes it. Hosts check
+// before sending so that the operator learns which value and which range.
+std::optional<std::string> addressProblem(std::uint8_t address);
+std::optional<std::string> powerProblem(std::uint8_t dbm);
+std::optional<std::string> scanTimeProblem(std::uint8_t scanTime);
+std::optional<std::string> frequencyProblem(const FrequencyRange& range);
 
 // GetInfo's answer.
 struct ReaderInfo {

@@ -27,6 +27,7 @@ class ConfigSimTest : public QObject {
     Q_OBJECT
 private slots:
     void setParameterChangesTheReader();
+    void valuesTheReaderRefusesFailWithoutStoppingTheOthers();
     void baudRateWriteThenSwitchReopensAtTheNewRate();
 };
 
@@ -73,6 +74,32 @@ void ConfigSimTest::setParameterChangesTheReader() {
     QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
     QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
     QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
+}
+
+void ConfigSimTest::valuesTheReaderRefusesFailWithoutStoppingTheOthers() {
+    vq::test::SimProcess sim;
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    w.Action_OpenCOM->trigger();
+    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+
+    // The broadcast address and channel 63 (a list without a selection) name nothing a reader
+    // holds: both writes fail with "Parameter Error", the other three go through.
+    w.Edit_NewComAdr->setText(QStringLiteral("FF"));
+    w.ComboBox_dmaxfre->setCurrentIndex(-1);
+    w.ComboBox_PowerDbm->setCurrentIndex(10);
+    w.Action_SetReaderInformation->trigger();
+
+    QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02 Write Address Fail,Power Success,"
+                                             "Frequency Fail,Baud Rate Success,"
+                                             "InventoryScanTime Success"));
+    QCOMPARE(h.boxes.texts(),
+             QStringList{QStringLiteral(" Write Address Fail Command Response=0xFF(Parameter Error)"
+                                        "\r\n Write Frequency Fail Command Response=0xFF"
+                                        "(Parameter Error)")});
+    QVERIFY(w.isEnabled());
+    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
+    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
 }
 
 void ConfigSimTest::baudRateWriteThenSwitchReopensAtTheNewRate() {

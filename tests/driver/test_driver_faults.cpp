@@ -232,6 +232,10 @@ TEST_F(ScriptedPort, InventoryOutcomes) {
             Bytes lying = epcRecords(2, 0);
             lying[1] = 3;
             a.chunks = {reply(req, 0x03, lying), reply(req, 0x02, epcRecords(1, 9, 1))};
+        } else if (mode == 2) {
+            // A bare "no tag" stands for an empty answer only as its first frame: here it would
+            // hide whether frames went missing between.
+            a.chunks = {reply(req, 0x03, epcRecords(1, 0)), reply(req, 0xFB)};
         } else {
             a.chunks = {reply(req, 0xFB, {0, 0})};
         }
@@ -253,6 +257,10 @@ TEST_F(ScriptedPort, InventoryOutcomes) {
     EXPECT_EQ(getInfo(info), 0);
 
     mode = 2;
+    EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0x32) << lastError();
+    EXPECT_EQ(count, 0);
+
+    mode = 3;
     EXPECT_EQ(Inventory_G2(&adr_, list.data(), &total, &count, handle_), 0xFB);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(total, 0);
@@ -369,12 +377,42 @@ TEST_F(ScriptedPort, DeviceLostInTheMiddleOfAnAnswer) {
     handle_ = -1;
 }
 
-TEST_F(ScriptedPort, WritebaudMovesThePortToTheNewRate) {
+TEST_F(ScriptedPort, WritebaudMovesThePortWheneverTheReaderTookTheRate) {
+    std::atomic<std::uint8_t> status{0};
+    start([&status](const Frame& req) { return ScriptedAnswer{{reply(req, status)}}; });
+    // 0x13: the reader could not store the rate but works at it until power-off.
+    const struct {
+        std::uint8_t status;
+        std::uint8_t code;
+        std::uint32_t rateAfter;
+    } cases[] = {{0x00, 6, 115200}, {0x13, 1, 19200}, {0xFF, 5, 19200}, {0x14, 2, 19200}};
+    for (const auto& c : cases) {
+        status = c.status;
+        std::uint8_t code = c.code;
+        EXPECT_EQ(Writebaud(&adr_, &code, handle_), c.status) << lastError();
+        EXPECT_EQ(reader_->requests().back().data, Bytes{c.code});
+        EXPECT_EQ(reader_->clientBitsPerSecond(), c.rateAfter) << "answer " << int{c.status};
+        if (c.status == 0x13) {
+            EXPECT_NE(lastError().find("until power-off"), std::string::npos) << lastError();
+        }
+    }
+}
+
+TEST_F(ScriptedPort, ASplitWriteSendsItsLaterRequestsToTheAddressLearned) {
     start([](const Frame& req) { return ScriptedAnswer{{reply(req, 0)}}; });
-    std::uint8_t code = 6;
-    ASSERT_EQ(Writebaud(&adr_, &code, handle_), 0) << lastError();
-    EXPECT_EQ(reader_->clientBitsPerSecond(), 115200u);
-    EXPECT_EQ(reader_->requests().back().data, Bytes{6});
+    std::uint8_t epc[12] = {0x30, 0x08};
+    std::uint8_t pwd[4] = {};
+    std::uint8_t data[240] = {};
+    std::int32_t err = -1;
+    adr_ = 0xFF;
+    ASSERT_EQ(WriteCard_G2(&adr_, epc, 3, 0, 240, data, pwd, 0, 0, 0, 0, 12, &err, handle_), 0)
+        << lastError();
+    const auto reqs = reader_->requests();
+    ASSERT_EQ(reqs.size(), 3u) << "the probe and two write requests";
+    EXPECT_EQ(reqs[1].address, 0xFF);
+    EXPECT_EQ(reqs[2].address, kAddress);
+    EXPECT_EQ(reqs[2].data[1], 113) << "the second request starts after the first one's words";
+    EXPECT_EQ(adr_, kAddress);
 }
 
 TEST_F(ScriptedPort, CallsFromSeveralThreadsDoNotInterleave) {
@@ -646,11 +684,26 @@ TEST_F(ScriptedPort, MissingArgumentsAreRefusedBeforeAnythingIsSent) {
 TEST_F(ScriptedPort, ValuesOutOfRangeAreRefusedBeforeAnythingIsSent) {
     start([](const Frame& r) { return ScriptedAnswer{{reply(r, 0)}}; });
     std::uint8_t adr = kAddress, epc[62] = {0x30}, pwd[4] = {}, data[256] = {}, id[8] = {},
-                 list[5001], b = 0;
+                 list[5001], b = 0, byte = 0, other = 0;
     std::int32_t err = -1, n = 0;
     pwd[3] = 1;
     const std::int32_t h = handle_;
     const std::vector<std::pair<const char*, std::function<std::int32_t()>>> cases = {
+        {"address FF", [&] { return WriteComAdr(&adr, &(byte = 0xFF), h); }},
+        {"31 dBm", [&] { return SetPowerDbm(&adr, 31, h); }},
+        {"band code 5", [&] { return Writedfre(&adr, &(byte = 0x40 | 1), &(other = 0x40), h); }},
+        {"channel 15 of the EU band",
+         [&] { return Writedfre(&adr, &(byte = 0x40 | 15), &(other = 0x00), h); }},
+        {"lowest channel above highest",
+         [&] { return Writedfre(&adr, &(byte = 9), &(other = 10), h); }},
+        {"dmax 0xC0 (band code 12)",
+         [&] { return Writedfre(&adr, &(byte = 0xC0), &(other = 0x00), h); }},
+        {"scan time 0", [&] { return WriteScanTime(&adr, &(byte = 0), h); }},
+        {"scan time 2", [&] { return WriteScanTime(&adr, &(byte = 2), h); }},
+        {"reserved 1",
+         [&] { return WriteCard_G2(&adr, epc, 3, 0, 2, data, pwd, 0, 0, 0, 1, 12, &err, h); }},
+        {"block write with reserved -1",
+         [&] { return WriteBlock_G2(&adr, epc, 3, 0, 2, data, pwd, 0, 0, 0, -1, 12, &err, h); }},
         {"write of 0 bytes",
          [&] { return WriteCard_G2(&adr, epc, 3, 0, 0, data, pwd, 0, 0, 0, 0, 12, &err, h); }},
         {"write of 3 bytes",
@@ -692,6 +745,8 @@ TEST_F(ScriptedPort, ValuesOutOfRangeAreRefusedBeforeAnythingIsSent) {
     };
     for (const auto& [name, call] : cases) {
         EXPECT_EQ(call(), 0xFF) << name;
+        EXPECT_NE(lastError().find("refused before sending: "), std::string::npos)
+            << name << ": " << lastError();
     }
     EXPECT_EQ(err, -1);
     EXPECT_EQ(reader_->requests().size(), 1u) << "only the opening probe went out";

@@ -77,8 +77,9 @@ public:
             *p = static_cast<T>(it->second);
     }
     void outBuf(const char* name, std::uint8_t* p, std::size_t capacity) {
+        // Not memcpy: an empty scripted buffer has a null data pointer, which memcpy must not get.
         if (auto it = reply_.buffers.find(name); p && it != reply_.buffers.end())
-            std::memcpy(p, it->second.data(), std::min(capacity, it->second.size()));
+            std::copy_n(it->second.begin(), std::min(capacity, it->second.size()), p);
     }
 
 private:

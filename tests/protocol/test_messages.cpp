@@ -144,6 +144,7 @@ TEST(Messages, OutOfRangeValuesAreNamed) {
     }
     EXPECT_FALSE((G2WriteRequest{3, 0, 0, ok, Bytes(226, 0)}.problem()));
     EXPECT_FALSE((G2Target{kEpc, 1, 10, 2}.problem()));
+    EXPECT_FALSE((G2Target{kEpc, 0, 10, 5}.problem())) << "mask flag 0 ignores the mask";
     EXPECT_FALSE((B6ReadRequest{{}, 223, 0}.problem()));
     EXPECT_FALSE(iso6bAddressProblem(223));
     EXPECT_EQ(maxWriteBytesPerRequest(62), 176u);
@@ -167,6 +168,13 @@ TEST(Messages, TargetSelection) {
         {{kEpc, 1, 11, 1}, other, false},
         {{kEpc, 1, 4, 0}, other, true}, // an empty mask matches every tag
         {{kEpc, 1, 10, 2}, hex("3008"), false},
+        // The mask compares the same offset on both sides, not the tag's first bytes.
+        {{kEpc, 1, 2, 2}, other, true},
+        {{kEpc, 1, 2, 2}, hex("33B2000000"), false},
+        {{hex("FFFF33B2"), 1, 2, 2}, other, true},
+        // Mask flag 0 ignores the mask fields, even ones past the given EPC.
+        {{kEpc, 0, 10, 5}, kEpc, true},
+        {{kEpc, 0, 10, 5}, other, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.target.selects(c.tagEpc), c.selected)

@@ -161,6 +161,13 @@ TEST(Inventory, RoundsCutShortByCapacityOrScanTimeSaySo) {
     EXPECT_EQ(fullFrames.back().status, st::ReaderFull);
     EXPECT_EQ(epcsOf(fullFrames).size(), 25u);
 
+    ReaderParams justEnough;
+    justEnough.tagCapacity = 30; // every tag in the field fits: the round is complete
+    Reader exact(justEnough, field);
+    const auto exactFrames = exact.handle(request(Cmd::G2Inventory));
+    EXPECT_EQ(exactFrames.back().status, st::InventoryDone);
+    EXPECT_EQ(epcsOf(exactFrames).size(), 30u);
+
     ReaderParams slow;
     slow.scanTime = 3;   // 300 ms
     slow.tagReadMs = 20; // 15 tags fit

@@ -1,0 +1,432 @@
+#include "publisher.h"
+
+#include "topics.h"
+
+#include <mosquitto.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace vq::mqtt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string connackText(int rc) {
+    switch (rc) {
+    case 1:
+        return "the broker does not speak MQTT 3.1.1";
+    case 2:
+        return "the broker rejected the client identifier";
+    case 3:
+        return "the broker is unavailable";
+    case 4:
+        return "bad user name or password";
+    case 5:
+        return "not authorised (check the user name and password)";
+    default:
+        return mosquitto_connack_string(rc);
+    }
+}
+
+std::string durationText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0)
+        return std::to_string(d.count() / 1000) + " s";
+    return std::to_string(d.count()) + " ms";
+}
+
+} // namespace
+
+// One connection attempt and, when it succeeds, the connection: a fresh libmosquitto instance
+// each time, so nothing it queued on a lost connection survives into the next one behind our
+// back; our own queue sends again whatever was not acknowledged.
+struct Publisher::Session {
+    mosquitto* mosq = nullptr;
+    Clock::time_point started;
+    bool connackSeen = false;
+    int connackRc = 0;
+    bool online = false;
+    int offlineMid = -1;
+    bool offlineAcked = false;
+    std::vector<int> acks;
+    std::string libraryError; // the last error line libmosquitto logged (TLS details)
+};
+
+std::optional<std::string> optionsError(const PublisherOptions& options) {
+    if (auto e = topicError(options.readsTopic))
+        return e;
+    if (options.broker.host.empty())
+        return "no MQTT broker host";
+    if (options.queueCapacity < 1)
+        return "the MQTT queue must hold at least one message";
+    if (options.drain.count() < 0)
+        return "the MQTT drain time must not be negative";
+    if (!options.caFile.empty()) {
+        if (!options.broker.tls)
+            return "a CA file is only used with an mqtts:// broker URL";
+        std::ifstream in(options.caFile);
+        if (!in)
+            return "cannot read the CA file '" + options.caFile + "': " + std::strerror(errno);
+    }
+    if (options.password && options.broker.user.empty())
+        return "an MQTT password needs a user name in the broker URL (mqtt://user@host)";
+    return std::nullopt;
+}
+
+Publisher::Publisher(PublisherOptions options)
+    : options_(std::move(options)), statusTopic_(statusTopicFor(options_.readsTopic)),
+      queue_(options_.queueCapacity) {
+    initLibraryOnce();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    thread_ = std::thread([this] { run(); });
+}
+
+Publisher::~Publisher() {
+    finish();
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
+
+bool Publisher::publish(std::string payload) {
+    bool wasIdle;
+    bool queued;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            // Too late to send; still counted, so the totals add up.
+            queue_.refuse();
+            if (finished_)
+                final_ = queue_.counters();
+            return false;
+        }
+        wasIdle = !queue_.hasUnsent();
+        queued = queue_.push(std::move(payload));
+    }
+    // The network thread only needs a nudge when it had nothing to send; otherwise it is busy
+    // or waiting for the broker, and picks the message up on its own.
+    if (queued && wasIdle)
+        wake();
+    return queued;
+}
+
+Counters Publisher::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            stopping_ = true;
+            drainDeadline_ = Clock::now() + options_.drain;
+        }
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard lock(mutex_);
+    return final_;
+}
+
+Counters Publisher::counters() const {
+    std::lock_guard lock(mutex_);
+    if (finished_)
+        return final_;
+    Counters c = queue_.counters();
+    c.undelivered = queue_.size();
+    return c;
+}
+
+bool Publisher::connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+void Publisher::wake() {
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0) [[maybe_unused]]
+        auto n = write(wakeFd_, &one, sizeof one);
+}
+
+void Publisher::reportOnce(const std::string& message) {
+    if (message == lastReport_)
+        return;
+    lastReport_ = message;
+    if (options_.report)
+        options_.report(message);
+}
+
+bool Publisher::openSession(Session& s, std::string& error) {
+    s.started = Clock::now();
+    s.mosq = mosquitto_new(nullptr, true, &s);
+    if (!s.mosq) {
+        error = "cannot create an MQTT client: " + std::string(std::strerror(errno));
+        return false;
+    }
+    mosquitto_connect_callback_set(s.mosq, [](mosquitto*, void* obj, int rc) {
+        auto* session = static_cast<Session*>(obj);
+        session->connackSeen = true;
+        session->connackRc = rc;
+    });
+    mosquitto_publish_callback_set(s.mosq, [](mosquitto*, void* obj, int mid) {
+        static_cast<Session*>(obj)->acks.push_back(mid);
+    });
+    mosquitto_log_callback_set(s.mosq, [](mosquitto*, void* obj, int level, const char* text) {
+        if ((level & MOSQ_LOG_ERR) && text)
+            static_cast<Session*>(obj)->libraryError = text;
+    });
+    // Room for our window plus the two status messages, so libmosquitto never queues on its
+    // own: what waits, waits in our bounded queue.
+    mosquitto_max_inflight_messages_set(s.mosq, static_cast<unsigned>(options_.inflightWindow + 2));
+    // Reads are small messages that should leave at once, not wait to fill a segment.
+    mosquitto_int_option(s.mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    const std::string offline = "offline";
+    mosquitto_will_set(s.mosq, statusTopic_.c_str(), static_cast<int>(offline.size()),
+                       offline.data(), 1, true);
+    if (!options_.broker.user.empty())
+        mosquitto_username_pw_set(s.mosq, options_.broker.user.c_str(),
+                                  options_.password ? options_.password->c_str() : nullptr);
+    if (options_.broker.tls) {
+        int rc;
+        if (!options_.caFile.empty())
+            rc = mosquitto_tls_set(s.mosq, options_.caFile.c_str(), nullptr, nullptr, nullptr,
+                                   nullptr);
+        else
+            rc = mosquitto_int_option(s.mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "TLS set-up failed: " + std::string(mosquitto_strerror(rc));
+            return false;
+        }
+    }
+    const int rc = mosquitto_connect_async(s.mosq, options_.broker.host.c_str(),
+                                           options_.broker.port, options_.keepAliveSeconds);
+    const int savedErrno = errno;
+    if (rc == MOSQ_ERR_SUCCESS)
+        return true;
+    const std::string where = "MQTT broker " + endpointText(options_.broker) + ": ";
+    if (rc == MOSQ_ERR_EAI)
+        error = "MQTT broker host '" + options_.broker.host +
+                "' cannot be resolved: " + gai_strerror(savedErrno);
+    else if (rc == MOSQ_ERR_ERRNO)
+        error = where + std::strerror(savedErrno);
+    else if (rc == MOSQ_ERR_TLS)
+        error = where + "TLS failure" + (s.libraryError.empty() ? "" : ": " + s.libraryError);
+    else
+        error = where + mosquitto_strerror(rc);
+    return false;
+}
+
+void Publisher::closeSession(Session& s) {
+    if (s.mosq)
+        mosquitto_destroy(s.mosq);
+    s.mosq = nullptr;
+}
+
+void Publisher::handToTransport(Session& s) {
+    std::vector<SendQueue::Outgoing> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch = queue_.takeToSend(options_.inflightWindow);
+    }
+    if (batch.empty())
+        return;
+    // The payloads stay where they are until acknowledged, which only this thread does, so
+    // they are read without the lock while the reading loop goes on queueing.
+    std::vector<std::pair<std::uint64_t, int>> sent;
+    sent.reserve(batch.size());
+    std::optional<std::uint64_t> firstUnsent;
+    for (const auto& out : batch) {
+        int mid = 0;
+        const int rc =
+            mosquitto_publish(s.mosq, &mid, options_.readsTopic.c_str(),
+                              static_cast<int>(out.payload->size()), out.payload->data(), 1, false);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            firstUnsent = out.seq;
+            break;
+        }
+        sent.emplace_back(out.seq, mid);
+    }
+    std::lock_guard lock(mutex_);
+    for (auto [seq, mid] : sent)
+        queue_.sent(seq, mid);
+    if (firstUnsent)
+        queue_.unsent(*firstUnsent);
+}
+
+void Publisher::sendStatusOffline(Session& s, Clock::time_point deadline) {
+    const std::string offline = "offline";
+    if (mosquitto_publish(s.mosq, &s.offlineMid, statusTopic_.c_str(),
+                          static_cast<int>(offline.size()), offline.data(), 1,
+                          true) == MOSQ_ERR_SUCCESS) {
+        while (!s.offlineAcked && Clock::now() < deadline) {
+            pollfd fd{mosquitto_socket(s.mosq), POLLIN, 0};
+            if (mosquitto_want_write(s.mosq))
+                fd.events |= POLLOUT;
+            poll(&fd, 1, 20);
+            const int rc = mosquitto_loop(s.mosq, 0, 1);
+            // Reads still in flight may be acknowledged meanwhile: they count as delivered.
+            {
+                std::lock_guard lock(mutex_);
+                for (int mid : s.acks) {
+                    if (mid == s.offlineMid)
+                        s.offlineAcked = true;
+                    else
+                        queue_.acknowledged(mid);
+                }
+            }
+            s.acks.clear();
+            if (rc != MOSQ_ERR_SUCCESS)
+                break;
+        }
+    }
+    // A clean DISCONNECT tells the broker not to send the will: "offline" went out above.
+    mosquitto_disconnect(s.mosq);
+    mosquitto_loop(s.mosq, 0, 1);
+}
+
+void Publisher::run() {
+    std::unique_ptr<Session> s;
+    auto backoff = options_.backoffFirst;
+    Clock::time_point nextAttempt = Clock::now();
+    const std::string where = "MQTT broker " + endpointText(options_.broker) + ": ";
+
+    auto retryLater = [&](const std::string& why) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.connectionLost();
+            connected_ = false;
+        }
+        if (s)
+            closeSession(*s);
+        s.reset();
+        reportOnce(why + "; retrying");
+        nextAttempt = Clock::now() + backoff;
+        backoff = std::min(backoff * 2, options_.backoffMax);
+    };
+
+    for (;;) {
+        bool stopping;
+        bool empty;
+        Clock::time_point deadline;
+        {
+            std::lock_guard lock(mutex_);
+            stopping = stopping_;
+            empty = queue_.size() == 0;
+            deadline = drainDeadline_;
+        }
+        const auto now = Clock::now();
+        if (stopping && (empty || now >= deadline))
+            break;
+        // Never sleep past the end of the drain time.
+        const auto limit = stopping ? deadline : Clock::time_point::max();
+
+        if (!s) {
+            if (now < nextAttempt) {
+                const auto until = std::min(nextAttempt, limit);
+                const auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+                pollfd fd{wakeFd_, POLLIN, 0};
+                poll(&fd, 1, static_cast<int>(std::clamp<long long>(ms, 1, 1000)));
+                std::uint64_t drained;
+                [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
+                continue;
+            }
+            s = std::make_unique<Session>();
+            std::string error;
+            if (!openSession(*s, error)) {
+                retryLater(error);
+                continue;
+            }
+        }
+
+        pollfd fds[2] = {{mosquitto_socket(s->mosq), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (mosquitto_want_write(s->mosq))
+            fds[0].events |= POLLOUT;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::min(limit, now + std::chrono::milliseconds(100)) - now)
+                            .count();
+        poll(fds, 2, static_cast<int>(std::max<long long>(ms, 0)));
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t drained;
+            [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
+        }
+
+        errno = 0;
+        const int rc = mosquitto_loop(s->mosq, 0, 1);
+        const int savedErrno = errno;
+        if (!s->acks.empty()) {
+            std::lock_guard lock(mutex_);
+            for (int mid : s->acks)
+                queue_.acknowledged(mid);
+            s->acks.clear();
+        }
+
+        if (s->connackSeen && s->connackRc != 0) {
+            retryLater(where + "the broker refused the connection: " + connackText(s->connackRc));
+            continue;
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            std::string why;
+            if (rc == MOSQ_ERR_ERRNO && savedErrno != 0)
+                why = std::strerror(savedErrno);
+            else if (rc == MOSQ_ERR_TLS)
+                why = "TLS failure" + (s->libraryError.empty() ? "" : ": " + s->libraryError);
+            else if (rc == MOSQ_ERR_CONN_LOST && !s->connackSeen)
+                why = s->libraryError.empty() ? "connection closed before the broker answered"
+                                              : "connection failed: " + s->libraryError;
+            else if (rc == MOSQ_ERR_CONN_LOST)
+                why = "connection lost";
+            else if (rc == MOSQ_ERR_KEEPALIVE)
+                why = "no answer within the keep-alive time";
+            else
+                why = mosquitto_strerror(rc);
+            retryLater(where + why);
+            continue;
+        }
+        if (!s->connackSeen) {
+            if (Clock::now() - s->started > options_.connectTimeout)
+                retryLater(where + "no answer within " + durationText(options_.connectTimeout));
+            continue;
+        }
+        if (!s->online) {
+            const std::string online = "online";
+            int mid = 0;
+            mosquitto_publish(s->mosq, &mid, statusTopic_.c_str(), static_cast<int>(online.size()),
+                              online.data(), 1, true);
+            s->online = true;
+            backoff = options_.backoffFirst;
+            {
+                std::lock_guard lock(mutex_);
+                connected_ = true;
+            }
+            if (!lastReport_.empty()) {
+                lastReport_.clear();
+                if (options_.report)
+                    options_.report("MQTT broker " + endpointText(options_.broker) +
+                                    ": connected again");
+            }
+        }
+        handToTransport(*s);
+    }
+
+    if (s && s->online)
+        sendStatusOffline(*s, Clock::now() + std::chrono::seconds(1));
+    if (s)
+        closeSession(*s);
+    std::lock_guard lock(mutex_);
+    queue_.close();
+    final_ = queue_.counters();
+    finished_ = true;
+    connected_ = false;
+}
+
+} // namespace vq::mqtt

@@ -1,0 +1,253 @@
+// The publisher's settings as an operator writes them: broker URL, topics, password source.
+#include "mqtt/broker_url.h"
+#include "mqtt/password.h"
+#include "mqtt/publisher.h"
+#include "mqtt/publisher_settings.h"
+#include "mqtt/topics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+using namespace vq::mqtt;
+
+namespace {
+
+struct GoodUrl {
+    const char* text;
+    bool tls;
+    const char* user;
+    const char* host;
+    int port;
+};
+
+TEST(BrokerUrl, AcceptsTheForms) {
+    const GoodUrl cases[] = {
+        {"mqtt://broker", false, "", "broker", 1883},
+        {"mqtts://broker", true, "", "broker", 8883},
+        {"mqtt://alice@broker.example.com:1884", false, "alice", "broker.example.com", 1884},
+        {"mqtts://reader-7@10.0.0.5:65535", true, "reader-7", "10.0.0.5", 65535},
+        {"MQTT://Broker:1", false, "", "Broker", 1},
+        {"mqtt://[::1]:1999", false, "", "::1", 1999},
+        {"mqtts://[fe80::1]", true, "", "fe80::1", 8883},
+        {"mqtt://broker/", false, "", "broker", 1883},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = parseBrokerUrl(c.text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.url.tls, c.tls);
+        EXPECT_EQ(r.url.user, c.user);
+        EXPECT_EQ(r.url.host, c.host);
+        EXPECT_EQ(r.url.port, c.port);
+    }
+}
+
+TEST(BrokerUrl, RefusesWithAMessageNamingTheFault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://broker", "scheme 'http' is not supported"},
+        {"tcp://broker:1883", "scheme 'tcp' is not supported"},
+        {"broker:1883", "no scheme"},
+        {"", "no scheme"},
+        {"mqtt://", "empty host"},
+        {"mqtt://:1883", "empty host"},
+        {"mqtt://alice@", "empty host"},
+        {"mqtt://@broker", "empty user name"},
+        {"mqtt://broker:0", "port '0' is not a number from 1 to 65535"},
+        {"mqtt://broker:65536", "port '65536'"},
+        {"mqtt://broker:123456", "port '123456'"},
+        {"mqtt://broker:abc", "port 'abc'"},
+        {"mqtt://broker:", "port ''"},
+        {"mqtt://broker:-1", "port '-1'"},
+        {"mqtt://broker/vq-uhf/COM1/reads", "path"},
+        {"mqtt://broker?x=1", "query"},
+        {"mqtt://bro ker", "characters a host name cannot have"},
+        {"mqtt://[::1", "closing ']'"},
+        {"mqtt://[::1]x", "after ']'"},
+        {"mqtt://[]:1883", "invalid IPv6"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto r = parseBrokerUrl(text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+    }
+}
+
+TEST(BrokerUrl, APasswordIsRefusedAndNeverRepeated) {
+    for (const char* text : {"mqtt://alice:s3cr3t-pw@broker", "mqtts://:s3cr3t-pw@broker:8883",
+                             "mqtt://alice:s3cr3t-pw@"}) {
+        SCOPED_TRACE(text);
+        const auto r = parseBrokerUrl(text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("must not contain a password"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("VQ_UHF_MQTT_PASSWORD"), std::string::npos);
+        EXPECT_EQ(r.error.find("s3cr3t"), std::string::npos) << r.error;
+    }
+}
+
+TEST(BrokerUrl, EndpointTextBracketsIPv6) {
+    EXPECT_EQ(endpointText(parseBrokerUrl("mqtt://[::1]:1999").url), "[::1]:1999");
+    EXPECT_EQ(endpointText(parseBrokerUrl("mqtts://u@host").url), "host:8883");
+}
+
+TEST(Topics, DefaultsAndStatusBesideTheReads) {
+    EXPECT_EQ(defaultReadsTopic(3), "vq-uhf/COM3/reads");
+    const std::pair<const char*, const char*> cases[] = {
+        {"vq-uhf/COM3/reads", "vq-uhf/COM3/status"},
+        {"plant/dock-4/reads", "plant/dock-4/status"},
+        {"reads", "status"},
+        {"plant/dock-4", "plant/dock-4/status"},
+        {"plant/myreads", "plant/myreads/status"},
+        {"/reads", "/status"},
+    };
+    for (const auto& [reads, status] : cases)
+        EXPECT_EQ(statusTopicFor(reads), status) << reads;
+}
+
+TEST(Topics, WildcardsAndEmptyTopicsAreRefused) {
+    EXPECT_TRUE(topicError(""));
+    EXPECT_TRUE(topicError("plant/+/reads"));
+    EXPECT_TRUE(topicError("plant/#"));
+    EXPECT_TRUE(topicError(std::string("a\0b", 3)));
+    EXPECT_FALSE(topicError("plant/dock-4/reads"));
+}
+
+class PasswordFile : public ::testing::Test {
+protected:
+    std::string path = ::testing::TempDir() + "vq-mqtt-password-test";
+    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void TearDown() override { std::remove(path.c_str()); }
+};
+
+TEST_F(PasswordFile, FirstLineWithoutItsLineEnd) {
+    for (const char* text : {"pw 1", "pw 1\n", "pw 1\r\n", "pw 1\nsecond line\n"}) {
+        write(text);
+        const auto r = resolvePassword(path, nullptr);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.password, "pw 1");
+    }
+}
+
+TEST_F(PasswordFile, TheFileWinsOverTheEnvironment) {
+    write("from-file\n");
+    EXPECT_EQ(resolvePassword(path, "from-env").password, "from-file");
+}
+
+TEST_F(PasswordFile, MissingOrEmptyFileIsAnError) {
+    auto r = resolvePassword(path, "from-env");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(path), std::string::npos);
+    write("\n");
+    r = resolvePassword(path, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("empty"), std::string::npos);
+}
+
+TEST(Password, FromTheEnvironmentWhenNoFile) {
+    EXPECT_EQ(resolvePassword(std::nullopt, "from-env").password, "from-env");
+    EXPECT_FALSE(resolvePassword(std::nullopt, nullptr).password);
+    EXPECT_FALSE(resolvePassword(std::nullopt, "").password);
+}
+
+TEST(PublisherOptions, InconsistentSettingsAreRefusedUpFront) {
+    PublisherOptions o;
+    o.broker = parseBrokerUrl("mqtt://broker").url;
+    o.readsTopic = "vq-uhf/COM1/reads";
+    EXPECT_FALSE(optionsError(o));
+
+    auto withCa = o;
+    withCa.caFile = "/etc/hostname";
+    EXPECT_NE(optionsError(withCa).value_or("").find("mqtts://"), std::string::npos);
+
+    auto tlsMissingCa = o;
+    tlsMissingCa.broker.tls = true;
+    tlsMissingCa.caFile = "/nonexistent/ca.pem";
+    EXPECT_NE(optionsError(tlsMissingCa).value_or("").find("/nonexistent/ca.pem"),
+              std::string::npos);
+
+    auto passwordNoUser = o;
+    passwordNoUser.password = "pw";
+    EXPECT_NE(optionsError(passwordNoUser).value_or("").find("user name"), std::string::npos);
+
+    auto badTopic = o;
+    badTopic.readsTopic = "a/#";
+    EXPECT_TRUE(optionsError(badTopic));
+
+    auto noQueue = o;
+    noQueue.queueCapacity = 0;
+    EXPECT_TRUE(optionsError(noQueue));
+}
+
+TEST_F(PasswordFile, CommandLineSettingsTakeThePasswordOnlyForALogin) {
+    write("file-pw\n");
+    struct Case {
+        const char* url;
+        bool withFile;
+        const char* env;
+        std::optional<std::string> password; // when accepted
+        const char* error;                   // part of the message when refused
+    };
+    const Case cases[] = {
+        {"mqtt://reader@broker", true, "env-pw", "file-pw", nullptr},
+        {"mqtt://reader@broker", false, "env-pw", "env-pw", nullptr},
+        {"mqtt://reader@broker", false, nullptr, std::nullopt, nullptr},
+        {"mqtt://broker", false, "env-pw", std::nullopt, nullptr},
+        {"mqtt://broker", true, nullptr, std::nullopt, "needs a user name"},
+        {"mqtt://reader:pw@broker", false, nullptr, std::nullopt, "must not contain a password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        PublisherArgs args;
+        args.url = c.url;
+        if (c.withFile)
+            args.passwordFile = path;
+        const auto s = publisherSettings(args, c.env);
+        if (c.error) {
+            EXPECT_FALSE(s.ok);
+            EXPECT_NE(s.error.find(c.error), std::string::npos) << s.error;
+        } else {
+            ASSERT_TRUE(s.ok) << s.error;
+            EXPECT_EQ(s.options.password, c.password);
+        }
+    }
+}
+
+TEST(PublisherSettings, TopicQueueDrainAndCaFile) {
+    PublisherArgs args;
+    args.url = "mqtts://broker:9883";
+    args.queue = 7;
+    args.drain = std::chrono::milliseconds(2500);
+    auto s = publisherSettings(args, nullptr);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.options.readsTopic, ""); // the port's default, once it is open
+    EXPECT_EQ(s.options.queueCapacity, 7u);
+    EXPECT_EQ(s.options.drain.count(), 2500);
+    EXPECT_EQ(s.options.broker.port, 9883);
+
+    args.topic = "plant/dock-4/reads";
+    EXPECT_EQ(publisherSettings(args, nullptr).options.readsTopic, "plant/dock-4/reads");
+
+    const std::pair<std::function<void(PublisherArgs&)>, const char*> refused[] = {
+        {[](PublisherArgs& a) { a.topic = "plant/+/reads"; }, "wildcard"},
+        {[](PublisherArgs& a) { a.queue = 0; }, "at least one"},
+        {[](PublisherArgs& a) { a.passwordFile = "/nonexistent/pw"; }, "needs a user name"},
+        {[](PublisherArgs& a) { a.caFile = "/nonexistent/ca.pem"; }, "/nonexistent/ca.pem"},
+        {[](PublisherArgs& a) {
+             a.url = "mqtt://broker";
+             a.caFile = "/etc/hostname";
+         },
+         "mqtts://"},
+    };
+    for (const auto& [change, expected] : refused) {
+        PublisherArgs a = args;
+        change(a);
+        const auto r = publisherSettings(a, nullptr);
+        EXPECT_FALSE(r.ok) << expected;
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+    }
+}
+
+} // namespace
