@@ -86,7 +86,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
     fLastResult =
         ReadCard_G2(&fReaderAddr, fTargetEPC.data(), bank, wordPtr,
                     static_cast<std::uint8_t>(wordCount & 0xFF), fAccessPwd.data(), fMaskAddr,
-                    fMaskLen, fMaskEnabled, data.data(), epcLength, &fTagError, PortHandle);
+                    fMaskLen, fMaskEnabled, data.data(), epcLength, &fTagError, PortHandle());
 
     bool noValue = false;
     if (fLastResult == 0) {

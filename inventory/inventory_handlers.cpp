@@ -134,7 +134,7 @@ void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
         std::int32_t totalLength = 0;
         std::int32_t tagCount = 0;
         fLastResult =
-            Inventory_G2(&fReaderAddr, answer.data(), &totalLength, &tagCount, PortHandle);
+            Inventory_G2(&fReaderAddr, answer.data(), &totalLength, &tagCount, PortHandle());
         const std::vector<vq::inventory::TagRecord> records =
             vq::inventory::parseInventoryAnswer(fLastResult, answer, totalLength, tagCount);
         if (!records.empty())

@@ -104,7 +104,7 @@ void TfrmUHFReaderdemomain::Action_Inventory_6BExecute() {
 TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
     if (Byone_6B->isChecked()) {
         std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
-        fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle);
+        fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle());
         if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
             enterIds(*this, std::span(&*id, 1));
     } else if (Bycondition_6B->isChecked()) {
@@ -117,7 +117,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::array<std::uint8_t, vq::iso6b::kIdListBufferSize> list{};
         std::int32_t idCount = 0;
         fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
-                                    condition.content.data(), list.data(), &idCount, PortHandle);
+                                    condition.content.data(), list.data(), &idCount, PortHandle());
         enterIds(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount));
     }
 
@@ -136,7 +136,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
 
 void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {
     const vq::iso6b::PageEnabling e = vq::iso6b::pageEnabling({
-        .portReady = fComReady,
+        .portReady = connection_.fComReady(),
         .querying = SpeedButton_Query_6B->isChecked(),
         .reading = SpeedButton_Read_6B->isChecked(),
         .writing = SpeedButton_Write_6B->isChecked(),

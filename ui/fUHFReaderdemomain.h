@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ports/connection.h"
 #include "ui/action_list.h"
-#include "ui/connection_state.h"
 #include "ui/event_binder.h"
 #include "ui/handler_guard.h"
+#include "ui/operation_state.h"
 #include "ui/toolkit.h"
 #include "ui/wait_cursor.h"
 
@@ -43,10 +44,6 @@ namespace vq::iso6b {
 class IdListModel;
 }
 
-// The number of the COM port through which every driver operation talks (the last argument of
-// every operation on an open port). Kept by the port handlers.
-extern std::int32_t PortHandle;
-
 // The main window: its controls (named as the window definition names them), actions, timers,
 // connection state and handlers.
 //
@@ -59,9 +56,11 @@ extern std::int32_t PortHandle;
 //   every handler runs under the conversion guard; an event whose handler is not written yet is
 //   named with on.pending("Name") and listed by unboundHandlers();
 // - a polling timer's tick is one runPollTick() call with the loop's busy flag;
-// - the connection state is private (ConnectionState, read by anyone through connection());
-//   helpers that write it are members of the feature's section.
-class TfrmUHFReaderdemomain : public QMainWindow, private vq::ui::ConnectionState {
+// - the state is private: which port is open (vq::ports::Connection, read by anyone through
+//   connection(), changed by the port handlers through its named operations only) and the state
+//   of the operations in progress (OperationState, read through operation()); helpers that
+//   write it are members of the feature's section.
+class TfrmUHFReaderdemomain : public QMainWindow, private vq::ui::OperationState {
     Q_OBJECT
 public:
     using Events = vq::ui::EventBinder<TfrmUHFReaderdemomain>;
@@ -330,9 +329,13 @@ public:
     QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
     QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
 
-    // ==== shell: connection state ============================================================
-    // Read-only; the handlers are its only writers.
-    const vq::ui::ConnectionState& connection() const { return *this; }
+    // ==== shell: connection and operation state ==============================================
+    // Read-only; the handlers are their only writers.
+    const vq::ports::Connection& connection() const { return connection_; }
+    const vq::ui::OperationState& operation() const { return *this; }
+    // The number of the COM port through which every driver operation talks (the last argument
+    // of every operation on an open port).
+    std::int32_t PortHandle() const { return connection_.PortHandle(); }
 
     // ==== shell: methods ======================================================================
     void InitComList();
@@ -414,8 +417,8 @@ private:
     void returnToSelectedPort();
     // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
     // reader answers there is found, and a baud rate written since is picked up. The result of
-    // the open; PortHandle holds its handle.
-    std::int32_t reopenPort(std::int32_t port);
+    // the open; handle receives the driver's handle.
+    std::int32_t reopenPort(std::int32_t port, std::int32_t& handle);
 
 public:
     // ==== inventory (inventory/*_handlers.cpp) ================================================
@@ -604,6 +607,7 @@ private:
     void installHexKeyFilter();
     void applyBand(int code);
 
+    vq::ports::Connection connection_;
     std::unique_ptr<vq::ui::HandlerGuard> guard_;
     std::unique_ptr<Events> binder_;
     bool centred_ = false;

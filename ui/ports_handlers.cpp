@@ -27,7 +27,7 @@ std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
 // just closed while the list and status bar still name the other one.
 void TfrmUHFReaderdemomain::returnToSelectedPort() {
     if (ComboBox_AlreadyOpenCOM->count() > 0)
-        PortHandle = PortNumber(ComboBox_AlreadyOpenCOM->currentText());
+        connection_.madeCurrent(PortNumber(ComboBox_AlreadyOpenCOM->currentText()));
 }
 
 bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
@@ -36,7 +36,7 @@ bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
         return true;
     cursor.restore();
     inform(ports::kTextUnreachable);
-    CloseSpecComPort(PortHandle);
+    CloseSpecComPort(PortHandle());
     returnToSelectedPort();
     return false;
 }
@@ -50,17 +50,19 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     std::int32_t result = 0;
     bool opened = false;
     if (ComboBox_COM->currentIndex() == 0) {
-        fBaudIndex = vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex());
+        connection_.baudChosen(vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex()));
         std::int32_t foundPort = 0;
-        result = AutoOpenComPort(&foundPort, &fReaderAddr, fBaudIndex, &PortHandle);
-        fOpenedPort = PortHandle;
+        std::int32_t handle = PortHandle();
+        result = AutoOpenComPort(&foundPort, &fReaderAddr, connection_.fBaudIndex(), &handle);
+        connection_.tried(handle);
         opened = result == 0;
     } else {
         const std::int32_t port = PortNumber(ComboBox_COM->currentText());
         const ports::BaudSearch search = ports::searchBaud([&](std::uint8_t code) {
-            fBaudIndex = code;
-            const std::int32_t tried = OpenComPort(port, &fReaderAddr, code, &PortHandle);
-            fOpenedPort = PortHandle;
+            connection_.baudChosen(code);
+            std::int32_t handle = PortHandle();
+            const std::int32_t tried = OpenComPort(port, &fReaderAddr, code, &handle);
+            connection_.tried(handle);
             return tried;
         });
         result = search.result;
@@ -72,18 +74,19 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         opened = search.opened;
     }
     if (opened) {
-        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
+        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(connection_.fBaudIndex()));
         if (!readerAnswersAfterOpen(cursor))
             return;
     }
     cursor.restore();
 
-    if (ports::listsOpenedPort(fOpenedPort, result)) {
-        ComboBox_AlreadyOpenCOM->addItem(QStringLiteral("COM%1").arg(fOpenedPort));
+    const std::int32_t openedPort = connection_.fOpenedPort();
+    if (ports::listsOpenedPort(openedPort, result)) {
+        ComboBox_AlreadyOpenCOM->addItem(QStringLiteral("COM%1").arg(openedPort));
         ComboBox_AlreadyOpenCOM->setCurrentIndex(ComboBox_AlreadyOpenCOM->count() - 1);
-        fComReady = true;
+        connection_.listed();
     }
-    if (ports::reportsCommunicationError(fOpenedPort, result))
+    if (ports::reportsCommunicationError(openedPort, result))
         inform(ports::kTextCommunicationError);
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
@@ -93,10 +96,11 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     RefreshStatus();
 }
 
-std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port) {
+std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port, std::int32_t& handle) {
     CloseSpecComPort(port);
     fReaderAddr = vq::proto::kBroadcastAddress;
-    return OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle);
+    handle = PortHandle();
+    return OpenComPort(port, &fReaderAddr, connection_.fBaudIndex(), &handle);
 }
 
 void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
@@ -110,7 +114,7 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
         inform(ports::kTextCommunicationError);
         return;
     }
-    fComReady = false;
+    connection_.closed();
     list->removeItem(list->currentIndex());
 
     // The first remaining port becomes current, opened afresh so that whichever reader answers
@@ -121,8 +125,9 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     const ports::ReopenWalk walk = ports::reopenFirstAnswering(
         remaining,
         [&](std::int32_t port) {
-            const std::int32_t result = reopenPort(port);
-            fOpenedPort = PortHandle;
+            std::int32_t handle = 0;
+            const std::int32_t result = reopenPort(port, handle);
+            connection_.tried(handle);
             return result;
         },
         [&](std::int32_t) {
@@ -130,14 +135,14 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
             inform(ports::kTextCommunicationError);
         });
     if (walk.reopened) {
-        fComReady = true;
+        connection_.listed();
         RefreshStatus();
         Action_GetReaderInformationExecute(this);
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
     } else {
-        fOpenedPort = -1;
+        connection_.noneOpen();
         list->clear();
         list->repaint();
         RefreshStatus();
@@ -148,11 +153,13 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->count() == 0)
         return;
-    if (reopenPort(PortNumber(list->currentText())) != 0) {
+    std::int32_t handle = 0;
+    if (reopenPort(PortNumber(list->currentText()), handle) != 0) {
+        connection_.switchFailed(handle);
         inform(ports::kTextCommunicationError);
         return;
     }
-    fOpenedPort = PortHandle;
+    connection_.tried(handle);
     ClearLastInfo();
     RefreshStatus();
     Action_GetReaderInformationExecute(this);

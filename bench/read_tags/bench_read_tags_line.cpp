@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     w.Button2->click(); // "Open USB Port"
-    if (!w.connection().fComReady) {
+    if (!w.connection().fComReady()) {
         std::fprintf(stderr, "bench_read_tags_line: the simulator's port did not open\n");
         return 1;
     }
@@ -167,6 +167,6 @@ int main(int argc, char* argv[]) {
 
     w.PageControl1->setCurrentIndex(1);
     w.PageControl1Change(w.PageControl1); // stop both loops before the port goes
-    CloseSpecComPort(PortHandle);
+    CloseSpecComPort(w.PortHandle());
     return 0;
 }

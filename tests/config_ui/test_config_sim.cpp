@@ -53,7 +53,7 @@ void ConfigSimTest::setParameterChangesTheReader() {
     QVERIFY(w.RadioButton_band1->isChecked());
     QCOMPARE(w.Edit_powerdBm->text(), QString());
     w.Action_OpenCOM->trigger();
-    QCOMPARE(w.connection().fLastResult, 0);
+    QCOMPARE(w.operation().fLastResult, 0);
     QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
     QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), 10);
     QVERIFY(w.RadioButton_band5->isChecked());
@@ -86,14 +86,14 @@ void ConfigSimTest::baudRateWriteThenSwitchReopensAtTheNewRate() {
     w.Action_SetReaderInformation->trigger();
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.StatusText(0), kAllWritten);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{6});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{6});
 
     closeUpOnSelected(w);
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.connection().fLastResult, 0);
+    QCOMPARE(w.operation().fLastResult, 0);
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
     QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
-    QCOMPARE(PortHandle, sim.com());
+    QCOMPARE(w.PortHandle(), sim.com());
 
     // The reader now listens at 115200 bit/s only: the default search at 57600 finds nothing.
     w.Action_CloseCOM->trigger();

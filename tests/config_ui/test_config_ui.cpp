@@ -46,7 +46,7 @@ class ConfigTest : public QObject {
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        PortHandle = 3;
+        arrangeConnection(h->w()).madeCurrent(3);
     }
     void cleanup() { h.reset(); }
 
@@ -125,8 +125,8 @@ void ConfigTest::readerFrequencies() {
     QCOMPARE(w.Edit_dmaxfre->text(), maxText);
     QCOMPARE(w.ComboBox_dminfre->currentIndex(), minIndex);
     QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), maxIndex);
-    QCOMPARE(w.connection().fMinFreqMHz, minText.chopped(3).toDouble());
-    QCOMPARE(w.connection().fMaxFreqMHz, maxText.chopped(3).toDouble());
+    QCOMPARE(w.operation().fMinFreqMHz, minText.chopped(3).toDouble());
+    QCOMPARE(w.operation().fMaxFreqMHz, maxText.chopped(3).toDouble());
 }
 
 void ConfigTest::readerFields_data() {
@@ -196,7 +196,7 @@ void ConfigTest::failedQueryShowsWhatTheDriverLeft() {
     vq::fake::script("GetReaderInformation", 0x30); // writes no out-value
     w.Action_GetReaderInformation->trigger();
 
-    QCOMPARE(w.connection().fLastResult, 0x30);
+    QCOMPARE(w.operation().fLastResult, 0x30);
     QCOMPARE(w.Edit_Version->text(), QStringLiteral("00.00"));
     QCOMPARE(w.Edit_scantime->text(), QStringLiteral("0*100ms"));
     QCOMPARE(w.ComboBox_scantime->currentIndex(), -1);
@@ -265,14 +265,14 @@ void ConfigTest::singleFrequencyBoxIsOnlyEverUnticked() {
 void ConfigTest::queryPassesAddressAndPort() {
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x0A;
-    PortHandle = 7;
+    arrangeConnection(w).madeCurrent(7);
     fake_reader::scriptInfo(Info{.address = 0x0B});
     w.Action_GetReaderInformation->trigger();
 
     const auto call = vq::fake::calls("GetReaderInformation").at(0);
     QCOMPARE(call.arg("comAdr"), 0x0A);
     QCOMPARE(call.arg("frmHandle"), 7);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x0B});
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x0B});
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("0B"));
     QCOMPARE(w.Edit_NewComAdr->text(), QStringLiteral("0B"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
@@ -390,7 +390,7 @@ void ConfigTest::defaultParameterWritesTheFixedSet() {
         if (i > 0)
             QCOMPARE(c[i].arg("comAdr"), 0x00); // the new address
     }
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
     QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02 Recovery Address Successfully,Power Success,"
                                              "Frequency Success,Baud Rate Success,"
@@ -439,7 +439,7 @@ void ConfigTest::setParameterWritesTheControls() {
     QCOMPARE(c.at(2).arg("dmaxfre"), maxByte);
     QCOMPARE(c.at(3).arg("baud"), 6);
     QCOMPARE(c.at(4).arg("scanTime"), 10);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{6});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{6});
     QVERIFY(w.StatusText(0).startsWith(QStringLiteral("09:15:02 Write Address Successfully")));
 }
 

@@ -98,7 +98,7 @@ private:
     void fresh() {
         h.reset(); // the old window's box recorder goes before the new one starts
         h = std::make_unique<WindowHarness>();
-        PortHandle = 6;
+        arrangeConnection(w()).madeCurrent(6);
         arrange(w()).fReaderAddr = 0x2A;
         for (QComboBox* list : w().epcLists()) {
             list->addItem(kTag);
@@ -326,7 +326,7 @@ void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
     QCOMPARE(c.arg("frmHandle"), 6);
     QCOMPARE(w().StatusText(0),
              kTime + "\"Write\"Command Response=0x00(completely write Data successfully)");
-    QCOMPARE(w().connection().fLastResult, 0);
+    QCOMPARE(w().operation().fLastResult, 0);
 
     // The start text writes one word; a failure leaves the result line of the log.
     vq::fake::reset();
@@ -396,7 +396,7 @@ void TagAccessTest::tagErrorOpensTheErrorBox() {
     QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
     QCOMPARE(h->boxes.texts(), QStringList{"Command Response=0xFC(Tag Return ErrorCode)\r\n"
                                            "ErrorCode=0x04(Memory Locked and unwritable)"});
-    QCOMPARE(w().connection().fTagError, -1);
+    QCOMPARE(w().operation().fTagError, -1);
 }
 
 void TagAccessTest::protectButtonsAreToldApart() {
@@ -690,7 +690,10 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     QFETCH(int, tags);
     QFETCH(bool, passwordArea);
     QFETCH(QString, enabled);
-    arrange(w()).fComReady = comReady;
+    if (comReady)
+        arrangeConnection(w()).listed();
+    else
+        arrangeConnection(w()).closed();
     w().SpeedButton_Query->setChecked(readTags);
     w().SpeedButton_Read_G2->setChecked(read);
     w().SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);

@@ -108,7 +108,7 @@ void TagAccessSimTest::openOnTabSheet2(bool withA) {
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     w().Button2->click(); // "Open USB Port"
-    QVERIFY(w().connection().fComReady);
+    QVERIFY(w().connection().fComReady());
 
     w().SpeedButton_Query->click(); // "Read Tags"
     QTRY_COMPARE_WITH_TIMEOUT(w().ListView_EPC->topLevelItemCount(), withA ? 2 : 1, kGenerous);

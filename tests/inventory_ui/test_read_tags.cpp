@@ -203,14 +203,14 @@ void ReadTagsTest::answerResults() {
     inventoryTick();
 
     checkMirror(rows);
-    QCOMPARE(w().connection().fLastResult, result);
+    QCOMPARE(w().operation().fLastResult, result);
     QCOMPARE(w().StatusText(0), status);
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void ReadTagsTest::listsFollowTheAnswers() {
     pressReadTags();
-    PortHandle = 7;
+    arrangeConnection(w()).madeCurrent(7);
     arrange(w()).fReaderAddr = 0x2A;
 
     // One answer with a repeat, and an EPC that is another's prefix.
@@ -373,16 +373,16 @@ void ReadTagsTest::interval() {
 void ReadTagsTest::nestedTicksDoNothing() {
     pressReadTags();
     vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
-        QVERIFY(w().connection().fInventoryBusy);
+        QVERIFY(w().operation().fInventoryBusy);
         inventoryTick();
     }));
     inventoryTick();
     QCOMPARE(vq::fake::calls("Inventory_G2").size(), std::size_t{1});
-    QVERIFY(!w().connection().fInventoryBusy);
+    QVERIFY(!w().operation().fInventoryBusy);
     checkMirror({"E2"});
 
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        QVERIFY(w().connection().fReadBusy);
+        QVERIFY(w().operation().fReadBusy);
         arrange(w()).fAppClosing = true; // a nested tick ignores even this
         readTick();
         arrange(w()).fAppClosing = false;
@@ -390,7 +390,7 @@ void ReadTagsTest::nestedTicksDoNothing() {
     w().show();
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QVERIFY(w().isVisible());
     QCOMPARE(memoLines(w().Memo_DataShow), QStringList{"305419896"});
 }
@@ -412,8 +412,8 @@ void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
     vq::fake::script("ReadCard_G2", Reply{0}.whileRunning(fail));
     QVERIFY(!w().handlerGuard().run([this] { inventoryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { readTick(); }));
-    QVERIFY(!w().connection().fInventoryBusy);
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fInventoryBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
     inventory({"E2"});
@@ -544,7 +544,7 @@ void ReadTagsTest::readShowsTheTidValue() {
 
 void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags();
-    PortHandle = 5;
+    arrangeConnection(w()).madeCurrent(5);
     arrange(w()).fReaderAddr = 0x2A;
     inventory({"E200AB", "300833B2DDD9014000000001"});
     readTick();
@@ -585,7 +585,7 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags(); // start again: the EPC lists are empty
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(2).arg("epcLength"), 0);
-    QCOMPARE(w().connection().fTargetEPC[0], 0xE2);
+    QCOMPARE(w().operation().fTargetEPC[0], 0xE2);
 }
 
 void ReadTagsTest::emptyMaskFieldSendsNothing() {
@@ -598,7 +598,7 @@ void ReadTagsTest::emptyMaskFieldSendsNothing() {
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), QStringLiteral("before"));
     QVERIFY(w().isVisible());
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -608,7 +608,7 @@ void ReadTagsTest::tagErrorGoesToTheStatusLine() {
     readTick();
     QCOMPARE(w().StatusText(0),
              kTime + " \"Read\" Response ErrorCode=0x04(Memory Locked and unwritable)");
-    QCOMPARE(w().connection().fTagError, -1);
+    QCOMPARE(w().operation().fTagError, -1);
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w().Memo_DataShow->toPlainText().isEmpty());
     QVERIFY(w().Timer_G2_Read->isActive());
@@ -680,7 +680,7 @@ void ReadTagsTest::conversionFailureIsReportedOnce() {
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QVERIFY(w().SpeedButton_Read_G2->isChecked()); // the loop retries every tick
 
     w().Edit_Len->setText(QStringLiteral("12"));

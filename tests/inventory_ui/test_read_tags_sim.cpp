@@ -88,8 +88,8 @@ void ReadTagsSimTest::readTagsListsTheFieldAndReadsTids() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     w.Button2->click(); // "Open USB Port"
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(PortHandle, sim.com());
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.PortHandle(), sim.com());
 
     w.SpeedButton_Query->click(); // "Read Tags"
     QVERIFY(w.Timer_Test_->isActive());
@@ -146,9 +146,9 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
     TfrmUHFReaderdemomain& w = *s.window;
 
     // The opening exchange may meet a fault too; the operator would press again.
-    for (int attempt = 0; attempt < 5 && !w.connection().fComReady; ++attempt)
+    for (int attempt = 0; attempt < 5 && !w.connection().fComReady(); ++attempt)
         w.Button2->click();
-    QVERIFY(w.connection().fComReady);
+    QVERIFY(w.connection().fComReady());
     s.boxes.clear(); // the failed attempts' messages
 
     // What each tick of either loop left on the status line.

@@ -119,7 +119,7 @@ private slots:
 private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // The window's state, as the handlers see it.
-    vq::ui::ConnectionState& state() { return arrange(w()); }
+    vq::ui::OperationState& state() { return arrange(w()); }
 
     // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
     void pressQuery() {
@@ -274,7 +274,7 @@ void Iso6BPageTest::conditionCodeAndDecimalAddress() {
     w().Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
     w().Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
     state().fReaderAddr = 0x07;
-    PortHandle = 61;
+    arrangeConnection(w()).madeCurrent(61);
     pressQuery();
     queryTick();
 
@@ -632,7 +632,10 @@ void Iso6BPageTest::enablingRule() {
     QFETCH(int, bits);
     const bool P = bits & 1, Q = bits & 2, R = bits & 4, W = bits & 8, C = bits & 16, I = bits & 32;
 
-    state().fComReady = P;
+    if (P)
+        arrangeConnection(w()).listed();
+    else
+        arrangeConnection(w()).closed();
     w().SpeedButton_Query_6B->setChecked(Q);
     // The two byte toggles exclude each other in their group: W alone when both are asked for.
     w().SpeedButton_Read_6B->setChecked(R);
@@ -678,7 +681,7 @@ void Iso6BPageTest::enablingRuleRunsWhileThePageIsShown() {
     w().PageControl1->setCurrentWidget(w().TabSheet_6B);
     w().ActionList1->runIdleUpdates();
     QVERIFY(!w().SpeedButton_Query_6B->isEnabled()); // no port
-    state().fComReady = true;
+    arrangeConnection(w()).listed();
     w().ActionList1->runIdleUpdates();
     QVERIFY(w().SpeedButton_Query_6B->isEnabled());
     QVERIFY(!w().SpeedButton_Read_6B->isEnabled()); // no ID yet
@@ -761,7 +764,7 @@ void Iso6BPageTest::byteLoopStartChecks() {
 void Iso6BPageTest::readLoop() {
     withTarget(kId2);
     state().fReaderAddr = 0x05;
-    PortHandle = 62;
+    arrangeConnection(w()).madeCurrent(62);
     w().SpeedButton_Read_6B->click();
     QVERIFY(w().Timer_6B_ReadWrite->isActive());
 

@@ -91,8 +91,8 @@ private:
         w().PageControl1->setCurrentWidget(w().TabSheet_6B);
         QVERIFY(waitFor([this] { return !w().SpeedButton_Query_6B->isEnabled(); })); // no port
         w().Button2->click(); // "Open USB Port"
-        QVERIFY(w().connection().fComReady);
-        QCOMPARE(PortHandle, sim->com());
+        QVERIFY(w().connection().fComReady());
+        QCOMPARE(w().PortHandle(), sim->com());
         QVERIFY(waitFor([this] { return w().SpeedButton_Query_6B->isEnabled(); }));
     }
     // Runs the query until every ID expected is listed and counted a few times, then stops it.

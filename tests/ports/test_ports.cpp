@@ -116,11 +116,11 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     QCOMPARE(w.StatusText(0), QString()); // the query's log line is cleared again
-    QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.connection().fOpenedPort, 3);
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
+    QCOMPARE(w.PortHandle(), 3);
+    QCOMPARE(w.connection().fOpenedPort(), 3);
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -208,12 +208,12 @@ void PortsTest::chosenPortTriesEachBaudCode() {
         tried << static_cast<int>(c.arg("baud"));
     }
     QCOMPARE(tried, codesTried);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t(codesTried.last()));
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t(codesTried.last()));
     QCOMPARE(w.ComboBox_baud->currentText(), baudShown);
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), listed);
     QCOMPARE(h->boxes.texts(), messages);
     QCOMPARE(vq::fake::calls("GetReaderInformation").size(), std::size_t(listed.size()));
-    QCOMPARE(w.connection().fComReady, !listed.isEmpty());
+    QCOMPARE(w.connection().fComReady(), !listed.isEmpty());
     QCOMPARE(w.StatusText(1), listed.isEmpty() ? QStringLiteral("COM Closed") : " COM3");
 }
 
@@ -273,9 +273,9 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(closes[0].arg("port"), 4);
     QCOMPARE(vq::fake::calls("OpenComPort").size(), std::size_t(chosenPort ? 1 : 0));
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
+    QVERIFY(!w.connection().fComReady());
     // The port number stays in PortHandle and the status is not refreshed.
-    QCOMPARE(PortHandle, 4);
+    QCOMPARE(w.PortHandle(), 4);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -302,8 +302,8 @@ void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
 
     // Later operations go to the listed port, not to the one just closed again.
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(PortHandle, 3);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.PortHandle(), 3);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     w.Action_GetReaderInformation->trigger();
     QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
@@ -339,9 +339,9 @@ void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     // The failed attempt wrote -1 into the handle; the selected entry is current again.
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x12});
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QCOMPARE(w.PortHandle(), 3);
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x12});
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
@@ -353,13 +353,13 @@ void PortsTest::openingAThirdPortMakesItCurrent() {
     fake_reader::scriptOpen(3);
     fake_reader::scriptInfo();
     dropDown(w, 0);
-    QCOMPARE(PortHandle, 3);
+    QCOMPARE(w.PortHandle(), 3);
 
     openAuto(7);
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5", "COM7"}));
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 2);
-    QCOMPARE(PortHandle, 7);
-    QCOMPARE(w.connection().fOpenedPort, 7);
+    QCOMPARE(w.PortHandle(), 7);
+    QCOMPARE(w.connection().fOpenedPort(), 7);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM7"));
 }
 
@@ -368,14 +368,14 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     openAuto(3);
     openAuto(5);
     w.RadioButton_band5->setChecked(true);
-    arrange(w).fBaudIndex = 2;
+    arrangeConnection(w).baudChosen(2);
     vq::fake::reset();
     fake_reader::scriptOpen(3);
     std::int32_t handleWhenRead = 0;
     QString statusWhenRead;
     vq::fake::script("GetReaderInformation",
                      fake_reader::infoReply(Info{.address = 0x07}).whileRunning([&] {
-                         handleWhenRead = PortHandle;
+                         handleWhenRead = w.PortHandle();
                          statusWhenRead = w.StatusText(1);
                      }));
     w.Action_CloseCOM->trigger();
@@ -394,8 +394,8 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
 
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 0);
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, 3);
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), 3);
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("07")); // re-read
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
     QVERIFY(w.RadioButton_band1->isChecked());
@@ -423,8 +423,8 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     QCOMPARE(opens[0].arg("port"), 3);
     QCOMPARE(opens[1].arg("port"), 5);
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
-    QCOMPARE(PortHandle, 5);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.PortHandle(), 5);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("09"));
 
@@ -436,8 +436,8 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     w.Action_CloseCOM->trigger(); // COM8; COM5 then fails
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, -1);
+    QVERIFY(!w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), -1);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
 }
 
@@ -451,8 +451,8 @@ void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
     QVERIFY(h->boxes.boxes().empty());
     QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"AutoOpenComPort"});
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(PortHandle, 3);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.PortHandle(), 3);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
@@ -467,8 +467,8 @@ void PortsTest::closingTheLastPortReturnsToNoPort() {
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QVERIFY(!w.connection().fComReady());
     verifyInfoBlank(w);
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -495,7 +495,7 @@ void PortsTest::closeFailureKeepsTheEntry() {
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QVERIFY(w.connection().fComReady);
+    QVERIFY(w.connection().fComReady());
     verifyInfoBlank(w);
 }
 
@@ -513,7 +513,7 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5, Info{.address = 0x05});
-    arrange(w).fBaudIndex = 6; // as a baud-rate write leaves it
+    arrangeConnection(w).baudChosen(6); // as a baud-rate write leaves it
     w.Edit_Version->setText(QStringLiteral("stale"));
     vq::fake::reset();
     const int port = pick == 0 ? 3 : 5;
@@ -532,15 +532,15 @@ void PortsTest::dropDownReopensTheSelectedPort() {
         QCOMPARE(vq::fake::callNames(),
                  (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
         QVERIFY(h->boxes.boxes().empty());
-        QCOMPARE(PortHandle, port);
-        QCOMPARE(w.connection().fOpenedPort, port);
+        QCOMPARE(w.PortHandle(), port);
+        QCOMPARE(w.connection().fOpenedPort(), port);
         QCOMPARE(w.StatusText(1), QStringLiteral(" COM%1").arg(port));
         QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("21"));
         QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
     } else {
         QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "OpenComPort"}));
         QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-        QCOMPARE(w.connection().fOpenedPort, 5);                   // nothing else changes
+        QCOMPARE(w.connection().fOpenedPort(), 5);                 // nothing else changes
         QCOMPARE(w.Edit_Version->text(), QStringLiteral("stale")); // not cleared
     }
 }

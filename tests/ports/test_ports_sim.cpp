@@ -70,13 +70,13 @@ void PortsSimTest::openWithDefaultsFindsTheSimulator() {
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
-    QCOMPARE(PortHandle, sim.com());
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.PortHandle(), sim.com());
+    QVERIFY(w.connection().fComReady());
     // The simulator's shipped parameters.
-    QCOMPARE(w.connection().fLastResult, 0);
+    QCOMPARE(w.operation().fLastResult, 0);
     QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
     QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x00});
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00});
     QCOMPARE(w.Edit_Type->text(), QStringLiteral("Quorvane"));
     QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("13"));
     QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
@@ -89,7 +89,7 @@ void PortsSimTest::openWithDefaultsFindsTheSimulator() {
     w.Action_OpenCOM->trigger();
     QCOMPARE(h.boxes.texts().join("|"), QString());
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
-    QCOMPARE(PortHandle, sim.com());
+    QCOMPARE(w.PortHandle(), sim.com());
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
 }
 
@@ -102,7 +102,7 @@ void PortsSimTest::chosenPortFindsTheReadersRate() {
 
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{2});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{2});
     QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("38400bps"));
     QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -119,8 +119,8 @@ void PortsSimTest::closingTheLastPortReturnsToComClosed() {
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
-    QVERIFY(!w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, -1);
+    QVERIFY(!w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), -1);
     // The port was really closed: the automatic search, which skips open ports, finds it again.
     w.Action_OpenCOM->trigger();
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
@@ -157,7 +157,7 @@ void PortsSimTest::portHeldByAnotherProgram() {
     QCOMPARE(h.boxes.texts(),
              (QStringList{"Serial Communication Error", "Serial Communication Error"}));
     QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
+    QVERIFY(!w.connection().fComReady());
 
     holder.release();
     w.Action_OpenCOM->trigger();

@@ -17,7 +17,6 @@
 
 struct SimWindow {
     SimWindow() {
-        PortHandle = 0;
         previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }

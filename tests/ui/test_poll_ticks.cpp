@@ -33,7 +33,7 @@ Loop loop(const QString& name) {
                     w.SpeedButton_Query->click();
                 },
                 [](W& w) { w.Timer_Test_Timer(w.Timer_Test_); },
-                [](const W& w) { return w.connection().fInventoryBusy; }};
+                [](const W& w) { return w.operation().fInventoryBusy; }};
     if (name == "memory read")
         return {"ReadCard_G2",
                 [](W& w) {
@@ -41,14 +41,14 @@ Loop loop(const QString& name) {
                     w.SpeedButton_Read_G2->click();
                 },
                 [](W& w) { w.Timer_G2_ReadTimer(w.Timer_G2_Read); },
-                [](const W& w) { return w.connection().fReadBusy; }};
+                [](const W& w) { return w.operation().fReadBusy; }};
     return {"CheckEASAlarm_G2",
             [](W& w) {
                 w.Timer_G2_Alarm->setInterval(kHour);
                 w.SpeedButton_CheckAlarm_G2->click();
             },
             [](W& w) { w.Timer_G2_AlarmTimer(w.Timer_G2_Alarm); },
-            [](const W& w) { return w.connection().fAlarmCheckBusy; }};
+            [](const W& w) { return w.operation().fAlarmCheckBusy; }};
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void PollTickTest::tickClosesTheWindowAfterACloseRequest() {
 void PollTickTest::reconnectionShowsOnTheStatusLineOnce() {
     QFETCH(QString, name);
     const Loop l = loop(name);
-    PortHandle = 7;
+    arrangeConnection(w()).madeCurrent(7);
     l.start(w());
     l.tick(w());
     QVERIFY(!w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));

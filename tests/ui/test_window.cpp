@@ -163,12 +163,12 @@ void WindowTest::frameAtStartUp() {
     QVERIFY(w.Button11->isHidden() && w.Button12->isHidden());
 
     // Connection state defaults.
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0});
-    QCOMPARE(w.connection().fTagError, -1);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
-    QVERIFY(!w.connection().fAppClosing && !w.connection().fComReady);
-    QCOMPARE(PortHandle, 0);
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0});
+    QCOMPARE(w.operation().fTagError, -1);
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
+    QVERIFY(!w.operation().fAppClosing && !w.connection().fComReady());
+    QCOMPARE(w.PortHandle(), 0);
 
     // Selections made at creation, and what stays hidden.
     for (QRadioButton* r : {w.RadioButton_band1, w.NoAlarm_G2, w.Byone_6B, w.Different_6B, w.P_EPC,
@@ -470,7 +470,7 @@ void WindowTest::addCmdLog() {
                 tagError);
 
     QCOMPARE(w.StatusText(0), line);
-    QCOMPARE(w.connection().fTagError, -1);
+    QCOMPARE(w.operation().fTagError, -1);
     if (box.isEmpty()) {
         QVERIFY(h->boxes.boxes().empty());
     } else {
@@ -601,7 +601,7 @@ void WindowTest::closeQuerySetsTheFlagAndCloses() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
-    QVERIFY(w.connection().fAppClosing);
+    QVERIFY(w.operation().fAppClosing);
     QVERIFY(!w.isVisible());
     QVERIFY(vq::fake::calls().empty()); // open ports are not closed at exit
 }
