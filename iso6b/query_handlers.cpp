@@ -44,16 +44,17 @@ std::string latin1(const QString& text) {
 // Enters the IDs of one answer into the list (new rows in one go, only the counts that moved
 // redrawn) and appends the new ones to ComboBox_ID1_6B, whose item 0, the first ID found since
 // the start, becomes the target.
-void enterIds(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids) {
+void enterIds(vq::iso6b::IdListModel& rows, QComboBox& targets,
+              std::span<const vq::iso6b::TagId> ids) {
     if (ids.empty())
         return;
-    const vq::iso6b::EnterResult changes = w.ListView_ID_6BRows->enter(ids);
+    const vq::iso6b::EnterResult changes = rows.enter(ids);
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
     for (const std::size_t r : changes.newRows)
-        texts << qs(w.ListView_ID_6BRows->list().idText(r));
-    w.ComboBox_ID1_6B->addItems(texts);
-    w.ComboBox_ID1_6B->setCurrentIndex(0);
+        texts << qs(rows.list().idText(r));
+    targets.addItems(texts);
+    targets.setCurrentIndex(0);
 }
 
 } // namespace
@@ -106,7 +107,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
         fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle());
         if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
-            enterIds(*this, std::span(&*id, 1));
+            enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B, std::span(&*id, 1));
     } else if (Bycondition_6B->isChecked()) {
         const std::uint8_t code =
             vq::iso6b::conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
@@ -118,7 +119,8 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::int32_t idCount = 0;
         fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
                                     condition.content.data(), list.data(), &idCount, PortHandle());
-        enterIds(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount));
+        enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B,
+                 vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount));
     }
 
     // A release or a page change while the driver ran stopped the timer: nothing is reported.

@@ -21,7 +21,7 @@ struct SimWindow {
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }
     ~SimWindow() {
-        QComboBox* list = window->ComboBox_AlreadyOpenCOM;
+        QComboBox* list = ui(*window).ComboBox_AlreadyOpenCOM;
         for (int i = 0; i < list->count(); ++i)
             CloseSpecComPort(TfrmUHFReaderdemomain::PortNumber(list->itemText(i)));
         window.reset();
