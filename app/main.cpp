@@ -18,21 +18,20 @@
 
 namespace {
 
+// The window keeps its controls to itself; the pictures find the pages by their names.
 struct PageShot {
-    QWidget* TfrmUHFReaderdemomain::*page;
+    const char* page;
     const char* file;
 };
 
 const PageShot kPages[] = {
-    {&TfrmUHFReaderdemomain::TabSheet_EPCC1G2, "read-tags.png"},
-    {&TfrmUHFReaderdemomain::TabSheet_CMD, "reader-parameter.png"},
-    {&TfrmUHFReaderdemomain::TabSheet_6B, "18000-6b-test.png"},
-    {&TfrmUHFReaderdemomain::TabSheet1, "tabsheet1.png"},
-    {&TfrmUHFReaderdemomain::TabSheet2, "tabsheet2.png"},
+    {"TabSheet_EPCC1G2", "read-tags.png"}, {"TabSheet_CMD", "reader-parameter.png"},
+    {"TabSheet_6B", "18000-6b-test.png"},  {"TabSheet1", "tabsheet1.png"},
+    {"TabSheet2", "tabsheet2.png"},
 };
 
 bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
-    window.ActionList1->runIdleUpdates();
+    window.findChild<vq::ui::ActionList*>()->runIdleUpdates();
     if (!window.grab().save(path)) {
         std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
         return false;
@@ -47,11 +46,12 @@ bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
 bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
+    auto* pages = window.findChild<vq::ui::PageControl*>(QStringLiteral("PageControl1"));
     for (const auto& shot : kPages) {
-        QWidget* page = window.*(shot.page);
-        if (!window.PageControl1->isTabVisible(window.PageControl1->indexOf(page)))
+        auto* page = window.findChild<QWidget*>(QLatin1String(shot.page));
+        if (!pages->isTabVisible(pages->indexOf(page)))
             continue;
-        window.PageControl1->setCurrentWidget(page);
+        pages->setCurrentWidget(page);
         const QString base = QString::fromLatin1(shot.file).chopped(4);
         auto* scroll = page->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
@@ -67,7 +67,7 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
         if (bar)
             bar->setValue(0);
     }
-    window.PageControl1->setCurrentIndex(0);
+    pages->setCurrentIndex(0);
     return ok;
 }
 

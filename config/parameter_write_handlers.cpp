@@ -84,34 +84,35 @@ void TfrmUHFReaderdemomain::Action_SetReaderInformationExecute(QObject* Sender) 
         ComboBox_baud->setCurrentIndex(kDefaultBaudIndex);
     }
     // Kept whatever the write returns: the next open or switch uses it.
-    fBaudIndex = values.baudCode;
+    connection_.baudChosen(values.baudCode);
     WriteReport report(kind, [](std::uint8_t code) { return vq::ReturnCodeText(code); });
 
     session.advance();
     std::uint8_t newAddress = values.address;
-    fLastResult = WriteComAdr(&fReaderAddr, &newAddress, PortHandle);
+    fLastResult = WriteComAdr(&fReaderAddr, &newAddress, PortHandle());
     if (addressTakesEffect(fLastResult))
         fReaderAddr = values.address;
     report.record(WriteStep::Address, fLastResult);
 
     // From here on every call goes to the address the first write left.
     session.advance();
-    fLastResult = SetPowerDbm(&fReaderAddr, values.power, PortHandle);
+    fLastResult = SetPowerDbm(&fReaderAddr, values.power, PortHandle());
     report.record(WriteStep::Power, fLastResult);
 
     session.advance();
     std::uint8_t maxByte = values.maxFreqByte;
     std::uint8_t minByte = values.minFreqByte;
-    fLastResult = Writedfre(&fReaderAddr, &maxByte, &minByte, PortHandle);
+    fLastResult = Writedfre(&fReaderAddr, &maxByte, &minByte, PortHandle());
     report.record(WriteStep::Frequency, fLastResult);
 
     session.advance();
-    fLastResult = Writebaud(&fReaderAddr, &fBaudIndex, PortHandle);
+    std::uint8_t baudCode = values.baudCode;
+    fLastResult = Writebaud(&fReaderAddr, &baudCode, PortHandle());
     report.record(WriteStep::BaudRate, fLastResult);
 
     session.advance();
     std::uint8_t scanTime = values.scanTime;
-    fLastResult = WriteScanTime(&fReaderAddr, &scanTime, PortHandle);
+    fLastResult = WriteScanTime(&fReaderAddr, &scanTime, PortHandle());
     report.record(WriteStep::ScanTime, fLastResult);
 
     session.advance();

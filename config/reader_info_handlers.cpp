@@ -35,7 +35,7 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
     std::uint8_t version[2] = {0, 0};
     fLastResult = GetReaderInformation(&fReaderAddr, version, &raw.readerType, &raw.protocolFlags,
                                        &raw.maxFreqByte, &raw.minFreqByte, &raw.power,
-                                       &raw.scanTime, PortHandle);
+                                       &raw.scanTime, PortHandle());
     raw.address = fReaderAddr;
     raw.versionMajor = version[0];
     raw.versionMinor = version[1];
@@ -75,5 +75,5 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
 
 void TfrmUHFReaderdemomain::Action_GetReaderInformationUpdate(QObject*) {
     for (QPushButton* button : {Button3, Button5, Button1})
-        button->setEnabled(fComReady);
+        button->setEnabled(connection_.fComReady());
 }

@@ -31,7 +31,7 @@ void TfrmUHFReaderdemomain::Action_SetEASAlarm_G2Execute(QObject*) {
         LoadTargetTag(ComboBox_EPC5->currentText(), Edit_AccessCode5->text());
     fLastResult = SetEASAlarm_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
                                  fMaskLen, fMaskEnabled, vq::epc::easFlag(Alarm_G2->isChecked()),
-                                 epcLength, &fTagError, PortHandle);
+                                 epcLength, &fTagError, PortHandle());
     logResult("SetEASAlarm_G2", "Alarm Setting", fTagError);
     if (fLastResult != 0)
         return;
@@ -59,7 +59,7 @@ void TfrmUHFReaderdemomain::Timer_G2_AlarmTimer(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::checkAlarmOnce() {
-    fLastResult = CheckEASAlarm_G2(&fReaderAddr, &fTagError, PortHandle);
+    fLastResult = CheckEASAlarm_G2(&fReaderAddr, &fTagError, PortHandle());
     if (fLastResult == 0) {
         showOwnStatus(" \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
         Label_Alarm->show();
@@ -92,7 +92,7 @@ void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
     }
     fLastResult =
         LockUserBlock_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr, fMaskLen,
-                         fMaskEnabled, *block, epcLength, &fTagError, PortHandle);
+                         fMaskEnabled, *block, epcLength, &fTagError, PortHandle());
     logResult("LockUserBlock_G2", "Lock User Block", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Lock User Block\"Command Response=0x00(Lock successfully)");

@@ -31,7 +31,7 @@ void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC3->currentText(), Edit_DestroyCode->text());
     fLastResult = DestroyCard_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
-                                 fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle);
+                                 fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle());
     logResult("DestroyCard", "Kill Tag", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Kill Tag\"Command Response=0x00(Kill successfully)");
@@ -52,8 +52,8 @@ void TfrmUHFReaderdemomain::Action_WriteEPC_G2Execute(QObject*) {
     getCharStr(newEpc, epc);
     const auto epcLength = static_cast<std::uint8_t>(std::min<qsizetype>(newEpc.size() / 2, 255));
     getCharStr(Edit_AccessCode3->text(), fAccessPwd);
-    fLastResult =
-        WriteEPC_G2(&fReaderAddr, fAccessPwd.data(), epc.data(), epcLength, &fTagError, PortHandle);
+    fLastResult = WriteEPC_G2(&fReaderAddr, fAccessPwd.data(), epc.data(), epcLength, &fTagError,
+                              PortHandle());
     logResult("WriteEPC_G2", "Write EPC", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Write EPC\"Command Response=0x00(Write EPC successfully)");

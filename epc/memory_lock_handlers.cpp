@@ -50,13 +50,13 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
     }
     fLastResult =
         SetCardProtect_G2(&fReaderAddr, fTargetEPC.data(), area, level, fAccessPwd.data(),
-                          fMaskAddr, fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle);
+                          fMaskAddr, fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle());
     logResult("SetCardProtect", "SetProtect", fTagError);
 }
 
 void TfrmUHFReaderdemomain::Action_SetProtectStateUpdate(QObject*) {
     applyTagAccessEnabling(
-        vq::epc::enablingConditions({.comReady = fComReady,
+        vq::epc::enablingConditions({.comReady = connection_.fComReady(),
                                      .readTagsDown = SpeedButton_Query->isChecked(),
                                      .readDown = SpeedButton_Read_G2->isChecked(),
                                      .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),

@@ -88,14 +88,14 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
     fLastResult =
         ReadCard_G2(&fReaderAddr, fTargetEPC.data(), bank, wordPtr,
                     static_cast<std::uint8_t>(wordCount & 0xFF), fAccessPwd.data(), fMaskAddr,
-                    fMaskLen, fMaskEnabled, data.data(), epcLength, &fTagError, PortHandle);
+                    fMaskLen, fMaskEnabled, data.data(), epcLength, &fTagError, PortHandle());
 
     bool noValue = false;
     if (fLastResult == 0) {
         if (const auto value = vq::epc::tidValueText(data, wordCount)) {
             showReadValue(qs(*value));
             if (fReadLog)
-                fReadLog->tidRead(std::chrono::system_clock::now(), PortHandle,
+                fReadLog->tidRead(std::chrono::system_clock::now(), PortHandle(),
                                   target.toStdString(), *value);
         } else
             noValue = true;

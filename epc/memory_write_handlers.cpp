@@ -71,7 +71,7 @@ void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
         return;
     fLastResult = WriteCard_G2(&fReaderAddr, fTargetEPC.data(), access.bank, access.wordPtr, *count,
                                data.data(), fAccessPwd.data(), fMaskAddr, fMaskLen, fMaskEnabled, 0,
-                               access.epcLength, &fTagError, PortHandle);
+                               access.epcLength, &fTagError, PortHandle());
     logResult("WriteData", "Write", fTagError);
     if (fLastResult == 0)
         showOwnStatus("\"Write\"Command Response=0x00(completely write Data successfully)");
@@ -90,7 +90,7 @@ void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
     fLastResult =
         EraseCard_G2(&fReaderAddr, fTargetEPC.data(), access.bank, access.wordPtr,
                      static_cast<std::uint8_t>(wordCount & 0xFF), fAccessPwd.data(), fMaskAddr,
-                     fMaskLen, fMaskEnabled, access.epcLength, &fTagError, PortHandle);
+                     fMaskLen, fMaskEnabled, access.epcLength, &fTagError, PortHandle());
     logResult("EraseCard", "Erase data", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Block Erase\"Command Response=0x00(Block Erase successfully)");
@@ -106,7 +106,7 @@ void TfrmUHFReaderdemomain::Button_writeblockClick(QObject*) {
         return;
     fLastResult = WriteBlock_G2(&fReaderAddr, fTargetEPC.data(), access->bank, access->wordPtr,
                                 *count, data.data(), fAccessPwd.data(), fMaskAddr, fMaskLen,
-                                fMaskEnabled, 0, access->epcLength, &fTagError, PortHandle);
+                                fMaskEnabled, 0, access->epcLength, &fTagError, PortHandle());
     logResult("WriteBlock", "Write Block", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \u201CWriteBlock\u201DCommand Response=0x00(completely write Block "

@@ -18,7 +18,7 @@ void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC4->currentText(), Edit_AccessCode4->text());
     fLastResult = SetReadProtect_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
-                                    fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle);
+                                    fMaskLen, fMaskEnabled, epcLength, &fTagError, PortHandle());
     logResult("SetReadProtect_G2", "Set Single Tag Read Protection", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Set Single Tag Read Protection\"Command Response=0x00"
@@ -31,7 +31,7 @@ void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);
-    fLastResult = SetMultiReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle);
+    fLastResult = SetMultiReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle());
     logResult("SetMultiReadProtect_G2", "Set Single Tag Read Protection without EPC", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
@@ -44,7 +44,7 @@ void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);
-    fLastResult = RemoveReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle);
+    fLastResult = RemoveReadProtect_G2(&fReaderAddr, fAccessPwd.data(), &fTagError, PortHandle());
     logResult("RemoveReadProtect_G2", "Reset Single Tag Read Protection", fTagError);
     if (fLastResult == 0)
         showOwnStatus(" \"Reset Single Tag Read Protection\"Command Response=0x00"
@@ -53,7 +53,7 @@ void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
 
 void TfrmUHFReaderdemomain::Action_CheckReadProtected_G2Execute(QObject*) {
     std::uint8_t state = 0;
-    fLastResult = CheckReadProtected_G2(&fReaderAddr, &state, &fTagError, PortHandle);
+    fLastResult = CheckReadProtected_G2(&fReaderAddr, &state, &fTagError, PortHandle());
     logResult("CheckReadProtected_G2", "Detect Single Tag Read Protection", -1);
     if (fLastResult != 0)
         return;

@@ -138,7 +138,7 @@ void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
         std::int32_t totalLength = 0;
         std::int32_t tagCount = 0;
         fLastResult =
-            Inventory_G2(&fReaderAddr, answer.data(), &totalLength, &tagCount, PortHandle);
+            Inventory_G2(&fReaderAddr, answer.data(), &totalLength, &tagCount, PortHandle());
         const std::vector<vq::inventory::TagRecord> records =
             vq::inventory::parseInventoryAnswer(fLastResult, answer, totalLength, tagCount);
         if (!records.empty())
@@ -147,7 +147,7 @@ void TfrmUHFReaderdemomain::Action_InventoryExecute(QObject*) {
             std::vector<std::string> epcs;
             for (const auto& record : records)
                 epcs.push_back(record.epcHex);
-            fReadLog->inventoryTick(std::chrono::system_clock::now(), PortHandle, epcs);
+            fReadLog->inventoryTick(std::chrono::system_clock::now(), PortHandle(), epcs);
         }
         // A release handled while the driver ran stopped the timer: that stop logged already.
         if (Timer_Test_->isActive() && fLastResult != 0)

@@ -122,7 +122,7 @@ void TfrmUHFReaderdemomain::readBytesOnce() {
 
     std::array<std::uint8_t, vq::iso6b::kReadBufferSize> data{};
     fLastResult = ReadCard_6B(&fReaderAddr, fTarget6BID.data(), address, count, data.data(),
-                              &fTagError, PortHandle);
+                              &fTagError, PortHandle());
     if (fLastResult == 0)
         Memo_DataShow_6B->appendPlainText(
             qs(vq::iso6b::memoLine(std::span<const std::uint8_t>(data.data(), count))));
@@ -145,7 +145,7 @@ void TfrmUHFReaderdemomain::writeBytesOnce() {
     vq::iso6b::WriteData data = vq::iso6b::writeDataBytes(text);
     std::int32_t written = 0;
     fLastResult = WriteCard_6B(&fReaderAddr, fTarget6BID.data(), address, data.bytes.data(),
-                               data.count, &written, &fTagError, PortHandle);
+                               data.count, &written, &fTagError, PortHandle());
     AddCmdLog(QStringLiteral("WriteCard"), QStringLiteral("Write"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (!SpeedButton_Write_6B->isChecked()) // released while the driver ran
@@ -157,7 +157,7 @@ void TfrmUHFReaderdemomain::Action_LockByte_6BExecute(QObject*) {
     const std::int32_t address = byteAddress6B(false); // an empty field fails before the question
     if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::iso6b::kLockQuestion)))
         return;
-    fLastResult = LockByte_6B(&fReaderAddr, fTarget6BID.data(), address, &fTagError, PortHandle);
+    fLastResult = LockByte_6B(&fReaderAddr, fTarget6BID.data(), address, &fTagError, PortHandle());
     AddCmdLog(QStringLiteral("LockByte_6B"), QStringLiteral("Lock"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
 }
@@ -166,8 +166,8 @@ void TfrmUHFReaderdemomain::Action_CheckLock_6BExecute(QObject*) {
     load6BTarget();
     const std::int32_t address = byteAddress6B(false);
     std::uint8_t lockState = 0xFF; // neither state, should the driver not answer one
-    fLastResult =
-        CheckLock_6B(&fReaderAddr, fTarget6BID.data(), address, &lockState, &fTagError, PortHandle);
+    fLastResult = CheckLock_6B(&fReaderAddr, fTarget6BID.data(), address, &lockState, &fTagError,
+                               PortHandle());
     AddCmdLog(QStringLiteral("CheckLock_6B"), QStringLiteral("Check Lock"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (fLastResult != 0)

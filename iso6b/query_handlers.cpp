@@ -47,23 +47,24 @@ std::string latin1(const QString& text) {
 // Enters the IDs of one answer into the list (new rows in one go, only the counts that moved
 // redrawn) and appends the new ones to ComboBox_ID1_6B, whose item 0, the first ID found since
 // the start, becomes the target. With --log the IDs go to the log as well.
-void enterIds(TfrmUHFReaderdemomain& w, std::span<const vq::iso6b::TagId> ids,
-              vq::reads::ToolReadLog* log) {
+void enterIds(vq::iso6b::IdListModel& rows, QComboBox& targets,
+              std::span<const vq::iso6b::TagId> ids, vq::reads::ToolReadLog* log,
+              std::int32_t port) {
     if (ids.empty())
         return;
     if (log) {
         std::vector<std::string> logged;
         for (const vq::iso6b::TagId& id : ids)
             logged.push_back(vq::iso6b::idText(id));
-        log->iso6bTick(std::chrono::system_clock::now(), PortHandle, logged);
+        log->iso6bTick(std::chrono::system_clock::now(), port, logged);
     }
-    const vq::iso6b::EnterResult changes = w.ListView_ID_6BRows->enter(ids);
+    const vq::iso6b::EnterResult changes = rows.enter(ids);
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
     for (const std::size_t r : changes.newRows)
-        texts << qs(w.ListView_ID_6BRows->list().idText(r));
-    w.ComboBox_ID1_6B->addItems(texts);
-    w.ComboBox_ID1_6B->setCurrentIndex(0);
+        texts << qs(rows.list().idText(r));
+    targets.addItems(texts);
+    targets.setCurrentIndex(0);
 }
 
 } // namespace
@@ -114,9 +115,10 @@ void TfrmUHFReaderdemomain::Action_Inventory_6BExecute() {
 TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
     if (Byone_6B->isChecked()) {
         std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
-        fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle);
+        fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle());
         if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
-            enterIds(*this, std::span(&*id, 1), fReadLog);
+            enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B, std::span(&*id, 1), fReadLog,
+                     PortHandle());
     } else if (Bycondition_6B->isChecked()) {
         const std::uint8_t code =
             vq::iso6b::conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
@@ -127,8 +129,10 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
         std::array<std::uint8_t, vq::iso6b::kIdListBufferSize> list{};
         std::int32_t idCount = 0;
         fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
-                                    condition.content.data(), list.data(), &idCount, PortHandle);
-        enterIds(*this, vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount), fReadLog);
+                                    condition.content.data(), list.data(), &idCount, PortHandle());
+        enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B,
+                 vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount), fReadLog,
+                 PortHandle());
     }
 
     // A release or a page change while the driver ran stopped the timer: nothing is reported.
@@ -146,7 +150,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
 
 void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {
     const vq::iso6b::PageEnabling e = vq::iso6b::pageEnabling({
-        .portReady = fComReady,
+        .portReady = connection_.fComReady(),
         .querying = SpeedButton_Query_6B->isChecked(),
         .reading = SpeedButton_Read_6B->isChecked(),
         .writing = SpeedButton_Write_6B->isChecked(),

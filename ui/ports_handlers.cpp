@@ -4,6 +4,8 @@
 
 #include "config/parameter_write.h"
 #include "driver/UHFReader_DLL_Head.h"
+#include "ports/port_rules.h"
+#include "protocol/codes.h"
 #include "ui/message_boxes.h"
 
 #include <QCheckBox>
@@ -11,27 +13,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <array>
+#include <vector>
 
-namespace {
-
-constexpr std::int32_t kResultComPortOpened = 0x35;
-constexpr std::int32_t kResultCommunicationError = 0x30;
-constexpr std::uint8_t kAnyReaderAddress = 0xFF;
-
-// A chosen port is probed from the fastest rate down; code 3 has no rate and is never tried.
-constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
-
-// The reader information says whether a reader really answers on a port just opened.
-bool readerUnreachable(std::int32_t infoResult) {
-    return infoResult == kResultComPortOpened || infoResult == kResultCommunicationError;
-}
-
-} // namespace
+namespace ports = vq::ports;
 
 std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
-    const QString text = item.trimmed();
-    return StrToInt(text.startsWith(QLatin1String("COM")) ? text.mid(3) : text);
+    const std::string text = item.toStdString();
+    return StrToInt(QString::fromStdString(std::string(ports::portNumberText(text))));
 }
 
 // Once the port of a reader that does not answer is closed again, the current port goes back
@@ -39,16 +27,16 @@ std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
 // just closed while the list and status bar still name the other one.
 void TfrmUHFReaderdemomain::returnToSelectedPort() {
     if (ComboBox_AlreadyOpenCOM->count() > 0)
-        PortHandle = PortNumber(ComboBox_AlreadyOpenCOM->currentText());
+        connection_.madeCurrent(PortNumber(ComboBox_AlreadyOpenCOM->currentText()));
 }
 
 bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
     Action_GetReaderInformationExecute(this);
-    if (!readerUnreachable(fLastResult))
+    if (!ports::readerUnreachable(fLastResult))
         return true;
     cursor.restore();
-    inform("Serial Communication Error or Occupied");
-    CloseSpecComPort(PortHandle);
+    inform(ports::kTextUnreachable);
+    CloseSpecComPort(PortHandle());
     returnToSelectedPort();
     return false;
 }
@@ -62,43 +50,44 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     std::int32_t result = 0;
     bool opened = false;
     if (ComboBox_COM->currentIndex() == 0) {
-        fBaudIndex = vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex());
+        connection_.baudChosen(vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex()));
         std::int32_t foundPort = 0;
-        result = AutoOpenComPort(&foundPort, &fReaderAddr, fBaudIndex, &PortHandle);
-        fOpenedPort = PortHandle;
+        std::int32_t handle = PortHandle();
+        result = AutoOpenComPort(&foundPort, &fReaderAddr, connection_.fBaudIndex(), &handle);
+        connection_.tried(handle);
         opened = result == 0;
     } else {
         const std::int32_t port = PortNumber(ComboBox_COM->currentText());
-        for (const std::uint8_t code : kBaudSearchOrder) {
-            fBaudIndex = code;
-            result = OpenComPort(port, &fReaderAddr, code, &PortHandle);
-            fOpenedPort = PortHandle;
-            if (result == kResultComPortOpened) {
-                cursor.restore();
-                inform("COM Opened");
-                return;
-            }
-            if (result == 0) {
-                opened = true;
-                break;
-            }
+        const ports::BaudSearch search = ports::searchBaud([&](std::uint8_t code) {
+            connection_.baudChosen(code);
+            std::int32_t handle = PortHandle();
+            const std::int32_t tried = OpenComPort(port, &fReaderAddr, code, &handle);
+            connection_.tried(handle);
+            return tried;
+        });
+        result = search.result;
+        if (search.alreadyOpen) {
+            cursor.restore();
+            inform(ports::kTextAlreadyOpen);
+            return;
         }
+        opened = search.opened;
     }
     if (opened) {
-        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(fBaudIndex));
+        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(connection_.fBaudIndex()));
         if (!readerAnswersAfterOpen(cursor))
             return;
     }
     cursor.restore();
 
-    if (fOpenedPort != -1 && result != kResultComPortOpened &&
-        result != kResultCommunicationError) {
-        ComboBox_AlreadyOpenCOM->addItem(QStringLiteral("COM%1").arg(fOpenedPort));
+    const std::int32_t openedPort = connection_.fOpenedPort();
+    if (ports::listsOpenedPort(openedPort, result)) {
+        ComboBox_AlreadyOpenCOM->addItem(QStringLiteral("COM%1").arg(openedPort));
         ComboBox_AlreadyOpenCOM->setCurrentIndex(ComboBox_AlreadyOpenCOM->count() - 1);
-        fComReady = true;
+        connection_.listed();
     }
-    if (fOpenedPort == -1 && result == kResultCommunicationError)
-        inform("Serial Communication Error");
+    if (ports::reportsCommunicationError(openedPort, result))
+        inform(ports::kTextCommunicationError);
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
         fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_ComAdr->text()));
@@ -107,46 +96,53 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     RefreshStatus();
 }
 
-std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port) {
+std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port, std::int32_t& handle) {
     CloseSpecComPort(port);
-    fReaderAddr = kAnyReaderAddress;
-    return OpenComPort(port, &fReaderAddr, fBaudIndex, &PortHandle);
+    fReaderAddr = vq::proto::kBroadcastAddress;
+    handle = PortHandle();
+    return OpenComPort(port, &fReaderAddr, connection_.fBaudIndex(), &handle);
 }
 
 void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     ClearLastInfo();
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->currentIndex() < 0) {
-        inform("Please Choose COM Port to close");
+        inform(ports::kTextChoosePortToClose);
         return;
     }
     if (CloseSpecComPort(PortNumber(list->currentText())) != 0) {
-        inform("Serial Communication Error");
+        inform(ports::kTextCommunicationError);
         return;
     }
-    fComReady = false;
+    connection_.closed();
     list->removeItem(list->currentIndex());
 
-    // The first remaining port becomes current; it is opened afresh so that whichever reader
-    // answers there is found at any address. A port that does not open again is open no longer:
-    // it leaves the list, is reported as any failed open is, and the next one is tried, so the
-    // list, the status panel and fComReady never name a closed port.
-    while (list->count() > 0) {
-        const std::int32_t result = reopenPort(PortNumber(list->itemText(0)));
-        fOpenedPort = PortHandle;
-        if (result == 0) {
-            fComReady = true;
-            RefreshStatus();
-            Action_GetReaderInformationExecute(this);
-            break;
-        }
-        list->removeItem(0);
-        inform("Serial Communication Error");
+    // The first remaining port becomes current, opened afresh so that whichever reader answers
+    // there is found at any address; the ports that do not open again leave the list.
+    std::vector<std::int32_t> remaining;
+    for (int i = 0; i < list->count(); ++i)
+        remaining.push_back(PortNumber(list->itemText(i)));
+    const ports::ReopenWalk walk = ports::reopenFirstAnswering(
+        remaining,
+        [&](std::int32_t port) {
+            std::int32_t handle = 0;
+            const std::int32_t result = reopenPort(port, handle);
+            connection_.tried(handle);
+            return result;
+        },
+        [&](std::int32_t) {
+            list->removeItem(0);
+            inform(ports::kTextCommunicationError);
+        });
+    if (walk.reopened) {
+        connection_.listed();
+        RefreshStatus();
+        Action_GetReaderInformationExecute(this);
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
     } else {
-        fOpenedPort = -1;
+        connection_.noneOpen();
         list->clear();
         list->repaint();
         RefreshStatus();
@@ -157,11 +153,13 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->count() == 0)
         return;
-    if (reopenPort(PortNumber(list->currentText())) != 0) {
-        inform("Serial Communication Error");
+    std::int32_t handle = 0;
+    if (reopenPort(PortNumber(list->currentText()), handle) != 0) {
+        connection_.switchFailed(handle);
+        inform(ports::kTextCommunicationError);
         return;
     }
-    fOpenedPort = PortHandle;
+    connection_.tried(handle);
     ClearLastInfo();
     RefreshStatus();
     Action_GetReaderInformationExecute(this);

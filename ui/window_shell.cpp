@@ -30,7 +30,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-std::int32_t PortHandle = 0;
 TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
 
 char TfrmUHFReaderdemomain::DecimalSeparator() {
@@ -180,10 +179,8 @@ void TfrmUHFReaderdemomain::buildTimers() {
 }
 
 void TfrmUHFReaderdemomain::FormCreate(QObject*) {
-    fOpenedPort = -1;
     fReaderAddr = 0;
     fTagError = -1;
-    fBaudIndex = 5;
     InitComList();
     InitReaderList();
     NoAlarm_G2->setChecked(true);
@@ -252,7 +249,7 @@ void TfrmUHFReaderdemomain::InitReaderList() {
 
 void TfrmUHFReaderdemomain::RefreshStatus() {
     if (ComboBox_AlreadyOpenCOM->count() > 0)
-        SetStatusText(1, QStringLiteral(" COM%1").arg(PortHandle));
+        SetStatusText(1, QStringLiteral(" COM%1").arg(PortHandle()));
     else
         SetStatusText(1, QStringLiteral("COM Closed"));
     SetStatusText(0, QString());
@@ -461,12 +458,12 @@ std::int32_t TfrmUHFReaderdemomain::HexToInt(const QString& hex) {
 
 void TfrmUHFReaderdemomain::NoteReconnection() {
     // The driver re-opens a port whose reader came back; the operator learns it here.
-    if (PortHandle <= 0)
+    if (PortHandle() <= 0)
         return;
-    const std::int32_t count = VqUhf_Reconnections(PortHandle);
-    std::int32_t& seen = reconnectionsSeen_[PortHandle];
+    const std::int32_t count = VqUhf_Reconnections(PortHandle());
+    std::int32_t& seen = reconnectionsSeen_[PortHandle()];
     if (count > seen) {
-        SetStatusText(0, TimeText() + QStringLiteral(" COM%1 reconnected").arg(PortHandle));
+        SetStatusText(0, TimeText() + QStringLiteral(" COM%1 reconnected").arg(PortHandle()));
     }
     seen = std::max(seen, count);
 }

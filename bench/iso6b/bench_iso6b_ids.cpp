@@ -4,6 +4,7 @@
 // already listed, and 100 IDs of which 30 are new; with the page hidden (as the window opens)
 // and on screen (as under --all-pages). Prints figures; asserts nothing.
 #include "tests/fake_driver/fake_driver.h"
+#include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ double timedTick(TfrmUHFReaderdemomain& w, const char* function, Reply reply) {
     vq::fake::reset(); // the recording driver keeps every call: keep that out of the figure
     vq::fake::script(function, std::move(reply));
     const auto start = Clock::now();
-    w.Timer_G2_Timer(w.Timer_Test_6B);
+    w.Timer_G2_Timer(ui(w).Timer_Test_6B);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -74,16 +75,16 @@ double timedTick(TfrmUHFReaderdemomain& w, const char* function, Reply reply) {
 // The query pressed anew (list cleared), then the list filled with IDs 0 .. count-1.
 void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
     vq::fake::reset();
-    w.Bycondition_6B->setChecked(true);
-    if (w.SpeedButton_Query_6B->isChecked())
-        w.SpeedButton_Query_6B->click();
-    w.SpeedButton_Query_6B->click();
+    ui(w).Bycondition_6B->setChecked(true);
+    if (ui(w).SpeedButton_Query_6B->isChecked())
+        ui(w).SpeedButton_Query_6B->click();
+    ui(w).SpeedButton_Query_6B->click();
     for (std::size_t first = 0; first < count; first += kFillBatch) {
         std::vector<std::uint64_t> ids;
         for (std::size_t id = first; id < std::min(count, first + kFillBatch); ++id)
             ids.push_back(id);
         vq::fake::script("inventory2_6B", conditionAnswer(ids));
-        w.Timer_G2_Timer(w.Timer_Test_6B);
+        w.Timer_G2_Timer(ui(w).Timer_Test_6B);
     }
     QCoreApplication::processEvents();
 }
@@ -121,7 +122,7 @@ Figures measure(TfrmUHFReaderdemomain& w, std::size_t listed, std::mt19937_64& r
         growing.push_back(
             timedTick(w, "inventory2_6B", answer(kAnswerIds - kNewPerAnswer, kNewPerAnswer)));
 
-        w.Byone_6B->setChecked(true);
+        ui(w).Byone_6B->setChecked(true);
         const Bytes one = idBytes(idOf(field[0]));
         for (int i = 0; i < kWarmUpTicks; ++i)
             timedTick(w, "Inventory_6B", Reply{0}.fill("id", one));
@@ -160,7 +161,7 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     // The benchmark ticks by hand; the timer must never fire on its own.
-    w.Timer_Test_6B->setInterval(kHour);
+    ui(w).Timer_Test_6B->setInterval(kHour);
     QCoreApplication::processEvents();
 
     std::mt19937_64 rng(1);
@@ -170,7 +171,7 @@ int main(int argc, char* argv[]) {
     std::printf("\nPage hidden, as the window opens:\n");
     table(w, rng);
     // On screen the list view lays out and repaints what a change touches.
-    w.PageControl1->setCurrentWidget(w.TabSheet_6B);
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_6B);
     QCoreApplication::processEvents();
     std::printf("\nPage on screen (--all-pages):\n");
     table(w, rng);

@@ -3,6 +3,7 @@
 // 10,000 tags, and what "Tags read" costs in time and memory on the way to 100,000 lines.
 // Prints figures; asserts nothing.
 #include "tests/fake_driver/fake_driver.h"
+#include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ double ms(Clock::duration d) {
 double timedTick(TfrmUHFReaderdemomain& w, const std::vector<std::uint64_t>& ids) {
     vq::fake::script("Inventory_G2", answerOf(ids));
     const auto start = Clock::now();
-    w.Timer_Test_Timer(w.Timer_Test_);
+    w.Timer_Test_Timer(ui(w).Timer_Test_);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -75,15 +76,15 @@ double timedTick(TfrmUHFReaderdemomain& w, const std::vector<std::uint64_t>& ids
 // "Read Tags" pressed anew (lists cleared), then the lists filled with tags 0 .. count-1.
 void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
     vq::fake::reset();
-    if (w.SpeedButton_Query->isChecked())
-        w.SpeedButton_Query->click();
-    w.SpeedButton_Query->click();
+    if (ui(w).SpeedButton_Query->isChecked())
+        ui(w).SpeedButton_Query->click();
+    ui(w).SpeedButton_Query->click();
     for (std::size_t first = 0; first < count; first += kRecords) {
         std::vector<std::uint64_t> ids;
         for (std::size_t id = first; id < std::min(count, first + kRecords); ++id)
             ids.push_back(id);
         vq::fake::script("Inventory_G2", answerOf(ids));
-        w.Timer_Test_Timer(w.Timer_Test_);
+        w.Timer_Test_Timer(ui(w).Timer_Test_);
     }
     QCoreApplication::processEvents();
 }
@@ -148,9 +149,9 @@ Bytes tidWords(std::uint32_t value) {
 
 void measureMemo(TfrmUHFReaderdemomain& w) {
     vq::fake::reset();
-    w.Memo_DataShow->clear();
-    if (!w.SpeedButton_Read_G2->isChecked())
-        w.SpeedButton_Read_G2->click();
+    ui(w).Memo_DataShow->clear();
+    if (!ui(w).SpeedButton_Read_G2->isChecked())
+        ui(w).SpeedButton_Read_G2->click();
     QCoreApplication::processEvents();
     const long rssBefore = rssKiB();
     std::mt19937 rng(7);
@@ -162,7 +163,7 @@ void measureMemo(TfrmUHFReaderdemomain& w) {
             vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords(rng())));
         const auto start = Clock::now();
         for (int i = 0; i < kBlock; ++i) {
-            w.Timer_G2_ReadTimer(w.Timer_G2_Read);
+            w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
             QCoreApplication::processEvents(); // scroll and repaint as the loop's ticks would
         }
         blockMs.push_back(ms(Clock::now() - start) / kBlock);
@@ -170,7 +171,7 @@ void measureMemo(TfrmUHFReaderdemomain& w) {
     vq::fake::reset();
     const long rssAfter = rssKiB();
     std::printf("\n\"Tags read\" to %d lines (one read tick each, window shown):\n",
-                w.Memo_DataShow->blockCount());
+                ui(w).Memo_DataShow->blockCount());
     std::printf("  per tick: first 1,000 %.4f ms, last 1,000 %.4f ms (ratio %.2f)\n",
                 blockMs.front(), blockMs.back(), blockMs.back() / blockMs.front());
     std::printf("  RSS before %ld KiB, after %ld KiB: +%.1f MiB, %.0f bytes per line\n", rssBefore,
@@ -187,8 +188,8 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     // The benchmark ticks by hand; the timers must never fire on their own.
-    w.Timer_Test_->setInterval(kHour);
-    w.Timer_G2_Read->setInterval(kHour);
+    ui(w).Timer_Test_->setInterval(kHour);
+    ui(w).Timer_G2_Read->setInterval(kHour);
     QCoreApplication::processEvents();
 
     std::mt19937_64 rng(1);

@@ -17,8 +17,8 @@ const QString kAllWritten = QStringLiteral("09:15:02 Write Address Successfully,
 
 // The operator closes the drop-down of the open-port list on its selected entry.
 void closeUpOnSelected(TfrmUHFReaderdemomain& w) {
-    w.ComboBox_AlreadyOpenCOM->showPopup();
-    w.ComboBox_AlreadyOpenCOM->hidePopup();
+    ui(w).ComboBox_AlreadyOpenCOM->showPopup();
+    ui(w).ComboBox_AlreadyOpenCOM->hidePopup();
 }
 
 } // namespace
@@ -35,60 +35,60 @@ void ConfigSimTest::setParameterChangesTheReader() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
 
-    w.ComboBox_PowerDbm->setCurrentIndex(10);
-    w.RadioButton_band5->setChecked(true); // EU band
-    w.ComboBox_dminfre->setCurrentIndex(2);
-    w.ComboBox_dmaxfre->setCurrentIndex(9);
-    w.ComboBox_scantime->setCurrentIndex(7); // 10*100ms
-    w.Action_SetReaderInformation->trigger();
+    ui(w).ComboBox_PowerDbm->setCurrentIndex(10);
+    ui(w).RadioButton_band5->setChecked(true); // EU band
+    ui(w).ComboBox_dminfre->setCurrentIndex(2);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(9);
+    ui(w).ComboBox_scantime->setCurrentIndex(7); // 10*100ms
+    ui(w).Action_SetReaderInformation->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.StatusText(0), kAllWritten);
     QVERIFY(w.isEnabled());
 
     // A fresh connection reads what the reader now holds, not what the window kept.
-    w.Action_CloseCOM->trigger();
-    QVERIFY(w.RadioButton_band1->isChecked());
-    QCOMPARE(w.Edit_powerdBm->text(), QString());
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.connection().fLastResult, 0);
-    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
-    QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), 10);
-    QVERIFY(w.RadioButton_band5->isChecked());
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("865.5MHz"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("866.9MHz"));
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 2);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 9);
-    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("10*100ms"));
-    QCOMPARE(w.ComboBox_scantime->currentIndex(), 7);
+    ui(w).Action_CloseCOM->trigger();
+    QVERIFY(ui(w).RadioButton_band1->isChecked());
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QString());
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(w.operation().fLastResult, 0);
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("10"));
+    QCOMPARE(ui(w).ComboBox_PowerDbm->currentIndex(), 10);
+    QVERIFY(ui(w).RadioButton_band5->isChecked());
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("865.5MHz"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("866.9MHz"));
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 2);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 9);
+    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("10*100ms"));
+    QCOMPARE(ui(w).ComboBox_scantime->currentIndex(), 7);
 
     // "Default Parameter" brings the shipped values back.
-    w.Action_SetReaderInformation_0->trigger();
+    ui(w).Action_SetReaderInformation_0->trigger();
     QCOMPARE(h.boxes.texts(), QStringList{});
     QVERIFY(w.StatusText(0).startsWith(QStringLiteral("09:15:02 Recovery Address Successfully")));
-    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("13"));
-    QVERIFY(w.RadioButton_band1->isChecked());
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
-    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("13"));
+    QVERIFY(ui(w).RadioButton_band1->isChecked());
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
+    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("30*100ms"));
 }
 
 void ConfigSimTest::valuesTheReaderRefusesFailWithoutStoppingTheOthers() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
 
     // The broadcast address and channel 63 (a list without a selection) name nothing a reader
     // holds: both writes fail with "Parameter Error", the other three go through.
-    w.Edit_NewComAdr->setText(QStringLiteral("FF"));
-    w.ComboBox_dmaxfre->setCurrentIndex(-1);
-    w.ComboBox_PowerDbm->setCurrentIndex(10);
-    w.Action_SetReaderInformation->trigger();
+    ui(w).Edit_NewComAdr->setText(QStringLiteral("FF"));
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(-1);
+    ui(w).ComboBox_PowerDbm->setCurrentIndex(10);
+    ui(w).Action_SetReaderInformation->trigger();
 
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02 Write Address Fail,Power Success,"
                                              "Frequency Fail,Baud Rate Success,"
@@ -98,35 +98,35 @@ void ConfigSimTest::valuesTheReaderRefusesFailWithoutStoppingTheOthers() {
                                         "\r\n Write Frequency Fail Command Response=0xFF"
                                         "(Parameter Error)")});
     QVERIFY(w.isEnabled());
-    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("10"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("10"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
 }
 
 void ConfigSimTest::baudRateWriteThenSwitchReopensAtTheNewRate() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
 
-    w.ComboBox_baud->setCurrentIndex(4); // 115200bps
-    w.Action_SetReaderInformation->trigger();
+    ui(w).ComboBox_baud->setCurrentIndex(4); // 115200bps
+    ui(w).Action_SetReaderInformation->trigger();
     QCOMPARE(h.boxes.texts(), QStringList{});
     QCOMPARE(w.StatusText(0), kAllWritten);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{6});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{6});
 
     closeUpOnSelected(w);
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.connection().fLastResult, 0);
+    QCOMPARE(w.operation().fLastResult, 0);
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
-    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
-    QCOMPARE(PortHandle, sim.com());
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(w.PortHandle(), sim.com());
 
     // The reader now listens at 115200 bit/s only: the default search at 57600 finds nothing.
-    w.Action_CloseCOM->trigger();
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_CloseCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
     QCOMPARE(h.boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
 }
 
 QTEST_MAIN(ConfigSimTest)

@@ -26,8 +26,9 @@ namespace {
 const Names kWrites = {"WriteComAdr", "SetPowerDbm", "Writedfre", "Writebaud", "WriteScanTime"};
 
 QRadioButton* selectedBand(TfrmUHFReaderdemomain& w) {
-    for (QRadioButton* b : {w.RadioButton_band1, w.RadioButton_band2, w.RadioButton_band3,
-                            w.RadioButton_band4, w.RadioButton_band5})
+    for (QRadioButton* b :
+         {ui(w).RadioButton_band1, ui(w).RadioButton_band2, ui(w).RadioButton_band3,
+          ui(w).RadioButton_band4, ui(w).RadioButton_band5})
         if (b->isChecked())
             return b;
     return nullptr;
@@ -46,7 +47,7 @@ class ConfigTest : public QObject {
 private slots:
     void init() {
         h = std::make_unique<WindowHarness>();
-        PortHandle = 3;
+        arrangeConnection(h->w()).madeCurrent(3);
     }
     void cleanup() { h.reset(); }
 
@@ -118,15 +119,15 @@ void ConfigTest::readerFrequencies() {
     TfrmUHFReaderdemomain& w = h->w();
     fake_reader::scriptInfo(
         Info{.maxByte = std::uint8_t(maxByte), .minByte = std::uint8_t(minByte)});
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
 
     QCOMPARE(selectedBand(w)->objectName(), band);
-    QCOMPARE(w.Edit_dminfre->text(), minText);
-    QCOMPARE(w.Edit_dmaxfre->text(), maxText);
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), minIndex);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), maxIndex);
-    QCOMPARE(w.connection().fMinFreqMHz, minText.chopped(3).toDouble());
-    QCOMPARE(w.connection().fMaxFreqMHz, maxText.chopped(3).toDouble());
+    QCOMPARE(ui(w).Edit_dminfre->text(), minText);
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), maxText);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minIndex);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxIndex);
+    QCOMPARE(w.operation().fMinFreqMHz, minText.chopped(3).toDouble());
+    QCOMPARE(w.operation().fMaxFreqMHz, maxText.chopped(3).toDouble());
 }
 
 void ConfigTest::readerFields_data() {
@@ -168,48 +169,48 @@ void ConfigTest::readerFields() {
     QFETCH(int, powerIndex);
     QFETCH(int, scanIndex);
     TfrmUHFReaderdemomain& w = h->w();
-    w.Edit_Type->setText(QStringLiteral("stale"));
+    ui(w).Edit_Type->setText(QStringLiteral("stale"));
     fake_reader::scriptInfo(Info{.major = std::uint8_t(major),
                                  .minor = std::uint8_t(minor),
                                  .type = std::uint8_t(type),
                                  .protocols = std::uint8_t(protocols),
                                  .power = std::uint8_t(power),
                                  .scanTime = std::uint8_t(scanTime)});
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
 
-    QCOMPARE(w.Edit_Version->text(), version);
-    QCOMPARE(w.Edit_Type->text(), typeText);
-    QCOMPARE(w.ISO180006B->isChecked(), ticked);
-    QCOMPARE(w.EPCC1G2->isChecked(), ticked);
-    QCOMPARE(w.Edit_powerdBm->text(), QString::number(power));
-    QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), powerIndex);
-    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("%1*100ms").arg(scanTime));
-    QCOMPARE(w.ComboBox_scantime->currentIndex(), scanIndex);
+    QCOMPARE(ui(w).Edit_Version->text(), version);
+    QCOMPARE(ui(w).Edit_Type->text(), typeText);
+    QCOMPARE(ui(w).ISO180006B->isChecked(), ticked);
+    QCOMPARE(ui(w).EPCC1G2->isChecked(), ticked);
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QString::number(power));
+    QCOMPARE(ui(w).ComboBox_PowerDbm->currentIndex(), powerIndex);
+    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("%1*100ms").arg(scanTime));
+    QCOMPARE(ui(w).ComboBox_scantime->currentIndex(), scanIndex);
 }
 
 void ConfigTest::failedQueryShowsWhatTheDriverLeft() {
     TfrmUHFReaderdemomain& w = h->w();
-    w.RadioButton_band5->setChecked(true);
-    w.CheckBox_SameFre->setChecked(true);
-    w.ISO180006B->setChecked(true);
-    w.Edit_Type->setText(QStringLiteral("stale"));
+    ui(w).RadioButton_band5->setChecked(true);
+    ui(w).CheckBox_SameFre->setChecked(true);
+    ui(w).ISO180006B->setChecked(true);
+    ui(w).Edit_Type->setText(QStringLiteral("stale"));
     vq::fake::script("GetReaderInformation", 0x30); // writes no out-value
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
 
-    QCOMPARE(w.connection().fLastResult, 0x30);
-    QCOMPARE(w.Edit_Version->text(), QStringLiteral("00.00"));
-    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("0*100ms"));
-    QCOMPARE(w.ComboBox_scantime->currentIndex(), -1);
-    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("0"));
-    QCOMPARE(w.ComboBox_PowerDbm->currentIndex(), 0);
-    QVERIFY(w.RadioButton_band1->isChecked());
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 0);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 0);
-    QCOMPARE(w.Edit_Type->text(), QString());
-    QVERIFY(!w.ISO180006B->isChecked() && !w.EPCC1G2->isChecked());
-    QVERIFY(!w.CheckBox_SameFre->isChecked()); // by the band change
+    QCOMPARE(w.operation().fLastResult, 0x30);
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("00.00"));
+    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("0*100ms"));
+    QCOMPARE(ui(w).ComboBox_scantime->currentIndex(), -1);
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("0"));
+    QCOMPARE(ui(w).ComboBox_PowerDbm->currentIndex(), 0);
+    QVERIFY(ui(w).RadioButton_band1->isChecked());
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 0);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 0);
+    QCOMPARE(ui(w).Edit_Type->text(), QString());
+    QVERIFY(!ui(w).ISO180006B->isChecked() && !ui(w).EPCC1G2->isChecked());
+    QVERIFY(!ui(w).CheckBox_SameFre->isChecked()); // by the band change
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02Command Response=0x30(Communication error)"));
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -218,21 +219,21 @@ void ConfigTest::unknownBandCodeKeepsThePreviousFrequencies() {
     TfrmUHFReaderdemomain& w = h->w();
     const Info unknownBand{.maxByte = 0x45, .minByte = 0x42}; // code 5, channels 2 and 5
     fake_reader::scriptInfo(unknownBand);
-    w.Action_GetReaderInformation->trigger();
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("0MHz")); // no query before
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("0MHz"));
+    ui(w).Action_GetReaderInformation->trigger();
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("0MHz")); // no query before
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("0MHz"));
 
     fake_reader::scriptInfo(Info{.maxByte = 0x4E, .minByte = 0x00}); // EU band 0..14
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
     fake_reader::scriptInfo(unknownBand);
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
 
-    QVERIFY(w.RadioButton_band5->isChecked());
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("865.1MHz"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("867.9MHz"));
+    QVERIFY(ui(w).RadioButton_band5->isChecked());
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("865.1MHz"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("867.9MHz"));
     // The selections still follow the channel bits.
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 2);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 5);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 2);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 5);
 }
 
 void ConfigTest::singleFrequencyBoxIsOnlyEverUnticked_data() {
@@ -249,54 +250,54 @@ void ConfigTest::singleFrequencyBoxIsOnlyEverUnticked() {
     QFETCH(int, maxByte);
     QFETCH(bool, tickedAfter);
     TfrmUHFReaderdemomain& w = h->w();
-    w.CheckBox_SameFre->setChecked(true);
+    ui(w).CheckBox_SameFre->setChecked(true);
     fake_reader::scriptInfo(
         Info{.maxByte = std::uint8_t(maxByte), .minByte = std::uint8_t(minByte)});
-    w.Action_GetReaderInformation->trigger();
-    QCOMPARE(w.CheckBox_SameFre->isChecked(), tickedAfter);
+    ui(w).Action_GetReaderInformation->trigger();
+    QCOMPARE(ui(w).CheckBox_SameFre->isChecked(), tickedAfter);
 
     // Equal frequencies never tick it.
-    w.CheckBox_SameFre->setChecked(false);
+    ui(w).CheckBox_SameFre->setChecked(false);
     fake_reader::scriptInfo(Info{.maxByte = 0x07, .minByte = 0x07});
-    w.Action_GetReaderInformation->trigger();
-    QVERIFY(!w.CheckBox_SameFre->isChecked());
+    ui(w).Action_GetReaderInformation->trigger();
+    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
 }
 
 void ConfigTest::queryPassesAddressAndPort() {
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x0A;
-    PortHandle = 7;
+    arrangeConnection(w).madeCurrent(7);
     fake_reader::scriptInfo(Info{.address = 0x0B});
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
 
     const auto call = vq::fake::calls("GetReaderInformation").at(0);
     QCOMPARE(call.arg("comAdr"), 0x0A);
     QCOMPARE(call.arg("frmHandle"), 7);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x0B});
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("0B"));
-    QCOMPARE(w.Edit_NewComAdr->text(), QStringLiteral("0B"));
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x0B});
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("0B"));
+    QCOMPARE(ui(w).Edit_NewComAdr->text(), QStringLiteral("0B"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
 }
 
 void ConfigTest::buttonsFollowTheConnection() {
     TfrmUHFReaderdemomain& w = h->w();
-    const QList<QPushButton*> buttons = {w.Button3, w.Button5, w.Button1};
+    const QList<QPushButton*> buttons = {ui(w).Button3, ui(w).Button5, ui(w).Button1};
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.PageControl1->setCurrentWidget(w.TabSheet_CMD);
-    w.ActionList1->runIdleUpdates();
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
+    ui(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 
     fake_reader::scriptAutoOpen(3);
-    w.Action_OpenCOM->trigger();
-    w.ActionList1->runIdleUpdates();
+    ui(w).Action_OpenCOM->trigger();
+    ui(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 
-    w.Action_CloseCOM->trigger(); // back on "Read Tags": the rule waits for the page
-    w.PageControl1->setCurrentWidget(w.TabSheet_CMD);
-    w.ActionList1->runIdleUpdates();
+    ui(w).Action_CloseCOM->trigger(); // back on "Read Tags": the rule waits for the page
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
+    ui(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 }
@@ -328,17 +329,17 @@ void ConfigTest::frequencySelectionRule() {
     QFETCH(int, maxAfter);
     QFETCH(bool, told);
     TfrmUHFReaderdemomain& w = h->w();
-    w.ComboBox_dminfre->setCurrentIndex(minBefore);
-    w.ComboBox_dmaxfre->setCurrentIndex(maxBefore);
-    w.CheckBox_SameFre->setChecked(single);
+    ui(w).ComboBox_dminfre->setCurrentIndex(minBefore);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(maxBefore);
+    ui(w).CheckBox_SameFre->setChecked(single);
     QPair<int, int> whenTold{-2, -2};
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
-        whenTold = {w.ComboBox_dminfre->currentIndex(), w.ComboBox_dmaxfre->currentIndex()};
+        whenTold = {ui(w).ComboBox_dminfre->currentIndex(), ui(w).ComboBox_dmaxfre->currentIndex()};
     };
-    pick(listTag == 0 ? w.ComboBox_dminfre : w.ComboBox_dmaxfre, picked);
+    pick(listTag == 0 ? ui(w).ComboBox_dminfre : ui(w).ComboBox_dmaxfre, picked);
 
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), minAfter);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), maxAfter);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minAfter);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxAfter);
     if (told) {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Min.Frequency is equal or lesser than Max.Frequency"});
@@ -352,27 +353,27 @@ void ConfigTest::frequencySelectionRule() {
 
 void ConfigTest::programSelectionRunsNoRule() {
     TfrmUHFReaderdemomain& w = h->w();
-    w.ComboBox_dminfre->setCurrentIndex(10);
-    w.ComboBox_dmaxfre->setCurrentIndex(5);
+    ui(w).ComboBox_dminfre->setCurrentIndex(10);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(5);
     QVERIFY(h->boxes.boxes().empty());
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 10);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 10);
 
     // Ticking the single-frequency box moves the highest list; unticking changes nothing.
-    w.CheckBox_SameFre->setChecked(true);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 10);
-    w.ComboBox_dmaxfre->setCurrentIndex(30);
-    w.CheckBox_SameFre->setChecked(false);
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 10);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 30);
+    ui(w).CheckBox_SameFre->setChecked(true);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 10);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(30);
+    ui(w).CheckBox_SameFre->setChecked(false);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 10);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 30);
 }
 
 void ConfigTest::defaultParameterWritesTheFixedSet() {
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x21;
-    w.ComboBox_baud->setCurrentIndex(0);
-    w.RadioButton_band3->setChecked(true);
-    w.Edit_NewComAdr->setText(QStringLiteral("not read"));
-    w.Action_SetReaderInformation_0->trigger();
+    ui(w).ComboBox_baud->setCurrentIndex(0);
+    ui(w).RadioButton_band3->setChecked(true);
+    ui(w).Edit_NewComAdr->setText(QStringLiteral("not read"));
+    ui(w).Action_SetReaderInformation_0->trigger();
 
     Names expected = kWrites;
     expected.push_back("GetReaderInformation");
@@ -390,14 +391,14 @@ void ConfigTest::defaultParameterWritesTheFixedSet() {
         if (i > 0)
             QCOMPARE(c[i].arg("comAdr"), 0x00); // the new address
     }
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02 Recovery Address Successfully,Power Success,"
                                              "Frequency Success,Baud Rate Success,"
                                              "InventoryScanTime Success"));
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w.isEnabled());
-    QVERIFY(!w.frmUHFProgress->isVisible());
+    QVERIFY(!ui(w).frmUHFProgress->isVisible());
 }
 
 void ConfigTest::setParameterWritesTheControls_data() {
@@ -421,16 +422,16 @@ void ConfigTest::setParameterWritesTheControls() {
     QFETCH(int, minByte);
     QFETCH(int, maxByte);
     TfrmUHFReaderdemomain& w = h->w();
-    w.RadioButton_band5->setChecked(true); // so that band1 below is a change as well
+    ui(w).RadioButton_band5->setChecked(true); // so that band1 below is a change as well
     w.findChild<QRadioButton*>(band)->setChecked(true);
-    w.ComboBox_dminfre->setCurrentIndex(minIndex);
-    w.ComboBox_dmaxfre->setCurrentIndex(maxIndex);
-    w.Edit_NewComAdr->setText(QStringLiteral("0A"));
-    w.ComboBox_PowerDbm->setCurrentIndex(7);
-    w.ComboBox_baud->setCurrentIndex(4);     // 115200bps
-    w.ComboBox_scantime->setCurrentIndex(7); // 10*100ms
-    vq::fake::script("Writebaud", 0x30);     // the code is kept all the same
-    w.Action_SetReaderInformation->trigger();
+    ui(w).ComboBox_dminfre->setCurrentIndex(minIndex);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(maxIndex);
+    ui(w).Edit_NewComAdr->setText(QStringLiteral("0A"));
+    ui(w).ComboBox_PowerDbm->setCurrentIndex(7);
+    ui(w).ComboBox_baud->setCurrentIndex(4);     // 115200bps
+    ui(w).ComboBox_scantime->setCurrentIndex(7); // 10*100ms
+    vq::fake::script("Writebaud", 0x30);         // the code is kept all the same
+    ui(w).Action_SetReaderInformation->trigger();
 
     const auto& c = vq::fake::calls();
     QCOMPARE(c.at(0).arg("newAdr"), 0x0A);
@@ -439,7 +440,7 @@ void ConfigTest::setParameterWritesTheControls() {
     QCOMPARE(c.at(2).arg("dmaxfre"), maxByte);
     QCOMPARE(c.at(3).arg("baud"), 6);
     QCOMPARE(c.at(4).arg("scanTime"), 10);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{6});
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{6});
     QVERIFY(w.StatusText(0).startsWith(QStringLiteral("09:15:02 Write Address Successfully")));
 }
 
@@ -492,14 +493,14 @@ void ConfigTest::writeResults() {
     QFETCH(int, laterAddress);
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x00;
-    w.Edit_NewComAdr->setText(QStringLiteral("0A"));
+    ui(w).Edit_NewComAdr->setText(QStringLiteral("0A"));
     for (std::size_t i = 0; i < kWrites.size(); ++i)
         vq::fake::script(kWrites[i], results[int(i)]);
     bool givenBackBeforeTheBox = false;
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
-        givenBackBeforeTheBox = w.isEnabled() && !w.frmUHFProgress->isVisible();
+        givenBackBeforeTheBox = w.isEnabled() && !ui(w).frmUHFProgress->isVisible();
     };
-    w.Action_SetReaderInformation->trigger();
+    ui(w).Action_SetReaderInformation->trigger();
 
     QCOMPARE(w.StatusText(0), "09:15:02" + summary);
     if (details.isEmpty()) {
@@ -523,13 +524,13 @@ void ConfigTest::progressWindowDuringTheWrites() {
     };
     std::vector<Seen> seen;
     const auto look = [&] {
-        seen.push_back({w.isEnabled(), w.frmUHFProgress->isVisible(),
-                        w.frmUHFProgress->ProgressBar1->value()});
+        seen.push_back({w.isEnabled(), ui(w).frmUHFProgress->isVisible(),
+                        ui(w).frmUHFProgress->ProgressBar1->value()});
     };
     for (const std::string& name : kWrites)
         vq::fake::script(name, vq::fake::Reply{0}.whileRunning(look));
     vq::fake::script("GetReaderInformation", fake_reader::infoReply().whileRunning(look));
-    w.Action_SetReaderInformation_0->trigger();
+    ui(w).Action_SetReaderInformation_0->trigger();
 
     QCOMPARE(seen.size(), std::size_t{6});
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -537,11 +538,11 @@ void ConfigTest::progressWindowDuringTheWrites() {
         QVERIFY(seen[i].progressVisible);
         QCOMPARE(seen[i].bar, 20 * int(i + 1)); // full at 120 for the read-back
     }
-    QCOMPARE(w.frmUHFProgress->ProgressBar1->maximum(), 120);
-    QCOMPARE(w.frmUHFProgress->pos(), QPoint(358, 389));
-    QVERIFY(w.frmUHFProgress->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->maximum(), 120);
+    QCOMPARE(ui(w).frmUHFProgress->pos(), QPoint(358, 389));
+    QVERIFY(ui(w).frmUHFProgress->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(w.isEnabled());
-    QVERIFY(!w.frmUHFProgress->isVisible());
+    QVERIFY(!ui(w).frmUHFProgress->isVisible());
 }
 
 void ConfigTest::windowComesBackAfterAFailure_data() {
@@ -566,22 +567,22 @@ void ConfigTest::windowComesBackAfterAFailure() {
     QFETCH(QString, report);
     QFETCH(int, writes);
     TfrmUHFReaderdemomain& w = h->w();
-    w.Edit_NewComAdr->setText(newAddress);
+    ui(w).Edit_NewComAdr->setText(newAddress);
     if (!throwingCall.isEmpty())
         vq::fake::script(throwingCall.toStdString(), vq::fake::Reply{0}.whileRunning([] {
             throw std::runtime_error("port vanished");
         }));
-    w.Action_SetReaderInformation->trigger();
+    ui(w).Action_SetReaderInformation->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{report});
     QCOMPARE(vq::fake::calls().size(), std::size_t(writes));
     QVERIFY(w.isEnabled());
-    QVERIFY(!w.frmUHFProgress->isVisible());
+    QVERIFY(!ui(w).frmUHFProgress->isVisible());
 
     // And the next write runs normally.
     h->boxes.clear();
     vq::fake::reset();
-    w.Action_SetReaderInformation_0->trigger();
+    ui(w).Action_SetReaderInformation_0->trigger();
     QCOMPARE(vq::fake::calls().size(), std::size_t{6});
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w.isEnabled());

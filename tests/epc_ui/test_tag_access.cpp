@@ -25,6 +25,7 @@
 using vq::fake::Bytes;
 using vq::fake::Reply;
 using W = TfrmUHFReaderdemomain;
+using Controls = vq::ui::MainWindowControls;
 
 namespace {
 
@@ -98,7 +99,7 @@ private:
     void fresh() {
         h.reset(); // the old window's box recorder goes before the new one starts
         h = std::make_unique<WindowHarness>();
-        PortHandle = 6;
+        arrangeConnection(w()).madeCurrent(6);
         arrange(w()).fReaderAddr = 0x2A;
         for (QComboBox* list : w().epcLists()) {
             list->addItem(kTag);
@@ -128,8 +129,8 @@ void TagAccessTest::runChecks(const std::vector<CheckRow>& rows,
 }
 
 void TagAccessTest::memoryWriteChecks() {
-    const auto field = [](QLineEdit* W::*edit, const char* text) {
-        return [edit, text](W& w) { (w.*edit)->setText(QString::fromUtf8(text)); };
+    const auto field = [](QLineEdit* Controls::*edit, const char* text) {
+        return [edit, text](W& w) { (ui(w).*edit)->setText(QString::fromUtf8(text)); };
     };
     const auto both = [](std::function<void(W&)> a, std::function<void(W&)> b) {
         return [a, b](W& w) {
@@ -139,89 +140,91 @@ void TagAccessTest::memoryWriteChecks() {
     };
     // The shared checks, in order, for write, block write and erase alike.
     const std::vector<CheckRow> shared = {
-        {"mask address empty", field(&W::Edit2, ""), kSilent},
-        {"mask length empty", field(&W::Edit3, ""), kSilent},
+        {"mask address empty", field(&Controls::Edit2, ""), kSilent},
+        {"mask length empty", field(&Controls::Edit3, ""), kSilent},
         {"mask empty before a short password",
-         both(field(&W::Edit2, ""), field(&W::Edit_AccessCode2, "1234567")), kSilent},
-        {"short password", field(&W::Edit_AccessCode2, "1234567"), kPasswordShort},
+         both(field(&Controls::Edit2, ""), field(&Controls::Edit_AccessCode2, "1234567")), kSilent},
+        {"short password", field(&Controls::Edit_AccessCode2, "1234567"), kPasswordShort},
         {"short password before an empty address",
-         both(field(&W::Edit_AccessCode2, ""), field(&W::Edit_WordPtr, "")), kPasswordShort},
-        {"empty address", field(&W::Edit_WordPtr, ""), kAddressEmpty},
-        {"empty length", field(&W::Edit_Len, ""), kAddressEmpty},
+         both(field(&Controls::Edit_AccessCode2, ""), field(&Controls::Edit_WordPtr, "")),
+         kPasswordShort},
+        {"empty address", field(&Controls::Edit_WordPtr, ""), kAddressEmpty},
+        {"empty length", field(&Controls::Edit_Len, ""), kAddressEmpty},
     };
     for (const auto& run : std::vector<std::function<void(W&)>>{
-             [](W& w) { w.Action_ShowOrChangeData_write->trigger(); },
-             [](W& w) { w.Button_writeblock->click(); },
-             [](W& w) { w.Action_ShowOrChangeData_BlockErase->trigger(); }})
+             [](W& w) { ui(w).Action_ShowOrChangeData_write->trigger(); },
+             [](W& w) { ui(w).Button_writeblock->click(); },
+             [](W& w) { ui(w).Action_ShowOrChangeData_BlockErase->trigger(); }})
         runChecks(shared, run);
 
     const std::vector<CheckRow> data = {
-        {"no data", field(&W::Edit_WriteData, ""), kWordsInHex},
-        {"three digits", field(&W::Edit_WriteData, "123"), kWordsInHex},
-        {"five digits", field(&W::Edit_WriteData, "12345"), kWordsInHex},
+        {"no data", field(&Controls::Edit_WriteData, ""), kWordsInHex},
+        {"three digits", field(&Controls::Edit_WriteData, "123"), kWordsInHex},
+        {"five digits", field(&Controls::Edit_WriteData, "12345"), kWordsInHex},
         {"more than 255 bytes",
-         [](W& w) { w.Edit_WriteData->setText(QString(512, QLatin1Char('A'))); },
+         [](W& w) { ui(w).Edit_WriteData->setText(QString(512, QLatin1Char('A'))); },
          QStringLiteral("Write data longer than 255 bytes (510 hex digits)!Please input again!")},
-        {"address before data", both(field(&W::Edit_WordPtr, ""), field(&W::Edit_WriteData, "1")),
+        {"address before data",
+         both(field(&Controls::Edit_WordPtr, ""), field(&Controls::Edit_WriteData, "1")),
          kAddressEmpty},
     };
-    runChecks(data, [](W& w) { w.Action_ShowOrChangeData_write->trigger(); });
-    runChecks(data, [](W& w) { w.Button_writeblock->click(); });
+    runChecks(data, [](W& w) { ui(w).Action_ShowOrChangeData_write->trigger(); });
+    runChecks(data, [](W& w) { ui(w).Button_writeblock->click(); });
 
-    const auto epcBank = [](W& w) { w.C_EPC->setChecked(true); };
+    const auto epcBank = [](W& w) { ui(w).C_EPC->setChecked(true); };
     const std::vector<CheckRow> erase = {
-        {"EPC bank from word 0", both(epcBank, field(&W::Edit_WordPtr, "00")),
+        {"EPC bank from word 0", both(epcBank, field(&Controls::Edit_WordPtr, "00")),
          QStringLiteral(
              "the length of start Address of erasing EPC area is equal or greater than 0x01!")},
         {"EPC bank from word 0 before a long length",
-         both(both(epcBank, field(&W::Edit_WordPtr, "0")), field(&W::Edit_Len, "17")),
+         both(both(epcBank, field(&Controls::Edit_WordPtr, "0")), field(&Controls::Edit_Len, "17")),
          QStringLiteral(
              "the length of start Address of erasing EPC area is equal or greater than 0x01!")},
-        {"17 words", field(&W::Edit_Len, "17"),
+        {"17 words", field(&Controls::Edit_Len, "17"),
          QStringLiteral("erasing length is equal or lesser than 16 word!Please input again!")},
-        {"the write data are not looked at", field(&W::Edit_WriteData, ""),
+        {"the write data are not looked at", field(&Controls::Edit_WriteData, ""),
          QString()}, // filled below: this one is sent
     };
     runChecks({erase.begin(), erase.end() - 1},
-              [](W& w) { w.Action_ShowOrChangeData_BlockErase->trigger(); });
+              [](W& w) { ui(w).Action_ShowOrChangeData_BlockErase->trigger(); });
 
     // A word pointer that is no hex number ends the click with the conversion report.
     fresh();
-    w().Edit_WordPtr->setText(QStringLiteral("G1"));
-    w().Action_ShowOrChangeData_write->trigger();
+    ui(w()).Edit_WordPtr->setText(QStringLiteral("G1"));
+    ui(w()).Action_ShowOrChangeData_write->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"'$G1' is not a valid integer value"});
     QCOMPARE(tagCallCount(), std::size_t{0});
 }
 
 void TagAccessTest::lockChecks() {
-    const auto permanent = [](W& w) { w.Always2->setChecked(true); };
+    const auto permanent = [](W& w) { ui(w).Always2->setChecked(true); };
     const std::vector<CheckRow> rows = {
-        {"mask empty", [](W& w) { w.Edit3->clear(); }, kSilent},
-        {"short password", [](W& w) { w.Edit_AccessCode1->setText(QStringLiteral("1234567")); },
+        {"mask empty", [](W& w) { ui(w).Edit3->clear(); }, kSilent},
+        {"short password", [](W& w) { ui(w).Edit_AccessCode1->setText(QStringLiteral("1234567")); },
          kPasswordShort},
         {"mask empty before the question",
          [&](W& w) {
              permanent(w);
-             w.Edit2->clear();
+             ui(w).Edit2->clear();
          },
          kSilent},
     };
-    runChecks(rows, [](W& w) { w.Action_SetProtectState->trigger(); });
+    runChecks(rows, [](W& w) { ui(w).Action_SetProtectState->trigger(); });
 
     // Cancel ends it without a word more; OK then a short password: question first, then the
     // password message.
     fresh();
     permanent(w());
     h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
-    w().Action_SetProtectState->trigger();
+    ui(w()).Action_SetProtectState->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"Set permanently writeable Confirmed?"});
     QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();
     permanent(w());
-    w().Edit_AccessCode1->setText(QStringLiteral("1234567"));
-    w().Action_SetProtectState->trigger();
+    ui(w()).Edit_AccessCode1->setText(QStringLiteral("1234567"));
+    ui(w()).Action_SetProtectState->trigger();
     QCOMPARE(h->boxes.texts(),
              (QStringList{"Set permanently writeable Confirmed?", kPasswordShort}));
     QCOMPARE(tagCallCount(), std::size_t{0});
@@ -229,85 +232,86 @@ void TagAccessTest::lockChecks() {
 
 void TagAccessTest::killAndWriteEpcChecks() {
     const QString question = QStringLiteral("Kill the Tag  Confirmed?");
-    runChecks({{"mask empty", [](W& w) { w.Edit2->clear(); }, kSilent}},
-              [](W& w) { w.Action_DestroyCard->trigger(); });
+    runChecks({{"mask empty", [](W& w) { ui(w).Edit2->clear(); }, kSilent}},
+              [](W& w) { ui(w).Action_DestroyCard->trigger(); });
 
     fresh();
     h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
-    w().Action_DestroyCard->trigger();
+    ui(w()).Action_DestroyCard->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{question});
     QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();
-    w().Edit_DestroyCode->setText(QStringLiteral("1234567"));
-    w().Action_DestroyCard->trigger();
+    ui(w()).Edit_DestroyCode->setText(QStringLiteral("1234567"));
+    ui(w()).Action_DestroyCard->trigger();
     QCOMPARE(h->boxes.texts(),
              (QStringList{question, "Kill Password Less Than 8 digit!Please input again!"}));
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     const std::vector<CheckRow> writeEpc = {
-        {"short password", [](W& w) { w.Edit_AccessCode3->setText("1234567"); }, kPasswordShort},
+        {"short password", [](W& w) { ui(w).Edit_AccessCode3->setText("1234567"); },
+         kPasswordShort},
         {"short password before half a word",
          [](W& w) {
-             w.Edit_AccessCode3->setText("1234567");
-             w.Edit_WriteEPC->setText("123456");
+             ui(w).Edit_AccessCode3->setText("1234567");
+             ui(w).Edit_WriteEPC->setText("123456");
          },
          kPasswordShort},
-        {"six digits", [](W& w) { w.Edit_WriteEPC->setText("123456"); }, kWordsInHex},
-        {"the mask is not looked at", [](W& w) { w.Edit2->clear(); }, QString()},
+        {"six digits", [](W& w) { ui(w).Edit_WriteEPC->setText("123456"); }, kWordsInHex},
+        {"the mask is not looked at", [](W& w) { ui(w).Edit2->clear(); }, QString()},
     };
     runChecks({writeEpc.begin(), writeEpc.end() - 1},
-              [](W& w) { w.Action_WriteEPC_G2->trigger(); });
+              [](W& w) { ui(w).Action_WriteEPC_G2->trigger(); });
     fresh();
-    w().Edit2->clear();
-    w().Action_WriteEPC_G2->trigger();
+    ui(w()).Edit2->clear();
+    ui(w()).Action_WriteEPC_G2->trigger();
     QCOMPARE(vq::fake::calls("WriteEPC_G2").size(), std::size_t{1});
 }
 
 void TagAccessTest::readProtectionAndAlarmChecks() {
     const std::vector<CheckRow> maskAndPassword = {
-        {"mask empty", [](W& w) { w.Edit3->clear(); }, kSilent},
+        {"mask empty", [](W& w) { ui(w).Edit3->clear(); }, kSilent},
     };
-    const auto shortPassword = [](QLineEdit* W::*edit) {
-        return CheckRow{"short password", [edit](W& w) { (w.*edit)->setText("1234567"); },
+    const auto shortPassword = [](QLineEdit* Controls::*edit) {
+        return CheckRow{"short password", [edit](W& w) { (ui(w).*edit)->setText("1234567"); },
                         kPasswordShort};
     };
-    runChecks({maskAndPassword[0], shortPassword(&W::Edit_AccessCode4)},
-              [](W& w) { w.Action_SetReadProtect_G2->trigger(); });
-    runChecks({shortPassword(&W::Edit_AccessCode4)},
-              [](W& w) { w.Action_SetMultiReadProtect_G2->trigger(); });
-    runChecks({shortPassword(&W::Edit_AccessCode4)},
-              [](W& w) { w.Action_RemoveReadProtect_G2->trigger(); });
-    runChecks({maskAndPassword[0], shortPassword(&W::Edit_AccessCode5)},
-              [](W& w) { w.Action_SetEASAlarm_G2->trigger(); });
+    runChecks({maskAndPassword[0], shortPassword(&Controls::Edit_AccessCode4)},
+              [](W& w) { ui(w).Action_SetReadProtect_G2->trigger(); });
+    runChecks({shortPassword(&Controls::Edit_AccessCode4)},
+              [](W& w) { ui(w).Action_SetMultiReadProtect_G2->trigger(); });
+    runChecks({shortPassword(&Controls::Edit_AccessCode4)},
+              [](W& w) { ui(w).Action_RemoveReadProtect_G2->trigger(); });
+    runChecks({maskAndPassword[0], shortPassword(&Controls::Edit_AccessCode5)},
+              [](W& w) { ui(w).Action_SetEASAlarm_G2->trigger(); });
     runChecks(
         {maskAndPassword[0],
-         shortPassword(&W::Edit_AccessCode6),
+         shortPassword(&Controls::Edit_AccessCode6),
          {"typed block that names no item",
-          [](W& w) { w.ComboBox_BlockNum->setEditText("5 and 9"); },
+          [](W& w) { ui(w).ComboBox_BlockNum->setEditText("5 and 9"); },
           QStringLiteral("Please choose the block to lock from the list (0 and 1 to 12 and 13)!")}},
-        [](W& w) { w.Action_LockUserBlock_G2->trigger(); });
+        [](W& w) { ui(w).Action_LockUserBlock_G2->trigger(); });
 
     // The protection check reads no field: a short password and an empty mask do not stop it.
     fresh();
-    w().Edit_AccessCode4->setText(QStringLiteral("1234567"));
-    w().Edit2->clear();
-    w().Action_CheckReadProtected_G2->trigger();
+    ui(w()).Edit_AccessCode4->setText(QStringLiteral("1234567"));
+    ui(w()).Edit2->clear();
+    ui(w()).Action_CheckReadProtected_G2->trigger();
     QCOMPARE(vq::fake::calls("CheckReadProtected_G2").size(), std::size_t{1});
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
-    w().C_User->setChecked(true);
-    w().Edit_WordPtr->setText(QStringLiteral("1A"));
-    w().Edit_Len->setText(QStringLiteral("99")); // not used by the write
-    w().Edit_AccessCode2->setText(QStringLiteral("0A0B0C0D"));
-    w().Edit_WriteData->setText(QStringLiteral("12345678"));
-    w().CheckBox1->setChecked(true);
-    w().Edit2->setText(QStringLiteral("20"));
-    w().Edit3->setText(QStringLiteral("1f0")); // only the low byte counts
-    w().Action_ShowOrChangeData_write->trigger();
+    ui(w()).C_User->setChecked(true);
+    ui(w()).Edit_WordPtr->setText(QStringLiteral("1A"));
+    ui(w()).Edit_Len->setText(QStringLiteral("99")); // not used by the write
+    ui(w()).Edit_AccessCode2->setText(QStringLiteral("0A0B0C0D"));
+    ui(w()).Edit_WriteData->setText(QStringLiteral("12345678"));
+    ui(w()).CheckBox1->setChecked(true);
+    ui(w()).Edit2->setText(QStringLiteral("20"));
+    ui(w()).Edit3->setText(QStringLiteral("1f0")); // only the low byte counts
+    ui(w()).Action_ShowOrChangeData_write->trigger();
 
     const auto c = vq::fake::calls("WriteCard_G2").at(0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
@@ -326,23 +330,23 @@ void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
     QCOMPARE(c.arg("frmHandle"), 6);
     QCOMPARE(w().StatusText(0),
              kTime + "\"Write\"Command Response=0x00(completely write Data successfully)");
-    QCOMPARE(w().connection().fLastResult, 0);
+    QCOMPARE(w().operation().fLastResult, 0);
 
     // The start text writes one word; a failure leaves the result line of the log.
     vq::fake::reset();
     vq::fake::script("WriteCard_G2", 0xFB);
-    w().Edit_WriteData->setText(QStringLiteral("0000"));
-    w().Action_ShowOrChangeData_write->trigger();
+    ui(w()).Edit_WriteData->setText(QStringLiteral("0000"));
+    ui(w()).Action_ShowOrChangeData_write->trigger();
     QCOMPARE(vq::fake::calls("WriteCard_G2").at(0).arg("writeDataLen"), 2);
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void TagAccessTest::blockWriteAndEraseSendTheirFields() {
-    w().C_EPC->setChecked(true);
-    w().Edit_WordPtr->setText(QStringLiteral("02"));
-    w().Edit_WriteData->setText(QStringLiteral("ABCD"));
-    w().Button_writeblock->click();
+    ui(w()).C_EPC->setChecked(true);
+    ui(w()).Edit_WordPtr->setText(QStringLiteral("02"));
+    ui(w()).Edit_WriteData->setText(QStringLiteral("ABCD"));
+    ui(w()).Button_writeblock->click();
     const auto c = vq::fake::calls("WriteBlock_G2").at(0);
     QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"WriteBlock_G2"});
     QCOMPARE(c.arg("mem"), 1);
@@ -362,10 +366,10 @@ void TagAccessTest::blockWriteAndEraseSendTheirFields() {
     // Erase: word 0 of TID is allowed; 16 and 0 words are sent.
     for (const char* count : {"16", "0"}) {
         vq::fake::reset();
-        w().C_TID->setChecked(true);
-        w().Edit_WordPtr->setText(QStringLiteral("00"));
-        w().Edit_Len->setText(QString::fromLatin1(count));
-        w().Action_ShowOrChangeData_BlockErase->trigger();
+        ui(w()).C_TID->setChecked(true);
+        ui(w()).Edit_WordPtr->setText(QStringLiteral("00"));
+        ui(w()).Edit_Len->setText(QString::fromLatin1(count));
+        ui(w()).Action_ShowOrChangeData_BlockErase->trigger();
         const auto e = vq::fake::calls("EraseCard_G2").at(0);
         QCOMPARE(e.arg("mem"), 2);
         QCOMPARE(e.arg("wordPtr"), 0);
@@ -380,37 +384,37 @@ void TagAccessTest::blockWriteAndEraseSendTheirFields() {
 }
 
 void TagAccessTest::showOrChangeDataAloneSendsNothing() {
-    w().Edit_WriteData->setText(QStringLiteral("1")); // the data are not looked at
-    w().Action_ShowOrChangeData->trigger();
+    ui(w()).Edit_WriteData->setText(QStringLiteral("1")); // the data are not looked at
+    ui(w()).Action_ShowOrChangeData->trigger();
     QVERIFY(vq::fake::calls().empty());
     QVERIFY(h->boxes.boxes().empty());
-    w().Edit_AccessCode2->setText(QStringLiteral("1"));
-    w().Action_ShowOrChangeData->trigger(); // its shared checks still run
+    ui(w()).Edit_AccessCode2->setText(QStringLiteral("1"));
+    ui(w()).Action_ShowOrChangeData->trigger(); // its shared checks still run
     QCOMPARE(h->boxes.texts(), QStringList{kPasswordShort});
 }
 
 void TagAccessTest::tagErrorOpensTheErrorBox() {
     vq::fake::script("WriteCard_G2", Reply{0xFC}.set("errorCode", 0x04));
-    w().Action_ShowOrChangeData_write->trigger();
+    ui(w()).Action_ShowOrChangeData_write->trigger();
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
     QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
     QCOMPARE(h->boxes.texts(), QStringList{"Command Response=0xFC(Tag Return ErrorCode)\r\n"
                                            "ErrorCode=0x04(Memory Locked and unwritable)"});
-    QCOMPARE(w().connection().fTagError, -1);
+    QCOMPARE(w().operation().fTagError, -1);
 }
 
 void TagAccessTest::protectButtonsAreToldApart() {
-    QCOMPARE(w().Button_SetProtectState->text(), QStringLiteral("Set Lock"));
-    QCOMPARE(w().Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
+    QCOMPARE(ui(w()).Button_SetProtectState->text(), QStringLiteral("Set Lock"));
+    QCOMPARE(ui(w()).Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
 }
 
 void TagAccessTest::clearEmptiesTagsRead() {
 
-    w().Memo_DataShow->setPlainText(QStringLiteral("1\n2"));
-    w().Edit1->setText(QStringLiteral("2"));
-    w().Button16->click();
-    QCOMPARE(memoLines(w().Memo_DataShow), QStringList());
-    QCOMPARE(w().Edit1->text(), QStringLiteral("2"));
+    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("1\n2"));
+    ui(w()).Edit1->setText(QStringLiteral("2"));
+    ui(w()).Button16->click();
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList());
+    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("2"));
 }
 
 void TagAccessTest::lockCodesAndQuestions_data() {
@@ -458,8 +462,8 @@ void TagAccessTest::lockCodesAndQuestions() {
         w().findChild<QRadioButton*>(name)->setChecked(true);
     for (const QString& name : {area, password, level}) // each choice keeps the others
         QVERIFY2(w().findChild<QRadioButton*>(name)->isChecked(), qPrintable(name));
-    w().Edit_AccessCode1->setText(QStringLiteral("11223344"));
-    w().Button_SetProtectState->click();
+    ui(w()).Edit_AccessCode1->setText(QStringLiteral("11223344"));
+    ui(w()).Button_SetProtectState->click();
 
     QCOMPARE(h->boxes.texts(), question.isEmpty() ? QStringList() : QStringList{question});
     const auto c = vq::fake::calls("SetCardProtect_G2").at(0);
@@ -476,8 +480,8 @@ void TagAccessTest::lockCodesAndQuestions() {
 }
 
 void TagAccessTest::killAndWriteEpcSendTheirFields() {
-    w().Edit_DestroyCode->setText(QStringLiteral("DEADBEEF"));
-    w().Action_DestroyCard->trigger();
+    ui(w()).Edit_DestroyCode->setText(QStringLiteral("DEADBEEF"));
+    ui(w()).Action_DestroyCard->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"Kill the Tag  Confirmed?"});
     const auto k = vq::fake::calls("DestroyCard_G2").at(0);
     QCOMPARE(k.arg("comAdr"), 0x2A);
@@ -491,9 +495,9 @@ void TagAccessTest::killAndWriteEpcSendTheirFields() {
     // Write EPC: no target, no mask; 0, 2 and 30 bytes.
     for (const QString& epc : {QStringLiteral(""), QStringLiteral("0000"), QString(60, 'C')}) {
         vq::fake::reset();
-        w().Edit_AccessCode3->setText(QStringLiteral("01020304"));
-        w().Edit_WriteEPC->setText(epc);
-        w().Action_WriteEPC_G2->trigger();
+        ui(w()).Edit_AccessCode3->setText(QStringLiteral("01020304"));
+        ui(w()).Edit_WriteEPC->setText(epc);
+        ui(w()).Action_WriteEPC_G2->trigger();
         const auto c = vq::fake::calls("WriteEPC_G2").at(0);
         QCOMPARE(c.arg("comAdr"), 0x2A);
         QCOMPARE(c.bytes("password"), (Bytes{1, 2, 3, 4}));
@@ -508,8 +512,8 @@ void TagAccessTest::killAndWriteEpcSendTheirFields() {
 }
 
 void TagAccessTest::readProtectionSendsItsFields() {
-    w().Edit_AccessCode4->setText(QStringLiteral("CAFEF00D"));
-    w().Button_SetReadProtect_G2->click();
+    ui(w()).Edit_AccessCode4->setText(QStringLiteral("CAFEF00D"));
+    ui(w()).Button_SetReadProtect_G2->click();
     auto c = vq::fake::calls("SetReadProtect_G2").at(0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
     QCOMPARE(c.bytes("epc"), kTagBytes);
@@ -519,7 +523,7 @@ void TagAccessTest::readProtectionSendsItsFields() {
     QCOMPARE(w().StatusText(0), kTime + " \"Set Single Tag Read Protection\"Command Response=0x00"
                                         "Set Single Tag Read Protection successfully");
 
-    w().Action_SetMultiReadProtect_G2->trigger();
+    ui(w()).Action_SetMultiReadProtect_G2->trigger();
     c = vq::fake::calls("SetMultiReadProtect_G2").at(0);
     QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
     QCOMPARE(c.arg("errorCode"), -1);
@@ -528,7 +532,7 @@ void TagAccessTest::readProtectionSendsItsFields() {
              kTime + " \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
                      "(Set Single Tag Read Protection without EPC successfully)");
 
-    w().Action_RemoveReadProtect_G2->trigger();
+    ui(w()).Action_RemoveReadProtect_G2->trigger();
     c = vq::fake::calls("RemoveReadProtect_G2").at(0);
     QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
     QCOMPARE(c.arg("frmHandle"), 6);
@@ -557,7 +561,7 @@ void TagAccessTest::checkReadProtectedStates() {
     // Even a tag error is no box here: the check reports with -1.
     vq::fake::script("CheckReadProtected_G2",
                      Reply{result}.set("readPro", state).set("errorCode", result ? 0x00 : -1));
-    w().Action_CheckReadProtected_G2->trigger();
+    ui(w()).Action_CheckReadProtected_G2->trigger();
     const auto c = vq::fake::calls("CheckReadProtected_G2").at(0);
     QCOMPARE(c.arg("readPro"), 0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
@@ -567,7 +571,7 @@ void TagAccessTest::checkReadProtectedStates() {
 }
 
 void TagAccessTest::easAlarmSetAndClear() {
-    w().Action_SetEASAlarm_G2->trigger(); // NoAlarm_G2 at start
+    ui(w()).Action_SetEASAlarm_G2->trigger(); // NoAlarm_G2 at start
     auto c = vq::fake::calls("SetEASAlarm_G2").at(0);
     QCOMPARE(c.arg("eas"), 0);
     QCOMPARE(c.bytes("epc"), kTagBytes);
@@ -577,8 +581,8 @@ void TagAccessTest::easAlarmSetAndClear() {
     QCOMPARE(c.arg("frmHandle"), 6);
     QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
                                         "(Clear EAS Alarm successfully)");
-    w().Alarm_G2->setChecked(true);
-    w().Action_SetEASAlarm_G2->trigger();
+    ui(w()).Alarm_G2->setChecked(true);
+    ui(w()).Action_SetEASAlarm_G2->trigger();
     QCOMPARE(vq::fake::calls("SetEASAlarm_G2").at(1).arg("eas"), 1);
     QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
                                         "(Set EAS Alarm successfully)");
@@ -599,13 +603,13 @@ void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
     QFETCH(QString, text);
     QFETCH(int, block);
     if (typed) {
-        w().ComboBox_BlockNum->setCurrentIndex(1); // Qt keeps this index while text is typed
-        w().ComboBox_BlockNum->setEditText(text);
+        ui(w()).ComboBox_BlockNum->setCurrentIndex(1); // Qt keeps this index while text is typed
+        ui(w()).ComboBox_BlockNum->setEditText(text);
     } else {
-        w().ComboBox_BlockNum->setCurrentIndex(w().ComboBox_BlockNum->findText(text));
+        ui(w()).ComboBox_BlockNum->setCurrentIndex(ui(w()).ComboBox_BlockNum->findText(text));
     }
-    w().Edit_AccessCode6->setText(QStringLiteral("00000001"));
-    w().Action_LockUserBlock_G2->trigger();
+    ui(w()).Edit_AccessCode6->setText(QStringLiteral("00000001"));
+    ui(w()).Action_LockUserBlock_G2->trigger();
     QVERIFY(h->boxes.boxes().empty()); // no question: it is sent at once
     const auto c = vq::fake::calls("LockUserBlock_G2").at(0);
     QCOMPARE(c.arg("blockWordAdr"), block);
@@ -619,18 +623,18 @@ void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
 }
 
 void TagAccessTest::alarmLoopStates() {
-    w().Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
-    const auto tick = [this] { w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm); };
+    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    const auto tick = [this] { w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm); };
     tick(); // "Check Alarm" up: nothing
     QVERIFY(vq::fake::calls().empty());
 
-    w().SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(w().Timer_G2_Alarm->isActive());
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(ui(w()).Timer_G2_Alarm->isActive());
     QVERIFY(vq::fake::calls().empty()); // pressing checks no field and sends nothing
 
     vq::fake::script("CheckEASAlarm_G2", 0);
     tick();
-    QVERIFY(!w().Label_Alarm->isHidden());
+    QVERIFY(!ui(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0),
              kTime + " \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
     const auto c = vq::fake::calls("CheckEASAlarm_G2").at(0);
@@ -640,27 +644,28 @@ void TagAccessTest::alarmLoopStates() {
 
     vq::fake::script("CheckEASAlarm_G2", Reply{0xFB}.set("errorCode", 0x00));
     tick();
-    QVERIFY(w().Label_Alarm->isHidden());
+    QVERIFY(ui(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
     QVERIFY(h->boxes.boxes().empty()); // the loop never opens the error box
 
     vq::fake::script("CheckEASAlarm_G2", 0);
     tick();
-    QVERIFY(!w().Label_Alarm->isHidden());
-    w().SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(!w().Timer_G2_Alarm->isActive());
-    QVERIFY(w().Label_Alarm->isHidden());
+    QVERIFY(!ui(w()).Label_Alarm->isHidden());
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!ui(w()).Timer_G2_Alarm->isActive());
+    QVERIFY(ui(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
 }
 
 void TagAccessTest::alarmLoopReleasedDuringTheCall() {
-    w().Timer_G2_Alarm->setInterval(3600 * 1000);
-    w().SpeedButton_CheckAlarm_G2->setChecked(true);
+    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000);
+    ui(w()).SpeedButton_CheckAlarm_G2->setChecked(true);
     vq::fake::script("CheckEASAlarm_G2", Reply{0}.whileRunning([this] {
-        w().SpeedButton_CheckAlarm_G2->setChecked(false); // as a release the handler has not seen
+        ui(w()).SpeedButton_CheckAlarm_G2->setChecked(
+            false); // as a release the handler has not seen
     }));
-    w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm);
-    QVERIFY(w().Label_Alarm->isHidden());
+    w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+    QVERIFY(ui(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
 }
 
@@ -690,87 +695,90 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     QFETCH(int, tags);
     QFETCH(bool, passwordArea);
     QFETCH(QString, enabled);
-    arrange(w()).fComReady = comReady;
-    w().SpeedButton_Query->setChecked(readTags);
-    w().SpeedButton_Read_G2->setChecked(read);
-    w().SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
+    if (comReady)
+        arrangeConnection(w()).listed();
+    else
+        arrangeConnection(w()).closed();
+    ui(w()).SpeedButton_Query->setChecked(readTags);
+    ui(w()).SpeedButton_Read_G2->setChecked(read);
+    ui(w()).SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
     for (int i = 0; i < tags; ++i)
-        w().ListView_EPC->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
-    (passwordArea ? w().P_Reserve : w().P_TID)->setChecked(true);
+        ui(w()).ListView_EPC->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
+    (passwordArea ? ui(w()).P_Reserve : ui(w()).P_TID)->setChecked(true);
     // Every control starts the other way round, so a step that is missing shows.
     const std::vector<std::pair<QWidget*, QString>> steps = {
-        {w().SpeedButton_Query, "Q"},
-        {w().ComboBox_IntervalTime, "F"},
-        {w().AccessCode, "p"},
-        {w().DestroyCode, "p"},
-        {w().NoProect, "p"},
-        {w().Proect, "p"},
-        {w().Always, "p"},
-        {w().AlwaysNot, "p"},
-        {w().NoProect2, "b"},
-        {w().Proect2, "b"},
-        {w().Always2, "b"},
-        {w().AlwaysNot2, "b"},
-        {w().GroupBox5, "T"},
-        {w().Label24, "T"},
-        {w().ComboBox_EPC1, "T"},
-        {w().GroupBox18, "T"},
-        {w().Edit_AccessCode1, "T"},
-        {w().GroupBox1, "T"},
-        {w().P_Reserve, "T"},
-        {w().P_User, "T"},
-        {w().GroupBox9, "T"},
-        {w().Label33, "T"},
-        {w().Edit_DestroyCode, "T"},
-        {w().ComboBox_EPC3, "T"},
-        {w().GroupBox10, "G"},
-        {w().SpeedButton_Read_G2, "G"},
-        {w().Memo_DataShow, "G"},
-        {w().Button16, "G"},
-        {w().Label9, "T"},
-        {w().Label20, "T"},
-        {w().ComboBox_EPC2, "T"},
-        {w().Edit_WriteData, "T"},
-        {w().Edit_Len, "T"},
-        {w().GroupBox6, "T"},
-        {w().C_User, "T"},
-        {w().Button_SetProtectState, "T"},
-        {w().Button_DataWrite, "T"},
-        {w().Button_BlockErase, "T"},
-        {w().Button_DestroyCard, "T"},
-        {w().Button_writeblock, "T"},
-        {w().GroupBox23, "F"},
-        {w().Label38, "F"},
-        {w().Label39, "F"},
-        {w().Edit_AccessCode3, "F"},
-        {w().Button_WriteEPC_G2, "F"},
-        {w().Edit_WriteEPC, "F"},
-        {w().ComboBox_EPC4, "T"},
-        {w().Button_SetReadProtect_G2, "T"},
-        {w().GroupBox20, "F"},
-        {w().Label32, "F"},
-        {w().Edit_AccessCode4, "F"},
-        {w().Button_SetMultiReadProtect_G2, "F"},
-        {w().Button_RemoveReadProtect_G2, "F"},
-        {w().Button_CheckReadProtected_G2, "F"},
-        {w().Label35, "T"},
-        {w().Button_SetEASAlarm_G2, "T"},
-        {w().ComboBox_EPC5, "T"},
-        {w().Edit_AccessCode5, "T"},
-        {w().GroupBox24, "T"},
-        {w().Alarm_G2, "T"},
-        {w().NoAlarm_G2, "T"},
-        {w().GroupBox21, "E"},
-        {w().SpeedButton_CheckAlarm_G2, "E"},
-        {w().GroupBox22, "T"},
-        {w().Label36, "T"},
-        {w().Label37, "T"},
-        {w().Button_LockUserBlock_G2, "T"},
-        {w().ComboBox_BlockNum, "T"},
-        {w().ComboBox_EPC6, "T"},
-        {w().Edit_AccessCode6, "T"},
-        {w().Label_EPC1, "T"},
-        {w().Label_EPC5, "T"},
+        {ui(w()).SpeedButton_Query, "Q"},
+        {ui(w()).ComboBox_IntervalTime, "F"},
+        {ui(w()).AccessCode, "p"},
+        {ui(w()).DestroyCode, "p"},
+        {ui(w()).NoProect, "p"},
+        {ui(w()).Proect, "p"},
+        {ui(w()).Always, "p"},
+        {ui(w()).AlwaysNot, "p"},
+        {ui(w()).NoProect2, "b"},
+        {ui(w()).Proect2, "b"},
+        {ui(w()).Always2, "b"},
+        {ui(w()).AlwaysNot2, "b"},
+        {ui(w()).GroupBox5, "T"},
+        {ui(w()).Label24, "T"},
+        {ui(w()).ComboBox_EPC1, "T"},
+        {ui(w()).GroupBox18, "T"},
+        {ui(w()).Edit_AccessCode1, "T"},
+        {ui(w()).GroupBox1, "T"},
+        {ui(w()).P_Reserve, "T"},
+        {ui(w()).P_User, "T"},
+        {ui(w()).GroupBox9, "T"},
+        {ui(w()).Label33, "T"},
+        {ui(w()).Edit_DestroyCode, "T"},
+        {ui(w()).ComboBox_EPC3, "T"},
+        {ui(w()).GroupBox10, "G"},
+        {ui(w()).SpeedButton_Read_G2, "G"},
+        {ui(w()).Memo_DataShow, "G"},
+        {ui(w()).Button16, "G"},
+        {ui(w()).Label9, "T"},
+        {ui(w()).Label20, "T"},
+        {ui(w()).ComboBox_EPC2, "T"},
+        {ui(w()).Edit_WriteData, "T"},
+        {ui(w()).Edit_Len, "T"},
+        {ui(w()).GroupBox6, "T"},
+        {ui(w()).C_User, "T"},
+        {ui(w()).Button_SetProtectState, "T"},
+        {ui(w()).Button_DataWrite, "T"},
+        {ui(w()).Button_BlockErase, "T"},
+        {ui(w()).Button_DestroyCard, "T"},
+        {ui(w()).Button_writeblock, "T"},
+        {ui(w()).GroupBox23, "F"},
+        {ui(w()).Label38, "F"},
+        {ui(w()).Label39, "F"},
+        {ui(w()).Edit_AccessCode3, "F"},
+        {ui(w()).Button_WriteEPC_G2, "F"},
+        {ui(w()).Edit_WriteEPC, "F"},
+        {ui(w()).ComboBox_EPC4, "T"},
+        {ui(w()).Button_SetReadProtect_G2, "T"},
+        {ui(w()).GroupBox20, "F"},
+        {ui(w()).Label32, "F"},
+        {ui(w()).Edit_AccessCode4, "F"},
+        {ui(w()).Button_SetMultiReadProtect_G2, "F"},
+        {ui(w()).Button_RemoveReadProtect_G2, "F"},
+        {ui(w()).Button_CheckReadProtected_G2, "F"},
+        {ui(w()).Label35, "T"},
+        {ui(w()).Button_SetEASAlarm_G2, "T"},
+        {ui(w()).ComboBox_EPC5, "T"},
+        {ui(w()).Edit_AccessCode5, "T"},
+        {ui(w()).GroupBox24, "T"},
+        {ui(w()).Alarm_G2, "T"},
+        {ui(w()).NoAlarm_G2, "T"},
+        {ui(w()).GroupBox21, "E"},
+        {ui(w()).SpeedButton_CheckAlarm_G2, "E"},
+        {ui(w()).GroupBox22, "T"},
+        {ui(w()).Label36, "T"},
+        {ui(w()).Label37, "T"},
+        {ui(w()).Button_LockUserBlock_G2, "T"},
+        {ui(w()).ComboBox_BlockNum, "T"},
+        {ui(w()).ComboBox_EPC6, "T"},
+        {ui(w()).Edit_AccessCode6, "T"},
+        {ui(w()).Label_EPC1, "T"},
+        {ui(w()).Label_EPC5, "T"},
     };
     const auto expectedFor = [&](const QString& c) {
         if (c == "p")
@@ -781,13 +789,13 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     };
     for (const auto& [control, c] : steps)
         control->setEnabled(!expectedFor(c));
-    w().Action_SetProtectStateUpdate(w().Action_SetProtectState);
+    w().Action_SetProtectStateUpdate(ui(w()).Action_SetProtectState);
     for (const auto& [control, c] : steps)
         QVERIFY2(control->isEnabledTo(control->parentWidget()) == expectedFor(c),
                  qPrintable(control->objectName() + " " + c));
     // Not the rule's: the mask group and the password-lock group boxes.
-    for (QWidget* untouched : std::initializer_list<QWidget*>{w().GroupBox29, w().GroupBox16,
-                                                              w().GroupBox4, w().GroupBox17})
+    for (QWidget* untouched : std::initializer_list<QWidget*>{
+             ui(w()).GroupBox29, ui(w()).GroupBox16, ui(w()).GroupBox4, ui(w()).GroupBox17})
         QVERIFY2(untouched->isEnabledTo(untouched->parentWidget()),
                  qPrintable(untouched->objectName()));
 }
@@ -802,44 +810,44 @@ void TagAccessTest::enablingRuleRunsOnlyWhileThePageShows() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     letIdle();
     // No port: the rule would disable "Read Tags"; while TabSheet2 is hidden it does not run.
-    QVERIFY(w().SpeedButton_Query->isEnabled());
-    QVERIFY(w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
+    QVERIFY(ui(w()).SpeedButton_Query->isEnabled());
+    QVERIFY(ui(w()).Button_SetProtectState->isEnabledTo(ui(w()).GroupBox5));
 
-    w().PageControl1->setCurrentWidget(w().TabSheet2);
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet2);
     letIdle();
-    QVERIFY(!w().Button_SetProtectState->isEnabledTo(w().GroupBox5));
-    QVERIFY(!w().SpeedButton_Query->isEnabled());
-    QVERIFY(!w().GroupBox10->isEnabled());
-    QVERIFY(!w().Memo_DataShow->isEnabledTo(w().GroupBox10));
+    QVERIFY(!ui(w()).Button_SetProtectState->isEnabledTo(ui(w()).GroupBox5));
+    QVERIFY(!ui(w()).SpeedButton_Query->isEnabled());
+    QVERIFY(!ui(w()).GroupBox10->isEnabled());
+    QVERIFY(!ui(w()).Memo_DataShow->isEnabledTo(ui(w()).GroupBox10));
 
     // Back on the first page the rule sleeps; "Read Tags", "Tags read" and the memo in it, which
     // the TID numbers go to once a port is open and "Read Tags" pressed, are usable again.
-    w().PageControl1->setCurrentWidget(w().TabSheet_EPCC1G2);
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_EPCC1G2);
     letIdle();
-    QVERIFY(w().SpeedButton_Query->isEnabled());
-    QVERIFY(w().GroupBox10->isEnabled());
-    QVERIFY(w().Memo_DataShow->isEnabled());
+    QVERIFY(ui(w()).SpeedButton_Query->isEnabled());
+    QVERIFY(ui(w()).GroupBox10->isEnabled());
+    QVERIFY(ui(w()).Memo_DataShow->isEnabled());
 }
 
 void TagAccessTest::alarmLabelKeepsCheckAlarmInPlace() {
     w().ShowAllPages();
-    w().PageControl1->setCurrentWidget(w().TabSheet2);
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet2);
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    w().Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
     const auto placeAfterTick = [this](std::int32_t result) {
         vq::fake::script("CheckEASAlarm_G2", result);
-        w().Timer_G2_AlarmTimer(w().Timer_G2_Alarm);
+        w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
         QCoreApplication::processEvents(); // the layouts settle
-        return w().SpeedButton_CheckAlarm_G2->geometry();
+        return ui(w()).SpeedButton_CheckAlarm_G2->geometry();
     };
-    w().SpeedButton_CheckAlarm_G2->click();
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
     const QRect alarmed = placeAfterTick(0);
-    QVERIFY(w().Label_Alarm->isVisible());
+    QVERIFY(ui(w()).Label_Alarm->isVisible());
     const QRect quiet = placeAfterTick(0xFB);
-    QVERIFY(w().Label_Alarm->isHidden());
+    QVERIFY(ui(w()).Label_Alarm->isHidden());
     QCOMPARE(quiet, alarmed);
-    QVERIFY(w().Label_Alarm->geometry().bottom() < alarmed.top()); // the "!" stays above it
+    QVERIFY(ui(w()).Label_Alarm->geometry().bottom() < alarmed.top()); // the "!" stays above it
 }
 
 QTEST_MAIN(TagAccessTest)

@@ -88,11 +88,11 @@ private:
     void expectStatus(const QString& text) { QCOMPARE(w().StatusText(0), kTime + text); }
     // Writes data into the user bank of the tag in ComboBox_EPC2 with password.
     void writeUser(const QString& wordPtr, const QString& data, const QString& password) {
-        w().C_User->setChecked(true);
-        w().Edit_WordPtr->setText(wordPtr);
-        w().Edit_AccessCode2->setText(password);
-        w().Edit_WriteData->setText(data);
-        w().Button_DataWrite->click();
+        ui(w()).C_User->setChecked(true);
+        ui(w()).Edit_WordPtr->setText(wordPtr);
+        ui(w()).Edit_AccessCode2->setText(password);
+        ui(w()).Edit_WriteData->setText(data);
+        ui(w()).Button_DataWrite->click();
     }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -107,20 +107,20 @@ void TagAccessSimTest::openOnTabSheet2(bool withA) {
     w().ShowAllPages();
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    w().Button2->click(); // "Open USB Port"
-    QVERIFY(w().connection().fComReady);
+    ui(w()).Button2->click(); // "Open USB Port"
+    QVERIFY(w().connection().fComReady());
 
-    w().SpeedButton_Query->click(); // "Read Tags"
-    QTRY_COMPARE_WITH_TIMEOUT(w().ListView_EPC->topLevelItemCount(), withA ? 2 : 1, kGenerous);
-    w().SpeedButton_Query->click();
+    ui(w()).SpeedButton_Query->click(); // "Read Tags"
+    QTRY_COMPARE_WITH_TIMEOUT(ui(w()).ListView_EPC->topLevelItemCount(), withA ? 2 : 1, kGenerous);
+    ui(w()).SpeedButton_Query->click();
 
-    auto* tabs = w().PageControl1->findChild<QTabBar*>();
-    const int index = w().PageControl1->indexOf(w().TabSheet2);
+    auto* tabs = ui(w()).PageControl1->findChild<QTabBar*>();
+    const int index = ui(w()).PageControl1->indexOf(ui(w()).TabSheet2);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
-    QVERIFY(!w().Timer_G2_Read->isActive()); // leaving "Read Tags" stopped the read loop
+    QCOMPARE(ui(w()).PageControl1->currentWidget(), ui(w()).TabSheet2);
+    QVERIFY(!ui(w()).Timer_G2_Read->isActive()); // leaving "Read Tags" stopped the read loop
     idle();
-    QVERIFY(w().Button_DataWrite->isEnabled());
+    QVERIFY(ui(w()).Button_DataWrite->isEnabled());
     for (QComboBox* list : w().epcLists())
         choose(list, kEpcB);
     h->boxes.clear();
@@ -134,21 +134,21 @@ void TagAccessSimTest::writeThenReadBack() {
     QVERIFY(h->boxes.boxes().empty());
 
     // Read it back with the read loop: 6 user words of B.
-    w().Edit_Len->setText(QStringLiteral("6"));
-    w().Memo_DataShow->clear();
-    w().SpeedButton_Read_G2->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!memoLines(w().Memo_DataShow).isEmpty(), kGenerous);
-    w().SpeedButton_Read_G2->click();
-    QCOMPARE(memoLines(w().Memo_DataShow).first(), QStringLiteral("305419896"));
-    QCOMPARE(w().Edit1->text(), QStringLiteral("305419896"));
+    ui(w()).Edit_Len->setText(QStringLiteral("6"));
+    ui(w()).Memo_DataShow->clear();
+    ui(w()).SpeedButton_Read_G2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!memoLines(ui(w()).Memo_DataShow).isEmpty(), kGenerous);
+    ui(w()).SpeedButton_Read_G2->click();
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow).first(), QStringLiteral("305419896"));
+    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("305419896"));
 }
 
 void TagAccessSimTest::lockThenWriteIsRefused() {
     openOnTabSheet2(true);
-    w().P_User->setChecked(true);
-    w().AlwaysNot2->setChecked(true); // "Never writeable"
-    w().Edit_AccessCode1->setText(kAccessB);
-    w().Button_SetProtectState->click();
+    ui(w()).P_User->setChecked(true);
+    ui(w()).AlwaysNot2->setChecked(true); // "Never writeable"
+    ui(w()).Edit_AccessCode1->setText(kAccessB);
+    ui(w()).Button_SetProtectState->click();
     QCOMPARE(h->boxes.texts(), QStringList{"Set never writeable Confirmed?"});
     expectStatus("\"SetProtect\"successfully");
 
@@ -162,38 +162,38 @@ void TagAccessSimTest::lockThenWriteIsRefused() {
 
 void TagAccessSimTest::killedTagIsGoneFromTheNextInventory() {
     openOnTabSheet2(true);
-    w().Edit_DestroyCode->setText(kKillB);
-    w().Button_DestroyCard->click();
+    ui(w()).Edit_DestroyCode->setText(kKillB);
+    ui(w()).Button_DestroyCard->click();
     QCOMPARE(h->boxes.texts(), QStringList{"Kill the Tag  Confirmed?"});
     expectStatus(" \"Kill Tag\"Command Response=0x00(Kill successfully)");
 
     // The next inventory lists A only, however many rounds it runs.
-    w().PageControl1->setCurrentWidget(w().TabSheet_EPCC1G2);
-    w().SpeedButton_Query->click();
-    QTRY_COMPARE_WITH_TIMEOUT(column(w().ListView_EPC, 1), QStringList{kEpcA}, kGenerous);
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_EPCC1G2);
+    ui(w()).SpeedButton_Query->click();
+    QTRY_COMPARE_WITH_TIMEOUT(column(ui(w()).ListView_EPC, 1), QStringList{kEpcA}, kGenerous);
     QTest::qWait(500);
-    w().SpeedButton_Query->click();
-    QCOMPARE(column(w().ListView_EPC, 1), QStringList{kEpcA});
+    ui(w()).SpeedButton_Query->click();
+    QCOMPARE(column(ui(w()).ListView_EPC, 1), QStringList{kEpcA});
 }
 
 void TagAccessSimTest::readProtectionSetCheckRemove() {
     openOnTabSheet2(false); // B alone: the check and the removal act on the tag in the field
-    w().Edit_AccessCode4->setText(kAccessB);
-    w().Button_SetReadProtect_G2->click();
+    ui(w()).Edit_AccessCode4->setText(kAccessB);
+    ui(w()).Button_SetReadProtect_G2->click();
     expectStatus(" \"Set Single Tag Read Protection\"Command Response=0x00"
                  "Set Single Tag Read Protection successfully");
-    w().Button_CheckReadProtected_G2->click();
+    ui(w()).Button_CheckReadProtected_G2->click();
     expectStatus(" \"Detect Single Tag Read Protection\"Command Response=0x01"
                  "(Single Tag is protected)");
 
-    w().Button_RemoveReadProtect_G2->click();
+    ui(w()).Button_RemoveReadProtect_G2->click();
     expectStatus(" \"Reset Single Tag Read Protection\"Command Response=0x00"
                  "(Reset Single Tag Read Protection successfully)");
-    w().Button_CheckReadProtected_G2->click();
+    ui(w()).Button_CheckReadProtected_G2->click();
     expectStatus(" \"Detect Single Tag Read Protection\"Command Response=0x00"
                  "(Single Tag is unprotected)");
 
-    w().Button_SetMultiReadProtect_G2->click();
+    ui(w()).Button_SetMultiReadProtect_G2->click();
     expectStatus(" \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
                  "(Set Single Tag Read Protection without EPC successfully)");
     QVERIFY(h->boxes.boxes().empty());
@@ -201,38 +201,38 @@ void TagAccessSimTest::readProtectionSetCheckRemove() {
 
 void TagAccessSimTest::easAlarmShowsTheLabel() {
     openOnTabSheet2(true);
-    w().Alarm_G2->setChecked(true);
-    w().Edit_AccessCode5->setText(kAccessB);
-    w().Button_SetEASAlarm_G2->click();
+    ui(w()).Alarm_G2->setChecked(true);
+    ui(w()).Edit_AccessCode5->setText(kAccessB);
+    ui(w()).Button_SetEASAlarm_G2->click();
     expectStatus(" \"Alarm Setting\"Command Response=0x00(Set EAS Alarm successfully)");
 
-    w().SpeedButton_CheckAlarm_G2->click(); // "Check Alarm"
-    QTRY_VERIFY_WITH_TIMEOUT(w().Label_Alarm->isVisible(), kGenerous);
+    ui(w()).SpeedButton_CheckAlarm_G2->click(); // "Check Alarm"
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w()).Label_Alarm->isVisible(), kGenerous);
     expectStatus(" \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
     idle();
-    QVERIFY(!w().Button_SetEASAlarm_G2->isEnabled()); // the setting is locked meanwhile
-    QVERIFY(w().SpeedButton_CheckAlarm_G2->isEnabled());
-    w().SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(!w().Label_Alarm->isVisible());
+    QVERIFY(!ui(w()).Button_SetEASAlarm_G2->isEnabled()); // the setting is locked meanwhile
+    QVERIFY(ui(w()).SpeedButton_CheckAlarm_G2->isEnabled());
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!ui(w()).Label_Alarm->isVisible());
     expectStatus(" \"Check EAS Alarm\"over");
 
     // Cleared again: the check finds no alarmed tag.
     idle();
-    w().NoAlarm_G2->setChecked(true);
-    w().Button_SetEASAlarm_G2->click();
+    ui(w()).NoAlarm_G2->setChecked(true);
+    ui(w()).Button_SetEASAlarm_G2->click();
     expectStatus(" \"Alarm Setting\"Command Response=0x00(Clear EAS Alarm successfully)");
-    w().SpeedButton_CheckAlarm_G2->click();
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
     QTRY_COMPARE_WITH_TIMEOUT(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)",
                               kGenerous);
-    QVERIFY(!w().Label_Alarm->isVisible());
-    w().SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!ui(w()).Label_Alarm->isVisible());
+    ui(w()).SpeedButton_CheckAlarm_G2->click();
 }
 
 void TagAccessSimTest::lockedUserBlockRefusesTheWrite() {
     openOnTabSheet2(true);
-    w().ComboBox_BlockNum->setCurrentIndex(1); // "2 and 3"
-    w().Edit_AccessCode6->setText(kAccessB);
-    w().Button_LockUserBlock_G2->click();
+    ui(w()).ComboBox_BlockNum->setCurrentIndex(1); // "2 and 3"
+    ui(w()).Edit_AccessCode6->setText(kAccessB);
+    ui(w()).Button_LockUserBlock_G2->click();
     QVERIFY(h->boxes.boxes().empty()); // no question
     expectStatus(" \"Lock User Block\"Command Response=0x00(Lock successfully)");
 

@@ -94,19 +94,19 @@ private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // Presses "Read Tags" with timers too slow to tick: the tests tick by hand.
     void pressReadTags() {
-        w().Timer_Test_->setInterval(kHour);
-        w().Timer_G2_Read->setInterval(kHour);
-        w().SpeedButton_Query->click();
+        ui(w()).Timer_Test_->setInterval(kHour);
+        ui(w()).Timer_G2_Read->setInterval(kHour);
+        ui(w()).SpeedButton_Query->click();
     }
-    void inventoryTick() { w().Timer_Test_Timer(w().Timer_Test_); }
-    void readTick() { w().Timer_G2_ReadTimer(w().Timer_G2_Read); }
+    void inventoryTick() { w().Timer_Test_Timer(ui(w()).Timer_Test_); }
+    void readTick() { w().Timer_G2_ReadTimer(ui(w()).Timer_G2_Read); }
     void inventory(const QStringList& epcs) {
         vq::fake::script("Inventory_G2", answer(0x01, epcs));
         inventoryTick();
     }
     // Every EPC list against the tag list's "ID" column, which must equal expected.
     void checkMirror(const QStringList& expected) {
-        QCOMPARE(column(w().ListView_EPC, 1), expected);
+        QCOMPARE(column(ui(w()).ListView_EPC, 1), expected);
         for (QComboBox* list : w().epcLists())
             QCOMPARE(items(list), expected);
     }
@@ -116,38 +116,38 @@ private:
 
 void ReadTagsTest::pressAndReleaseReadTags() {
     inventory({}); // nothing yet: the loop is not running
-    w().SpeedButton_Query->setChecked(false);
-    w().Memo_DataShow->setPlainText(QStringLiteral("7"));
-    w().Edit1->setText(QStringLiteral("7"));
+    ui(w()).SpeedButton_Query->setChecked(false);
+    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("7"));
+    ui(w()).Edit1->setText(QStringLiteral("7"));
 
     pressReadTags();
-    QVERIFY(w().SpeedButton_Query->isChecked());
-    QVERIFY(w().Timer_Test_->isActive());
-    QVERIFY(w().SpeedButton_Read_G2->isChecked());
-    QVERIFY(w().Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).SpeedButton_Query->isChecked());
+    QVERIFY(ui(w()).Timer_Test_->isActive());
+    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
     QVERIFY(h->boxes.boxes().empty());
     QCOMPARE(vq::fake::calls().size(), std::size_t{1}); // starting sends nothing
 
     inventory({"E200", "E201"});
     checkMirror({"E200", "E201"});
 
-    w().SpeedButton_Query->click();
-    QVERIFY(!w().SpeedButton_Query->isChecked());
-    QVERIFY(!w().Timer_Test_->isActive());
+    ui(w()).SpeedButton_Query->click();
+    QVERIFY(!ui(w()).SpeedButton_Query->isChecked());
+    QVERIFY(!ui(w()).Timer_Test_->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
     // The read loop goes on; rows, lists and the memo survive the stop.
-    QVERIFY(w().SpeedButton_Read_G2->isChecked());
-    QVERIFY(w().Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
     checkMirror({"E200", "E201"});
-    QCOMPARE(w().Memo_DataShow->toPlainText(), QStringLiteral("7"));
-    QCOMPARE(w().Edit1->text(), QStringLiteral("7"));
+    QCOMPARE(ui(w()).Memo_DataShow->toPlainText(), QStringLiteral("7"));
+    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("7"));
 }
 
 void ReadTagsTest::closeTestModeActionStopsLikeTheRelease() {
     pressReadTags();
-    w().SpeedButton_Query->setChecked(false);
-    w().Action_CloseTestMode->trigger();
-    QVERIFY(!w().Timer_Test_->isActive());
+    ui(w()).SpeedButton_Query->setChecked(false);
+    ui(w()).Action_CloseTestMode->trigger();
+    QVERIFY(!ui(w()).Timer_Test_->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
 }
 
@@ -203,14 +203,14 @@ void ReadTagsTest::answerResults() {
     inventoryTick();
 
     checkMirror(rows);
-    QCOMPARE(w().connection().fLastResult, result);
+    QCOMPARE(w().operation().fLastResult, result);
     QCOMPARE(w().StatusText(0), status);
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void ReadTagsTest::listsFollowTheAnswers() {
     pressReadTags();
-    PortHandle = 7;
+    arrangeConnection(w()).madeCurrent(7);
     arrange(w()).fReaderAddr = 0x2A;
 
     // One answer with a repeat, and an EPC that is another's prefix.
@@ -219,48 +219,48 @@ void ReadTagsTest::listsFollowTheAnswers() {
     QCOMPARE(call.arg("comAdr"), 0x2A);
     QCOMPARE(call.arg("frmHandle"), 7);
     // A new tag seen twice in its first answer already counts both sightings.
-    QCOMPARE(column(w().ListView_EPC, 3), (QStringList{"2", "1"}));
+    QCOMPARE(column(ui(w()).ListView_EPC, 3), (QStringList{"2", "1"}));
     inventory({"E2", "3000AA11"});
     inventory({"3000AA"});
 
     checkMirror({"3000AA", "3000AA11", "E2"});
-    QTreeWidget* list = w().ListView_EPC;
+    QTreeWidget* list = ui(w()).ListView_EPC;
     QCOMPARE(column(list, 0), (QStringList{"1", "2", "3"}));
     QCOMPARE(column(list, 2), (QStringList{"03", "04", "01"}));
     QCOMPARE(column(list, 3), (QStringList{"3", "2", "1"}));
     QCOMPARE(list->columnCount(), 4); // the two spare sub-items are never shown
 
     // ComboBox_EPC2 is on the last record of the latest answer, the others on the first tag.
-    QCOMPARE(w().ComboBox_EPC2->currentIndex(), 0);
+    QCOMPARE(ui(w()).ComboBox_EPC2->currentIndex(), 0);
     inventory({"3000AA", "E2"});
-    QCOMPARE(w().ComboBox_EPC2->currentText(), QStringLiteral("E2"));
-    for (QComboBox* other : {w().ComboBox_EPC1, w().ComboBox_EPC3, w().ComboBox_EPC4,
-                             w().ComboBox_EPC5, w().ComboBox_EPC6})
+    QCOMPARE(ui(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
+    for (QComboBox* other : {ui(w()).ComboBox_EPC1, ui(w()).ComboBox_EPC3, ui(w()).ComboBox_EPC4,
+                             ui(w()).ComboBox_EPC5, ui(w()).ComboBox_EPC6})
         QCOMPARE(other->currentText(), QStringLiteral("3000AA"));
 
     // An answer without records moves no selection.
     vq::fake::script("Inventory_G2", answer(0xFB, {}));
     inventoryTick();
-    QCOMPARE(w().ComboBox_EPC2->currentText(), QStringLiteral("E2"));
+    QCOMPARE(ui(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
 }
 
 void ReadTagsTest::restartClearsAndRenumbers() {
     pressReadTags();
     inventory({"01", "02"});
-    w().Memo_DataShow->setPlainText(QStringLiteral("305419896"));
-    w().Edit1->setText(QStringLiteral("305419896"));
-    w().SpeedButton_Query->click(); // stop
-    w().SpeedButton_Query->click(); // start
+    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("305419896"));
+    ui(w()).Edit1->setText(QStringLiteral("305419896"));
+    ui(w()).SpeedButton_Query->click(); // stop
+    ui(w()).SpeedButton_Query->click(); // start
     checkMirror({});
     for (QComboBox* list : w().epcLists())
         QCOMPARE(list->currentText(), QString());
 
     inventory({"02", "03"});
     checkMirror({"02", "03"});
-    QCOMPARE(column(w().ListView_EPC, 0), (QStringList{"1", "2"}));
-    QCOMPARE(column(w().ListView_EPC, 3), (QStringList{"1", "1"}));
-    QCOMPARE(w().Memo_DataShow->toPlainText(), QStringLiteral("305419896"));
-    QCOMPARE(w().Edit1->text(), QStringLiteral("305419896"));
+    QCOMPARE(column(ui(w()).ListView_EPC, 0), (QStringList{"1", "2"}));
+    QCOMPARE(column(ui(w()).ListView_EPC, 3), (QStringList{"1", "1"}));
+    QCOMPARE(ui(w()).Memo_DataShow->toPlainText(), QStringLiteral("305419896"));
+    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("305419896"));
 }
 
 void ReadTagsTest::readCountProcedures_data() {
@@ -352,8 +352,8 @@ void ReadTagsTest::interval() {
     QFETCH(QString, typed);
     QFETCH(int, ms);
 
-    QComboBox* box = w().ComboBox_IntervalTime;
-    QCOMPARE(w().Timer_Test_->interval(), 50); // the start-up selection changes nothing
+    QComboBox* box = ui(w()).ComboBox_IntervalTime;
+    QCOMPARE(ui(w()).Timer_Test_->interval(), 50); // the start-up selection changes nothing
     if (index >= 0) {
         box->setCurrentIndex(index);
         emit box->activated(index);
@@ -361,28 +361,28 @@ void ReadTagsTest::interval() {
         box->lineEdit()->clear();
         QTest::keyClicks(box->lineEdit(), typed);
     }
-    QCOMPARE(w().Timer_Test_->interval(), ms);
+    QCOMPARE(ui(w()).Timer_Test_->interval(), ms);
 
     // The interval outlives stop and start.
-    w().SpeedButton_Query->click();
-    w().SpeedButton_Query->click();
-    w().SpeedButton_Query->click();
-    QCOMPARE(w().Timer_Test_->interval(), ms);
+    ui(w()).SpeedButton_Query->click();
+    ui(w()).SpeedButton_Query->click();
+    ui(w()).SpeedButton_Query->click();
+    QCOMPARE(ui(w()).Timer_Test_->interval(), ms);
 }
 
 void ReadTagsTest::nestedTicksDoNothing() {
     pressReadTags();
     vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
-        QVERIFY(w().connection().fInventoryBusy);
+        QVERIFY(w().operation().fInventoryBusy);
         inventoryTick();
     }));
     inventoryTick();
     QCOMPARE(vq::fake::calls("Inventory_G2").size(), std::size_t{1});
-    QVERIFY(!w().connection().fInventoryBusy);
+    QVERIFY(!w().operation().fInventoryBusy);
     checkMirror({"E2"});
 
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        QVERIFY(w().connection().fReadBusy);
+        QVERIFY(w().operation().fReadBusy);
         arrange(w()).fAppClosing = true; // a nested tick ignores even this
         readTick();
         arrange(w()).fAppClosing = false;
@@ -390,19 +390,20 @@ void ReadTagsTest::nestedTicksDoNothing() {
     w().show();
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QVERIFY(w().isVisible());
-    QCOMPARE(memoLines(w().Memo_DataShow), QStringList{"305419896"});
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList{"305419896"});
 }
 
 void ReadTagsTest::releaseDuringTheInventoryLogsNothing() {
     pressReadTags();
-    vq::fake::script("Inventory_G2",
-                     answer(0x01, {"E2"}).whileRunning([this] { w().SpeedButton_Query->click(); }));
+    vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
+        ui(w()).SpeedButton_Query->click();
+    }));
     inventoryTick();
     checkMirror({"E2"}); // the running inventory still completes
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
-    QVERIFY(!w().Timer_Test_->isActive());
+    QVERIFY(!ui(w()).Timer_Test_->isActive());
 }
 
 void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
@@ -412,8 +413,8 @@ void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
     vq::fake::script("ReadCard_G2", Reply{0}.whileRunning(fail));
     QVERIFY(!w().handlerGuard().run([this] { inventoryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { readTick(); }));
-    QVERIFY(!w().connection().fInventoryBusy);
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fInventoryBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
     inventory({"E2"});
@@ -486,14 +487,14 @@ void ReadTagsTest::readStartChecks() {
     QFETCH(QString, length);
     QFETCH(QString, message);
 
-    w().Edit_AccessCode2->setText(password);
-    w().Edit_WordPtr->setText(wordPtr);
-    w().Edit_Len->setText(length);
-    w().Timer_G2_Read->setInterval(kHour);
-    w().SpeedButton_Read_G2->click();
+    ui(w()).Edit_AccessCode2->setText(password);
+    ui(w()).Edit_WordPtr->setText(wordPtr);
+    ui(w()).Edit_Len->setText(length);
+    ui(w()).Timer_G2_Read->setInterval(kHour);
+    ui(w()).SpeedButton_Read_G2->click();
 
-    QCOMPARE(w().SpeedButton_Read_G2->isChecked(), message.isEmpty());
-    QCOMPARE(w().Timer_G2_Read->isActive(), message.isEmpty());
+    QCOMPARE(ui(w()).SpeedButton_Read_G2->isChecked(), message.isEmpty());
+    QCOMPARE(ui(w()).Timer_G2_Read->isActive(), message.isEmpty());
     QCOMPARE(h->boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
         QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::Ok);
@@ -501,11 +502,11 @@ void ReadTagsTest::readStartChecks() {
 }
 
 void ReadTagsTest::failedReadStartStillStartsTheInventory() {
-    w().Edit_AccessCode2->setText(QStringLiteral("1234"));
+    ui(w()).Edit_AccessCode2->setText(QStringLiteral("1234"));
     pressReadTags();
-    QVERIFY(!w().SpeedButton_Read_G2->isChecked());
-    QVERIFY(!w().Timer_G2_Read->isActive());
-    QVERIFY(w().Timer_Test_->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).Timer_Test_->isActive());
     QCOMPARE(h->boxes.texts(),
              QStringList{"Access Password Less Than 8 digit!Please input again!"});
 }
@@ -529,22 +530,22 @@ void ReadTagsTest::readShowsTheTidValue() {
     QFETCH(QStringList, lines);
     QFETCH(QString, status);
 
-    w().Edit_Len->setText(length);
+    ui(w()).Edit_Len->setText(length);
     pressReadTags();
     inventory({"300833B2DDD9014000000001"});
     for (int i = 0; i < 2; ++i) {
         vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()));
         readTick();
     }
-    QCOMPARE(memoLines(w().Memo_DataShow), lines);
-    QCOMPARE(w().Edit1->text(), lines.isEmpty() ? QString() : lines.last());
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow), lines);
+    QCOMPARE(ui(w()).Edit1->text(), lines.isEmpty() ? QString() : lines.last());
     QCOMPARE(w().StatusText(0), status);
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(0).arg("num"), length.toInt());
 }
 
 void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags();
-    PortHandle = 5;
+    arrangeConnection(w()).madeCurrent(5);
     arrange(w()).fReaderAddr = 0x2A;
     inventory({"E200AB", "300833B2DDD9014000000001"});
     readTick();
@@ -562,13 +563,13 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     QCOMPARE(plain.arg("frmHandle"), 5);
 
     // Fields are read anew every tick; only the low byte of a mask value counts.
-    w().ComboBox_EPC2->setCurrentIndex(0);
-    w().C_User->setChecked(true);
-    w().Edit_WordPtr->setText(QStringLiteral("1F"));
-    w().Edit_AccessCode2->setText(QStringLiteral("12345678"));
-    w().CheckBox1->setChecked(true);
-    w().Edit2->setText(QStringLiteral("10"));
-    w().Edit3->setText(QStringLiteral("120"));
+    ui(w()).ComboBox_EPC2->setCurrentIndex(0);
+    ui(w()).C_User->setChecked(true);
+    ui(w()).Edit_WordPtr->setText(QStringLiteral("1F"));
+    ui(w()).Edit_AccessCode2->setText(QStringLiteral("12345678"));
+    ui(w()).CheckBox1->setChecked(true);
+    ui(w()).Edit2->setText(QStringLiteral("10"));
+    ui(w()).Edit3->setText(QStringLiteral("120"));
     readTick();
     const vq::fake::Call masked = vq::fake::calls("ReadCard_G2").at(1);
     QCOMPARE(masked.bytes("epc"), hexBytes("E200AB"));
@@ -585,20 +586,20 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags(); // start again: the EPC lists are empty
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(2).arg("epcLength"), 0);
-    QCOMPARE(w().connection().fTargetEPC[0], 0xE2);
+    QCOMPARE(w().operation().fTargetEPC[0], 0xE2);
 }
 
 void ReadTagsTest::emptyMaskFieldSendsNothing() {
     pressReadTags();
     w().show();
-    w().Edit3->clear();
+    ui(w()).Edit3->clear();
     arrange(w()).fAppClosing = true; // the early end skips the closing check too
     w().SetStatusText(0, QStringLiteral("before"));
     readTick();
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), QStringLiteral("before"));
     QVERIFY(w().isVisible());
-    QVERIFY(!w().connection().fReadBusy);
+    QVERIFY(!w().operation().fReadBusy);
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -608,10 +609,10 @@ void ReadTagsTest::tagErrorGoesToTheStatusLine() {
     readTick();
     QCOMPARE(w().StatusText(0),
              kTime + " \"Read\" Response ErrorCode=0x04(Memory Locked and unwritable)");
-    QCOMPARE(w().connection().fTagError, -1);
+    QCOMPARE(w().operation().fTagError, -1);
     QVERIFY(h->boxes.boxes().empty());
-    QVERIFY(w().Memo_DataShow->toPlainText().isEmpty());
-    QVERIFY(w().Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).Memo_DataShow->toPlainText().isEmpty());
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
 }
 
 void ReadTagsTest::readFailureGoesToTheStatusLine() {
@@ -619,17 +620,17 @@ void ReadTagsTest::readFailureGoesToTheStatusLine() {
     vq::fake::script("ReadCard_G2", Reply{0xFB}.fill("data", tidWords()));
     readTick();
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
-    QVERIFY(w().Memo_DataShow->toPlainText().isEmpty());
-    QVERIFY(w().Edit1->text().isEmpty());
-    QVERIFY(w().Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).Memo_DataShow->toPlainText().isEmpty());
+    QVERIFY(ui(w()).Edit1->text().isEmpty());
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
 }
 
 void ReadTagsTest::releasingReadSaysOver() {
     pressReadTags();
-    w().SpeedButton_Read_G2->click();
-    QVERIFY(!w().Timer_G2_Read->isActive());
+    ui(w()).SpeedButton_Read_G2->click();
+    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" over");
-    QVERIFY(w().Timer_Test_->isActive()); // the inventory is not the read's business
+    QVERIFY(ui(w()).Timer_Test_->isActive()); // the inventory is not the read's business
 
     readTick(); // a tick already queued reads nothing once the toggle is up
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
@@ -638,11 +639,11 @@ void ReadTagsTest::releasingReadSaysOver() {
 void ReadTagsTest::releaseDuringTheReadSaysOver() {
     pressReadTags();
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        w().SpeedButton_Read_G2->click();
+        ui(w()).SpeedButton_Read_G2->click();
         w().SetStatusText(0, QString());
     }));
     readTick();
-    QCOMPARE(memoLines(w().Memo_DataShow), QStringList{"305419896"});
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList{"305419896"});
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" over");
 }
 
@@ -654,36 +655,36 @@ void ReadTagsTest::refusedBeforeSending() {
     readTick();
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" EPC longer than 36 bytes (72 hex digits)!");
-    QVERIFY(w().Timer_G2_Read->isActive());
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
     QVERIFY(h->boxes.boxes().empty());
     inventory({QString(72, QLatin1Char('B'))}); // 36 bytes still fit
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(0).arg("epcLength"), 36);
 
     // A word count changed past 120 while the loop runs stops it with one message.
-    w().Edit_Len->setText(QStringLiteral("200"));
+    ui(w()).Edit_Len->setText(QStringLiteral("200"));
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!w().SpeedButton_Read_G2->isChecked());
-    QVERIFY(!w().Timer_G2_Read->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
     QCOMPARE(h->boxes.texts(), QStringList{"Length of data must be 0 to 120 words!"});
 }
 
 void ReadTagsTest::conversionFailureIsReportedOnce() {
-    w().Edit_Len->setText(QStringLiteral("1A"));
-    w().SpeedButton_Read_G2->click();
-    QVERIFY(w().Timer_G2_Read->isActive());
-    w().Timer_G2_Read->setInterval(5);
+    ui(w()).Edit_Len->setText(QStringLiteral("1A"));
+    ui(w()).SpeedButton_Read_G2->click();
+    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    ui(w()).Timer_G2_Read->setInterval(5);
     int ticks = 0;
-    connect(w().Timer_G2_Read, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(ui(w()).Timer_G2_Read, &QTimer::timeout, this, [&ticks] { ++ticks; });
 
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
-    QVERIFY(!w().connection().fReadBusy);
-    QVERIFY(w().SpeedButton_Read_G2->isChecked()); // the loop retries every tick
+    QVERIFY(!w().operation().fReadBusy);
+    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked()); // the loop retries every tick
 
-    w().Edit_Len->setText(QStringLiteral("12"));
+    ui(w()).Edit_Len->setText(QStringLiteral("12"));
     QTRY_VERIFY(!vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
 }
@@ -693,12 +694,12 @@ void ReadTagsTest::leavingThePageStopsBothLoops() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressReadTags();
     w().SetStatusText(0, QStringLiteral("last line"));
-    QTabBar* bar = w().PageControl1->tabBar();
+    QTabBar* bar = ui(w()).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!w().Timer_Test_->isActive());
-    QVERIFY(!w().Timer_G2_Read->isActive());
-    QVERIFY(!w().SpeedButton_Query->isChecked());
-    QVERIFY(!w().SpeedButton_Read_G2->isChecked());
+    QVERIFY(!ui(w()).Timer_Test_->isActive());
+    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Query->isChecked());
+    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
     QCOMPARE(w().StatusText(0), QStringLiteral("last line")); // neither stop line
 }
 

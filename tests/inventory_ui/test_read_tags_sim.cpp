@@ -87,49 +87,49 @@ void ReadTagsSimTest::readTagsListsTheFieldAndReadsTids() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    w.Button2->click(); // "Open USB Port"
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(PortHandle, sim.com());
+    ui(w).Button2->click(); // "Open USB Port"
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.PortHandle(), sim.com());
 
-    w.SpeedButton_Query->click(); // "Read Tags"
-    QVERIFY(w.Timer_Test_->isActive());
-    QVERIFY(w.Timer_G2_Read->isActive());
+    ui(w).SpeedButton_Query->click(); // "Read Tags"
+    QVERIFY(ui(w).Timer_Test_->isActive());
+    QVERIFY(ui(w).Timer_G2_Read->isActive());
     const QStringList epcs = epcsOf(kTags);
-    QTRY_COMPARE_WITH_TIMEOUT(column(w.ListView_EPC, 1), epcs, kGenerous);
+    QTRY_COMPARE_WITH_TIMEOUT(column(ui(w).ListView_EPC, 1), epcs, kGenerous);
     for (QComboBox* list : w.epcLists())
         QCOMPARE(items(list), epcs);
-    QCOMPARE(w.ComboBox_EPC2->currentText(), kTags.last().epc);
+    QCOMPARE(ui(w).ComboBox_EPC2->currentText(), kTags.last().epc);
 
     // The read loop follows the tag reported last.
-    QTRY_VERIFY_WITH_TIMEOUT(memoLines(w.Memo_DataShow).size() >= 2, kGenerous);
-    const QStringList read = memoLines(w.Memo_DataShow);
+    QTRY_VERIFY_WITH_TIMEOUT(memoLines(ui(w).Memo_DataShow).size() >= 2, kGenerous);
+    const QStringList read = memoLines(ui(w).Memo_DataShow);
     QCOMPARE(QSet<QString>(read.begin(), read.end()), QSet<QString>{kTags.last().shown});
-    QCOMPARE(w.Edit1->text(), kTags.last().shown);
-    w.Button6->click(); // "Copy to Clipboard"
+    QCOMPARE(ui(w).Edit1->text(), kTags.last().shown);
+    ui(w).Button6->click(); // "Copy to Clipboard"
     QCOMPARE(QGuiApplication::clipboard()->text(), kTags.last().shown);
 
     // Releasing "Read Tags" stops the inventory only.
-    w.SpeedButton_Query->click();
+    ui(w).SpeedButton_Query->click();
     QCOMPARE(w.StatusText(0), kTime + "\"Exit Query\"successfully");
-    QVERIFY(!w.Timer_Test_->isActive());
-    QVERIFY(w.SpeedButton_Read_G2->isChecked());
-    const qsizetype linesAtStop = memoLines(w.Memo_DataShow).size();
-    QTRY_VERIFY_WITH_TIMEOUT(memoLines(w.Memo_DataShow).size() >= linesAtStop + 2, kGenerous);
-    QCOMPARE(column(w.ListView_EPC, 1), epcs);
+    QVERIFY(!ui(w).Timer_Test_->isActive());
+    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
+    const qsizetype linesAtStop = memoLines(ui(w).Memo_DataShow).size();
+    QTRY_VERIFY_WITH_TIMEOUT(memoLines(ui(w).Memo_DataShow).size() >= linesAtStop + 2, kGenerous);
+    QCOMPARE(column(ui(w).ListView_EPC, 1), epcs);
 
     // With the inventory stopped the selection stays where it is put: every tag's TID reads.
     for (int i = 0; i < kTags.size(); ++i) {
-        w.ComboBox_EPC2->setCurrentIndex(i);
-        QTRY_COMPARE_WITH_TIMEOUT(w.Edit1->text(), kTags[i].shown, kGenerous);
+        ui(w).ComboBox_EPC2->setCurrentIndex(i);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(w).Edit1->text(), kTags[i].shown, kGenerous);
     }
-    QVERIFY(memoLines(w.Memo_DataShow).contains(kTags.first().shown));
+    QVERIFY(memoLines(ui(w).Memo_DataShow).contains(kTags.first().shown));
 
     // Leaving the page stops both loops.
-    QTabBar* bar = w.PageControl1->tabBar();
+    QTabBar* bar = ui(w).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!w.Timer_G2_Read->isActive());
-    QVERIFY(!w.SpeedButton_Read_G2->isChecked());
-    QVERIFY(!w.Timer_Test_->isActive());
+    QVERIFY(!ui(w).Timer_G2_Read->isActive());
+    QVERIFY(!ui(w).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!ui(w).Timer_Test_->isActive());
     QVERIFY(s.boxes.boxes().empty());
 }
 
@@ -146,16 +146,16 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
     TfrmUHFReaderdemomain& w = *s.window;
 
     // The opening exchange may meet a fault too; the operator would press again.
-    for (int attempt = 0; attempt < 5 && !w.connection().fComReady; ++attempt)
-        w.Button2->click();
-    QVERIFY(w.connection().fComReady);
+    for (int attempt = 0; attempt < 5 && !w.connection().fComReady(); ++attempt)
+        ui(w).Button2->click();
+    QVERIFY(w.connection().fComReady());
     s.boxes.clear(); // the failed attempts' messages
 
     // What each tick of either loop left on the status line.
     QStringList lines;
     const auto note = [&] { lines << w.StatusText(0); };
-    connect(w.Timer_Test_, &QTimer::timeout, this, note);
-    connect(w.Timer_G2_Read, &QTimer::timeout, this, note);
+    connect(ui(w).Timer_Test_, &QTimer::timeout, this, note);
+    connect(ui(w).Timer_G2_Read, &QTimer::timeout, this, note);
 
     const QSet<QString> ordinary = {"01", "02", "03", "04", "FB"};
     const QRegularExpression report(QStringLiteral("^09:15:02Command Response=0x([0-9A-F]{2})"));
@@ -169,15 +169,15 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
         return faults;
     };
 
-    w.SpeedButton_Query->click();
+    ui(w).SpeedButton_Query->click();
     const QStringList fieldEpcs = epcsOf(field);
     const QSet<QString> expected(fieldEpcs.begin(), fieldEpcs.end());
     // Until every tag was seen, faults of several kinds were met, and reads got through too.
-    QTRY_VERIFY_WITH_TIMEOUT(w.ListView_EPC->topLevelItemCount() >= field.size() &&
-                                 faultLines().size() >= 10 && !w.Edit1->text().isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w).ListView_EPC->topLevelItemCount() >= field.size() &&
+                                 faultLines().size() >= 10 && !ui(w).Edit1->text().isEmpty(),
                              4 * kGenerous);
 
-    const QStringList listed = column(w.ListView_EPC, 1);
+    const QStringList listed = column(ui(w).ListView_EPC, 1);
     QCOMPARE(listed.size(), field.size());
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()), expected);
     for (QComboBox* list : w.epcLists())
@@ -190,9 +190,9 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
         QCOMPARE(line, kTime + "Command Response=0x" + report.match(line).captured(1) + "(" +
                            QString::fromStdString(vq::ReturnCodeText(code)) + ")");
     }
-    QVERIFY(w.Timer_Test_->isActive());
-    QVERIFY(w.Timer_G2_Read->isActive());
-    QVERIFY(w.SpeedButton_Read_G2->isChecked());
+    QVERIFY(ui(w).Timer_Test_->isActive());
+    QVERIFY(ui(w).Timer_G2_Read->isActive());
+    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
     QVERIFY2(s.boxes.boxes().empty(), qPrintable(s.boxes.texts().join(" | ")));
 }
 

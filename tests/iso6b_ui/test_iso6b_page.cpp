@@ -119,31 +119,31 @@ private slots:
 private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // The window's state, as the handlers see it.
-    vq::ui::ConnectionState& state() { return arrange(w()); }
+    vq::ui::OperationState& state() { return arrange(w()); }
 
     // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
     void pressQuery() {
-        w().Timer_Test_6B->setInterval(kHour);
-        w().SpeedButton_Query_6B->click();
+        ui(w()).Timer_Test_6B->setInterval(kHour);
+        ui(w()).SpeedButton_Query_6B->click();
     }
-    void byCondition() { w().Bycondition_6B->setChecked(true); }
-    void queryTick() { w().Timer_G2_Timer(w().Timer_Test_6B); }
+    void byCondition() { ui(w()).Bycondition_6B->setChecked(true); }
+    void queryTick() { w().Timer_G2_Timer(ui(w()).Timer_Test_6B); }
     void queryByOne(const QString& id) {
         vq::fake::script("Inventory_6B", singleAnswer(0, id));
         queryTick();
     }
     // The ID list's "ID" column against ComboBox_ID1_6B, which must both equal expected.
     void checkMirror(const QStringList& expected) {
-        QCOMPARE(column(w().ListView_ID_6B, 1), expected);
-        QCOMPARE(items(w().ComboBox_ID1_6B), expected);
+        QCOMPARE(column(ui(w()).ListView_ID_6B, 1), expected);
+        QCOMPARE(items(ui(w()).ComboBox_ID1_6B), expected);
     }
     // A listed target and timers too slow to tick, then "Read" or "Write" pressed.
     void withTarget(const QString& id = kId1) {
-        w().ComboBox_ID1_6B->addItem(id);
-        w().ComboBox_ID1_6B->setCurrentIndex(0);
-        w().Timer_6B_ReadWrite->setInterval(kHour);
+        ui(w()).ComboBox_ID1_6B->addItem(id);
+        ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
+        ui(w()).Timer_6B_ReadWrite->setInterval(kHour);
     }
-    void byteTick() { w().Timer_6B_ReadWriteTimer(w().Timer_6B_ReadWrite); }
+    void byteTick() { w().Timer_6B_ReadWriteTimer(ui(w()).Timer_6B_ReadWrite); }
 
     std::unique_ptr<WindowHarness> h;
 };
@@ -151,23 +151,23 @@ private:
 // ---- query ------------------------------------------------------------------------------------
 
 void Iso6BPageTest::pressAndRelease() {
-    QVERIFY(!w().Timer_Test_6B->isActive());
-    QCOMPARE(w().Timer_Test_6B->interval(), 50);
+    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+    QCOMPARE(ui(w()).Timer_Test_6B->interval(), 50);
     pressQuery();
-    QVERIFY(w().SpeedButton_Query_6B->isChecked());
-    QVERIFY(w().Timer_Test_6B->isActive());
+    QVERIFY(ui(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(ui(w()).Timer_Test_6B->isActive());
     QVERIFY(vq::fake::calls().empty()); // starting sends nothing
     QVERIFY(h->boxes.boxes().empty());
 
     queryByOne(kId1);
     checkMirror({kId1});
 
-    w().SpeedButton_Query_6B->click();
-    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
-    QVERIFY(!w().Timer_Test_6B->isActive());
+    ui(w()).SpeedButton_Query_6B->click();
+    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
     checkMirror({kId1}); // rows and items survive the stop
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId1);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId1);
 }
 
 void Iso6BPageTest::queryStartChecks_data() {
@@ -195,20 +195,20 @@ void Iso6BPageTest::queryStartChecks() {
     // A list from an earlier run, which only a start clears.
     pressQuery();
     queryByOne(kId1);
-    w().SpeedButton_Query_6B->click();
+    ui(w()).SpeedButton_Query_6B->click();
 
     if (condition)
         byCondition();
-    w().Edit_Query_StartAddress_6B->setText(address);
-    w().Edit_ConditionContent_6B->setText(content);
+    ui(w()).Edit_Query_StartAddress_6B->setText(address);
+    ui(w()).Edit_ConditionContent_6B->setText(content);
     pressQuery();
 
-    QCOMPARE(w().SpeedButton_Query_6B->isChecked(), starts);
-    QCOMPARE(w().Timer_Test_6B->isActive(), starts);
+    QCOMPARE(ui(w()).SpeedButton_Query_6B->isChecked(), starts);
+    QCOMPARE(ui(w()).Timer_Test_6B->isActive(), starts);
     if (starts) {
         QVERIFY(h->boxes.boxes().empty());
         checkMirror({});
-        QCOMPARE(w().ComboBox_ID1_6B->currentText(), QString());
+        QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), QString());
     } else {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Start address or condition is empty!Please input!"});
@@ -220,10 +220,10 @@ void Iso6BPageTest::queryStartChecks() {
 
 void Iso6BPageTest::addressThatIsNoNumberIsRefusedAtTheStart() {
     byCondition();
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("1A"));
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("1A"));
     pressQuery();
-    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
-    QVERIFY(!w().Timer_Test_6B->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
 }
 
@@ -247,7 +247,7 @@ void Iso6BPageTest::conditionBytesAndMask() {
 
     byCondition();
     pressQuery(); // the start-up fields pass the start check
-    w().Edit_ConditionContent_6B->setText(QStringLiteral("123456789ABCDEF0").left(digits));
+    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("123456789ABCDEF0").left(digits));
     queryTick();
 
     const vq::fake::Call call = vq::fake::calls("inventory2_6B").at(0);
@@ -268,13 +268,13 @@ void Iso6BPageTest::conditionCodeAndDecimalAddress() {
     QFETCH(QString, button);
     QFETCH(int, code);
 
-    QCOMPARE(w().Different_6B->isChecked(), true); // the start-up choice
+    QCOMPARE(ui(w()).Different_6B->isChecked(), true); // the start-up choice
     byCondition();
     w().findChild<QRadioButton*>(button)->setChecked(true);
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
-    w().Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
+    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
     state().fReaderAddr = 0x07;
-    PortHandle = 61;
+    arrangeConnection(w()).madeCurrent(61);
     pressQuery();
     queryTick();
 
@@ -380,37 +380,37 @@ void Iso6BPageTest::listAndTargetFollowTheAnswers() {
     queryTick();
 
     checkMirror({kId2, kId1});
-    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList({"1", "2"}));
-    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"2", "2"}));
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList({"1", "2"}));
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"2", "2"}));
     // The target is always the first ID found since the start.
-    QCOMPARE(w().ComboBox_ID1_6B->currentIndex(), 0);
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId2);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentIndex(), 0);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId2);
 
     vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId3}));
     queryTick();
     checkMirror({kId2, kId1, kId3});
-    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"2", "2", "1"}));
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kId2);
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"2", "2", "1"}));
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId2);
 }
 
 void Iso6BPageTest::restartClearsAndRenumbers() {
     pressQuery();
     queryByOne(kId1);
     queryByOne(kId2);
-    w().SpeedButton_Query_6B->click();
+    ui(w()).SpeedButton_Query_6B->click();
     pressQuery();
     checkMirror({});
     queryByOne(kId2);
     checkMirror({kId2});
-    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList{"1"});
-    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList{"1"});
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
 }
 
 // The view learns of each tick's new rows in one insertion and of the counts that moved in one
 // change, consistently with what the model answers (the model tester checks every signal).
 void Iso6BPageTest::idListTellsItsViewsEachChange() {
-    vq::iso6b::IdListModel* rows = w().ListView_ID_6BRows;
-    QCOMPARE(w().ListView_ID_6B->model(), rows);
+    vq::iso6b::IdListModel* rows = ui(w()).ListView_ID_6BRows;
+    QCOMPARE(ui(w()).ListView_ID_6B->model(), rows);
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList captions;
     for (int c = 0; c < rows->columnCount(); ++c)
@@ -441,10 +441,10 @@ void Iso6BPageTest::idListTellsItsViewsEachChange() {
     const auto last = changed.at(0).at(1).value<QModelIndex>();
     QCOMPARE(std::pair(first.row(), last.row()), std::pair(0, 1));
     QCOMPARE(std::pair(first.column(), last.column()), std::pair(2, 2)); // only "Times"
-    QCOMPARE(column(w().ListView_ID_6B, 0), QStringList({"1", "2", "3"}));
-    QCOMPARE(column(w().ListView_ID_6B, 2), QStringList({"3", "2", "2"}));
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList({"1", "2", "3"}));
+    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"3", "2", "2"}));
 
-    w().SpeedButton_Query_6B->click(); // released: the rows stay
+    ui(w()).SpeedButton_Query_6B->click(); // released: the rows stay
     pressQuery();
     QCOMPARE(reset.count(), 2);
     QCOMPARE(rows->rowCount(), 0);
@@ -454,7 +454,7 @@ void Iso6BPageTest::idListTellsItsViewsEachChange() {
 // to the next control rather than through the cells.
 void Iso6BPageTest::idListSelectsOneWholeRow() {
     w().ShowAllPages();
-    w().PageControl1->setCurrentWidget(w().TabSheet_6B);
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressQuery();
@@ -463,7 +463,7 @@ void Iso6BPageTest::idListSelectsOneWholeRow() {
     queryTick();
     QCoreApplication::processEvents();
 
-    QTableView* view = w().ListView_ID_6B;
+    QTableView* view = ui(w()).ListView_ID_6B;
     const auto click = [view](int row, int col, Qt::KeyboardModifiers keys = {}) {
         const QRect cell = view->visualRect(view->model()->index(row, col));
         QVERIFY(cell.isValid());
@@ -490,10 +490,10 @@ void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
     pressQuery();
     queryTick();
     byCondition();
-    w().Edit_Query_StartAddress_6B->clear(); // no start check while running
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    ui(w()).Edit_Query_StartAddress_6B->clear(); // no start check while running
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
     queryTick();
-    w().Byone_6B->setChecked(true);
+    ui(w()).Byone_6B->setChecked(true);
     queryTick();
     QCOMPARE(vq::fake::callNames(),
              (std::vector<std::string>{"Inventory_6B", "inventory2_6B", "Inventory_6B"}));
@@ -518,9 +518,9 @@ void Iso6BPageTest::interval() {
     QFETCH(QString, typed);
     QFETCH(int, ms);
 
-    QComboBox* box = w().ComboBox_IntervalTime_6B;
+    QComboBox* box = ui(w()).ComboBox_IntervalTime_6B;
     QCOMPARE(box->currentText(), QStringLiteral("50ms"));
-    QCOMPARE(w().Timer_Test_6B->interval(), 50); // the start-up selection changes nothing
+    QCOMPARE(ui(w()).Timer_Test_6B->interval(), 50); // the start-up selection changes nothing
     if (index >= 0) {
         box->setCurrentIndex(index);
         emit box->activated(index);
@@ -528,13 +528,13 @@ void Iso6BPageTest::interval() {
         box->lineEdit()->clear();
         QTest::keyClicks(box->lineEdit(), typed);
     }
-    QCOMPARE(w().Timer_Test_6B->interval(), ms);
+    QCOMPARE(ui(w()).Timer_Test_6B->interval(), ms);
 
     // The interval outlives stop and start.
-    w().SpeedButton_Query_6B->click();
-    w().SpeedButton_Query_6B->click();
-    w().SpeedButton_Query_6B->click();
-    QCOMPARE(w().Timer_Test_6B->interval(), ms);
+    ui(w()).SpeedButton_Query_6B->click();
+    ui(w()).SpeedButton_Query_6B->click();
+    ui(w()).SpeedButton_Query_6B->click();
+    QCOMPARE(ui(w()).Timer_Test_6B->interval(), ms);
 }
 
 void Iso6BPageTest::nestedQueryTickDoesNothing() {
@@ -556,17 +556,17 @@ void Iso6BPageTest::nestedQueryTickDoesNothing() {
 void Iso6BPageTest::releaseDuringTheQueryReportsNothing() {
     pressQuery();
     vq::fake::script("Inventory_6B", singleAnswer(0, kId1).whileRunning(
-                                         [this] { w().SpeedButton_Query_6B->click(); }));
+                                         [this] { ui(w()).SpeedButton_Query_6B->click(); }));
     queryTick();
     checkMirror({kId1}); // the running query still enters its ID
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
-    QVERIFY(!w().Timer_Test_6B->isActive());
+    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
 }
 
 void Iso6BPageTest::failureInsideATickClearsTheBusyFlags() {
     pressQuery();
     withTarget();
-    w().SpeedButton_Read_6B->click();
+    ui(w()).SpeedButton_Read_6B->click();
     const auto fail = [] { throw std::runtime_error("driver fell over"); };
     vq::fake::script("Inventory_6B", Reply{0}.whileRunning(fail));
     vq::fake::script("ReadCard_6B", Reply{0}.whileRunning(fail));
@@ -592,7 +592,7 @@ void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest() {
     QFETCH(bool, byteLoop);
     pressQuery();
     withTarget();
-    w().SpeedButton_Read_6B->click();
+    ui(w()).SpeedButton_Read_6B->click();
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     state().fAppClosing = true;
@@ -602,18 +602,18 @@ void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest() {
 
 void Iso6BPageTest::addressFailureWhileRunningIsReportedOnce() {
     pressQuery();
-    w().Timer_Test_6B->setInterval(5);
+    ui(w()).Timer_Test_6B->setInterval(5);
     byCondition();
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("A"));
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("A"));
     int ticks = 0;
-    connect(w().Timer_Test_6B, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(ui(w()).Timer_Test_6B, &QTimer::timeout, this, [&ticks] { ++ticks; });
 
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("inventory2_6B").empty());
     QVERIFY(!state().f6BQueryBusy);
     // Back to "Query by one", the loop works again.
-    w().Byone_6B->setChecked(true);
+    ui(w()).Byone_6B->setChecked(true);
     QTRY_VERIFY(!vq::fake::calls("Inventory_6B").empty());
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
 }
@@ -632,56 +632,59 @@ void Iso6BPageTest::enablingRule() {
     QFETCH(int, bits);
     const bool P = bits & 1, Q = bits & 2, R = bits & 4, W = bits & 8, C = bits & 16, I = bits & 32;
 
-    state().fComReady = P;
-    w().SpeedButton_Query_6B->setChecked(Q);
+    if (P)
+        arrangeConnection(w()).listed();
+    else
+        arrangeConnection(w()).closed();
+    ui(w()).SpeedButton_Query_6B->setChecked(Q);
     // The two byte toggles exclude each other in their group: W alone when both are asked for.
-    w().SpeedButton_Read_6B->setChecked(R);
-    w().SpeedButton_Write_6B->setChecked(W);
-    const bool r = w().SpeedButton_Read_6B->isChecked();
-    (C ? w().Bycondition_6B : w().Byone_6B)->setChecked(true);
+    ui(w()).SpeedButton_Read_6B->setChecked(R);
+    ui(w()).SpeedButton_Write_6B->setChecked(W);
+    const bool r = ui(w()).SpeedButton_Read_6B->isChecked();
+    (C ? ui(w()).Bycondition_6B : ui(w()).Byone_6B)->setChecked(true);
     if (I) {
-        w().ComboBox_ID1_6B->addItem(kId1);
-        w().ComboBox_ID1_6B->setCurrentIndex(0);
+        ui(w()).ComboBox_ID1_6B->addItem(kId1);
+        ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
     }
-    w().Action_CheckLock_6BUpdate(w().Action_CheckLock_6B);
+    w().Action_CheckLock_6BUpdate(ui(w()).Action_CheckLock_6B);
 
-    QCOMPARE(ownEnabled(w().SpeedButton_Query_6B), P && !r && !W);
-    QCOMPARE(ownEnabled(w().ComboBox_IntervalTime_6B), P && !Q && !r && !W);
-    QCOMPARE(w().SpeedButton_Query_6B->text(),
+    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Query_6B), P && !r && !W);
+    QCOMPARE(ownEnabled(ui(w()).ComboBox_IntervalTime_6B), P && !Q && !r && !W);
+    QCOMPARE(ui(w()).SpeedButton_Query_6B->text(),
              C ? QStringLiteral("Query by Condition") : QStringLiteral("Query by one"));
     for (QWidget* c : std::initializer_list<QWidget*>{
-             w().GroupBox14, w().Label34, w().Label28, w().Edit_Query_StartAddress_6B,
-             w().Edit_ConditionContent_6B, w().Less_6B, w().Different_6B, w().Same_6B,
-             w().Greater_6B})
+             ui(w()).GroupBox14, ui(w()).Label34, ui(w()).Label28,
+             ui(w()).Edit_Query_StartAddress_6B, ui(w()).Edit_ConditionContent_6B, ui(w()).Less_6B,
+             ui(w()).Different_6B, ui(w()).Same_6B, ui(w()).Greater_6B})
         QVERIFY2(ownEnabled(c) == (P && !Q && C && !r && !W), qPrintable(c->objectName()));
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{w().GroupBox13, w().Memo_DataShow_6B, w().Button22})
+    for (QWidget* c : std::initializer_list<QWidget*>{ui(w()).GroupBox13, ui(w()).Memo_DataShow_6B,
+                                                      ui(w()).Button22})
         QVERIFY2(ownEnabled(c) == (P && !Q && I), qPrintable(c->objectName()));
-    QCOMPARE(ownEnabled(w().SpeedButton_Read_6B), P && !Q && I && !W);
-    QCOMPARE(ownEnabled(w().SpeedButton_Write_6B), P && !Q && I && !r);
+    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Read_6B), P && !Q && I && !W);
+    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Write_6B), P && !Q && I && !r);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             w().Label29, w().Label30, w().Label31, w().ComboBox_ID1_6B, w().Label_ID1_6B,
-             w().Edit_WriteData_6B, w().Edit_StartAddress_6B, w().Edit_Len_6B, w().Button14,
-             w().Button15})
+             ui(w()).Label29, ui(w()).Label30, ui(w()).Label31, ui(w()).ComboBox_ID1_6B,
+             ui(w()).Label_ID1_6B, ui(w()).Edit_WriteData_6B, ui(w()).Edit_StartAddress_6B,
+             ui(w()).Edit_Len_6B, ui(w()).Button14, ui(w()).Button15})
         QVERIFY2(ownEnabled(c) == (P && !Q && I && !r && !W), qPrintable(c->objectName()));
     // The mode buttons are never disabled.
-    QVERIFY(ownEnabled(w().Byone_6B));
-    QVERIFY(ownEnabled(w().Bycondition_6B));
+    QVERIFY(ownEnabled(ui(w()).Byone_6B));
+    QVERIFY(ownEnabled(ui(w()).Bycondition_6B));
 }
 
 void Iso6BPageTest::enablingRuleRunsWhileThePageIsShown() {
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    w().ActionList1->runIdleUpdates();
-    QVERIFY(w().SpeedButton_Query_6B->isEnabled()); // the page is hidden: the rule sleeps
+    ui(w()).ActionList1->runIdleUpdates();
+    QVERIFY(ui(w()).SpeedButton_Query_6B->isEnabled()); // the page is hidden: the rule sleeps
 
-    w().PageControl1->setCurrentWidget(w().TabSheet_6B);
-    w().ActionList1->runIdleUpdates();
-    QVERIFY(!w().SpeedButton_Query_6B->isEnabled()); // no port
-    state().fComReady = true;
-    w().ActionList1->runIdleUpdates();
-    QVERIFY(w().SpeedButton_Query_6B->isEnabled());
-    QVERIFY(!w().SpeedButton_Read_6B->isEnabled()); // no ID yet
+    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
+    ui(w()).ActionList1->runIdleUpdates();
+    QVERIFY(!ui(w()).SpeedButton_Query_6B->isEnabled()); // no port
+    arrangeConnection(w()).listed();
+    ui(w()).ActionList1->runIdleUpdates();
+    QVERIFY(ui(w()).SpeedButton_Query_6B->isEnabled());
+    QVERIFY(!ui(w()).SpeedButton_Read_6B->isEnabled()); // no ID yet
 }
 
 // ---- byte read and write ----------------------------------------------------------------------
@@ -743,27 +746,28 @@ void Iso6BPageTest::byteLoopStartChecks() {
     QFETCH(QString, message);
 
     withTarget();
-    w().Edit_WriteData_6B->setText(data);
-    w().Edit_StartAddress_6B->setText(address);
-    w().Edit_Len_6B->setText(length);
-    QToolButton* pressed = write ? w().SpeedButton_Write_6B : w().SpeedButton_Read_6B;
+    ui(w()).Edit_WriteData_6B->setText(data);
+    ui(w()).Edit_StartAddress_6B->setText(address);
+    ui(w()).Edit_Len_6B->setText(length);
+    QToolButton* pressed = write ? ui(w()).SpeedButton_Write_6B : ui(w()).SpeedButton_Read_6B;
     pressed->click();
 
     const bool starts = message.isEmpty();
     QCOMPARE(pressed->isChecked(), starts);
-    QCOMPARE(w().Timer_6B_ReadWrite->isActive(), starts);
+    QCOMPARE(ui(w()).Timer_6B_ReadWrite->isActive(), starts);
     QCOMPARE(h->boxes.texts(), starts ? QStringList() : QStringList{message});
     if (!starts) // whichever check refused, both toggles are up
-        QVERIFY(!w().SpeedButton_Read_6B->isChecked() && !w().SpeedButton_Write_6B->isChecked());
+        QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked() &&
+                !ui(w()).SpeedButton_Write_6B->isChecked());
     QVERIFY(vq::fake::calls().empty()); // starting or refusing sends nothing
 }
 
 void Iso6BPageTest::readLoop() {
     withTarget(kId2);
     state().fReaderAddr = 0x05;
-    PortHandle = 62;
-    w().SpeedButton_Read_6B->click();
-    QVERIFY(w().Timer_6B_ReadWrite->isActive());
+    arrangeConnection(w()).madeCurrent(62);
+    ui(w()).SpeedButton_Read_6B->click();
+    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
 
     const Bytes twelve = hexBytes("00112233445566778899AABB");
     vq::fake::script("ReadCard_6B", Reply{0}.fill("data", twelve));
@@ -775,16 +779,16 @@ void Iso6BPageTest::readLoop() {
     QCOMPARE(call.arg("comAdr"), 0x05);
     QCOMPARE(call.arg("errorCode"), -1);
     QCOMPARE(call.arg("frmHandle"), 62);
-    QCOMPARE(memoLines(w().Memo_DataShow_6B), QStringList{"00112233445566778899AABB"});
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B), QStringList{"00112233445566778899AABB"});
     QCOMPARE(w().StatusText(0), kTime + "\"Read\"successfully");
 
     byteTick(); // the same read every tick, a line for each success
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 2);
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 2);
 
-    w().SpeedButton_Read_6B->click();
-    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    ui(w()).SpeedButton_Read_6B->click();
+    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 2); // stopping keeps the lines
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 2); // stopping keeps the lines
 }
 
 void Iso6BPageTest::readAddressAndLength_data() {
@@ -812,49 +816,49 @@ void Iso6BPageTest::readAddressAndLength() {
     QFETCH(QStringList, memo);
 
     withTarget();
-    w().Memo_DataShow_6B->setPlainText(QStringLiteral("earlier"));
-    w().Edit_StartAddress_6B->setText(address);
-    w().Edit_Len_6B->setText(length);
-    w().SpeedButton_Read_6B->click();
+    ui(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("earlier"));
+    ui(w()).Edit_StartAddress_6B->setText(address);
+    ui(w()).Edit_Len_6B->setText(length);
+    ui(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B",
                      Reply{sentCount <= 32 ? 0 : 0xFF}.fill("data", Bytes(32, 0xAB)));
     byteTick();
     const vq::fake::Call call = vq::fake::calls("ReadCard_6B").at(0);
     QCOMPARE(call.arg("startAddress"), sentAddress);
     QCOMPARE(call.arg("num"), sentCount);
-    QCOMPARE(memoLines(w().Memo_DataShow_6B), memo);
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B), memo);
 }
 
 void Iso6BPageTest::readFailureAddsNoLine() {
     withTarget();
-    w().SpeedButton_Read_6B->click();
+    ui(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B", Reply{0xFC}.set("errorCode", 0x04).fill("data", {1, 2}));
     byteTick();
-    QVERIFY(memoLines(w().Memo_DataShow_6B).isEmpty());
+    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFC(Tag Return ErrorCode)");
     QVERIFY(h->boxes.boxes().empty()); // the tag's error code is never shown
     QCOMPARE(state().fTagError, -1);
-    QVERIFY(w().Timer_6B_ReadWrite->isActive()); // the loop keeps polling
+    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive()); // the loop keeps polling
 }
 
 void Iso6BPageTest::releaseDuringTheReadSaysOver() {
     withTarget();
-    w().SpeedButton_Read_6B->click();
+    ui(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B", Reply{0}.fill("data", Bytes(12, 1)).whileRunning([this] {
-        w().SpeedButton_Read_6B->click();
+        ui(w()).SpeedButton_Read_6B->click();
     }));
     byteTick();
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).size(), 1); // the running read completes
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 1); // the running read completes
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
 }
 
 void Iso6BPageTest::writeLoopWritesTheSameBytesEveryTick() {
     withTarget(kId3);
-    w().Edit_StartAddress_6B->setText(QStringLiteral("1F"));
-    w().Edit_WriteData_6B->setText(QStringLiteral("CAFE01"));
-    w().SpeedButton_Write_6B->click();
-    QVERIFY(w().Timer_6B_ReadWrite->isActive());
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("1F"));
+    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE01"));
+    ui(w()).SpeedButton_Write_6B->click();
+    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
     vq::fake::script("WriteCard_6B", Reply{0});
     vq::fake::script("WriteCard_6B", Reply{0x10});
     byteTick();
@@ -872,34 +876,34 @@ void Iso6BPageTest::writeLoopWritesTheSameBytesEveryTick() {
         QCOMPARE(call.arg("writeDataLen"), 3);
     }
     QVERIFY(vq::fake::calls("ReadCard_6B").empty());
-    QVERIFY(memoLines(w().Memo_DataShow_6B).isEmpty());
+    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
 
-    w().SpeedButton_Write_6B->click();
+    ui(w()).SpeedButton_Write_6B->click();
     QCOMPARE(w().StatusText(0), kTime + " \"Write\"over");
-    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
 }
 
 void Iso6BPageTest::lengthFailureWhileRunningStopsTheLoopAndIsReportedOnce() {
     withTarget();
-    w().SpeedButton_Read_6B->click();
-    w().Timer_6B_ReadWrite->setInterval(5);
-    w().Edit_Len_6B->setText(
+    ui(w()).SpeedButton_Read_6B->click();
+    ui(w()).Timer_6B_ReadWrite->setInterval(5);
+    ui(w()).Edit_Len_6B->setText(
         QStringLiteral("1A")); // the field is locked on screen; code may not be
-    QTRY_VERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QTRY_VERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
     QTest::qWait(30);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
-    QVERIFY(!w().SpeedButton_Read_6B->isChecked());
+    QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked());
     QVERIFY(vq::fake::calls("ReadCard_6B").empty());
     QVERIFY(!state().f6BReadWriteBusy);
 }
 
 void Iso6BPageTest::writeDataChangedWhileRunningStopsTheLoop() {
     withTarget();
-    w().SpeedButton_Write_6B->click();
-    w().Edit_WriteData_6B->setText(QString(70, '0'));
+    ui(w()).SpeedButton_Write_6B->click();
+    ui(w()).Edit_WriteData_6B->setText(QString(70, '0'));
     byteTick();
-    QVERIFY(!w().SpeedButton_Write_6B->isChecked());
-    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Write_6B->isChecked());
+    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
     QCOMPARE(h->boxes.texts(),
              QStringList{"Write data longer than 32 bytes!Please input 1 to 32 bytes!"});
     QVERIFY(vq::fake::calls("WriteCard_6B").empty());
@@ -910,14 +914,14 @@ void Iso6BPageTest::leavingThePageStopsTheLoops() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressQuery();
     withTarget();
-    w().SpeedButton_Read_6B->click();
+    ui(w()).SpeedButton_Read_6B->click();
     w().SetStatusText(0, QStringLiteral("last line"));
-    QTabBar* bar = w().PageControl1->tabBar();
+    QTabBar* bar = ui(w()).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!w().Timer_Test_6B->isActive());
-    QVERIFY(!w().Timer_6B_ReadWrite->isActive());
-    QVERIFY(!w().SpeedButton_Query_6B->isChecked());
-    QVERIFY(!w().SpeedButton_Read_6B->isChecked());
+    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked());
     QCOMPARE(w().StatusText(0), QStringLiteral("last line")); // no stop line
 }
 
@@ -932,10 +936,10 @@ void Iso6BPageTest::lockAsksFirst_data() {
 void Iso6BPageTest::lockAsksFirst() {
     QFETCH(bool, ok);
     withTarget(kId2);
-    w().Edit_StartAddress_6B->setText(QStringLiteral("E9"));
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("E9"));
     w().SetStatusText(0, QStringLiteral("last line"));
     h->boxes.queueAnswer(ok ? vq::ui::BoxAnswer::Ok : vq::ui::BoxAnswer::Cancel);
-    w().Button14->click();
+    ui(w()).Button14->click();
 
     QCOMPARE(h->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
     QCOMPARE(h->boxes.boxes().front().buttons, vq::ui::BoxButtons::OkCancel);
@@ -953,9 +957,9 @@ void Iso6BPageTest::lockAsksFirst() {
 
 void Iso6BPageTest::emptyAddressFailsBeforeTheQuestion() {
     withTarget();
-    w().Edit_StartAddress_6B->clear();
-    w().Button14->click();
-    w().Button15->click();
+    ui(w()).Edit_StartAddress_6B->clear();
+    ui(w()).Button14->click();
+    ui(w()).Button15->click();
     QCOMPARE(h->boxes.texts(),
              QStringList({"'$' is not a valid integer value", "'$' is not a valid integer value"}));
     QVERIFY(vq::fake::calls().empty());
@@ -979,9 +983,9 @@ void Iso6BPageTest::checkProtect() {
     QFETCH(int, lockState);
     QFETCH(QString, status);
     withTarget(kId1);
-    w().Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
     vq::fake::script("CheckLock_6B", Reply{result}.set("lockState", lockState));
-    w().Button15->click();
+    ui(w()).Button15->click();
     const vq::fake::Call call = vq::fake::calls("CheckLock_6B").at(0);
     QCOMPARE(call.bytes("id"), hexBytes(kId1));
     QCOMPARE(call.arg("address"), 16);
@@ -990,9 +994,9 @@ void Iso6BPageTest::checkProtect() {
 }
 
 void Iso6BPageTest::clearEmptiesTheMemo() {
-    w().Memo_DataShow_6B->setPlainText(QStringLiteral("00\n11"));
-    w().Button22->click();
-    QCOMPARE(w().Memo_DataShow_6B->toPlainText(), QString());
+    ui(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("00\n11"));
+    ui(w()).Button22->click();
+    QCOMPARE(ui(w()).Memo_DataShow_6B->toPlainText(), QString());
 }
 
 QTEST_MAIN(Iso6BPageTest)

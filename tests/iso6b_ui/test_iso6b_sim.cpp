@@ -88,35 +88,35 @@ private:
         w().ShowAllPages(); // as vq-uhf-tool --all-pages
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        w().PageControl1->setCurrentWidget(w().TabSheet_6B);
-        QVERIFY(waitFor([this] { return !w().SpeedButton_Query_6B->isEnabled(); })); // no port
-        w().Button2->click(); // "Open USB Port"
-        QVERIFY(w().connection().fComReady);
-        QCOMPARE(PortHandle, sim->com());
-        QVERIFY(waitFor([this] { return w().SpeedButton_Query_6B->isEnabled(); }));
+        ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
+        QVERIFY(waitFor([this] { return !ui(w()).SpeedButton_Query_6B->isEnabled(); })); // no port
+        ui(w()).Button2->click(); // "Open USB Port"
+        QVERIFY(w().connection().fComReady());
+        QCOMPARE(w().PortHandle(), sim->com());
+        QVERIFY(waitFor([this] { return ui(w()).SpeedButton_Query_6B->isEnabled(); }));
     }
     // Runs the query until every ID expected is listed and counted a few times, then stops it.
     void queryUntil(const QStringList& expected) {
-        w().SpeedButton_Query_6B->click();
-        QVERIFY(w().Timer_Test_6B->isActive());
+        ui(w()).SpeedButton_Query_6B->click();
+        QVERIFY(ui(w()).Timer_Test_6B->isActive());
         QVERIFY(waitFor([&] {
-            return column(w().ListView_ID_6B, 1).size() >= expected.size() &&
-                   column(w().ListView_ID_6B, 2).first().toInt() >= 3;
+            return column(ui(w()).ListView_ID_6B, 1).size() >= expected.size() &&
+                   column(ui(w()).ListView_ID_6B, 2).first().toInt() >= 3;
         }));
-        w().SpeedButton_Query_6B->click();
-        QVERIFY(!w().Timer_Test_6B->isActive());
-        QCOMPARE(column(w().ListView_ID_6B, 1), expected);
-        QCOMPARE(items(w().ComboBox_ID1_6B), expected);
+        ui(w()).SpeedButton_Query_6B->click();
+        QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+        QCOMPARE(column(ui(w()).ListView_ID_6B, 1), expected);
+        QCOMPARE(items(ui(w()).ComboBox_ID1_6B), expected);
     }
     // Presses a loop toggle, waits until the status line says what a tick ends with, releases.
     void runLoopUntil(QToolButton* toggle, const QString& status) {
         QVERIFY(waitFor([toggle] { return toggle->isEnabled(); }));
         toggle->click();
-        QVERIFY(w().Timer_6B_ReadWrite->isActive());
+        QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
         QVERIFY2(waitFor([&] { return w().StatusText(0) == status; }),
                  qPrintable(w().StatusText(0)));
         toggle->click();
-        QVERIFY(!w().Timer_6B_ReadWrite->isActive());
+        QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
     }
 
     QTemporaryDir dir;
@@ -137,10 +137,10 @@ void Iso6BSimTest::cleanup() {
 
 void Iso6BSimTest::queryByOneListsTheFirstTag() {
     openOnThePage();
-    QVERIFY(w().Byone_6B->isChecked());
+    QVERIFY(ui(w()).Byone_6B->isChecked());
     queryUntil({kIds[0]});
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
     QVERIFY(s->boxes.boxes().empty());
 }
 
@@ -164,14 +164,14 @@ void Iso6BSimTest::queryByConditionFindsExactlyTheMatchingTags() {
     QFETCH(QStringList, found);
 
     openOnThePage();
-    w().Bycondition_6B->click();
+    ui(w()).Bycondition_6B->click();
     QVERIFY(waitFor([this] {
-        return w().Edit_ConditionContent_6B->isEnabled() &&
-               w().SpeedButton_Query_6B->text() == QStringLiteral("Query by Condition");
+        return ui(w()).Edit_ConditionContent_6B->isEnabled() &&
+               ui(w()).SpeedButton_Query_6B->text() == QStringLiteral("Query by Condition");
     }));
     w().findChild<QRadioButton*>(button)->click();
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
-    w().Edit_ConditionContent_6B->setText(content);
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    ui(w()).Edit_ConditionContent_6B->setText(content);
     queryUntil(found);
     QVERIFY(s->boxes.boxes().empty());
 }
@@ -179,48 +179,48 @@ void Iso6BSimTest::queryByConditionFindsExactlyTheMatchingTags() {
 void Iso6BSimTest::readWriteLockAndCheck() {
     openOnThePage();
     queryUntil({kIds[0]});
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
 
     // Read 12 bytes from 0: one line of 24 digits, the tag's memory.
-    w().Edit_StartAddress_6B->setText(QStringLiteral("00"));
-    w().Edit_Len_6B->setText(QStringLiteral("12"));
-    runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("00"));
+    ui(w()).Edit_Len_6B->setText(QStringLiteral("12"));
+    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QVERIFY(!memoLines(w().Memo_DataShow_6B).isEmpty());
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).first(), memoryOf(0).left(24));
+    QVERIFY(!memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), memoryOf(0).left(24));
 
     // Write two bytes at hex 10, then read them back.
-    w().Button22->click(); // "Clear"
-    QVERIFY(memoLines(w().Memo_DataShow_6B).isEmpty());
-    w().Edit_StartAddress_6B->setText(QStringLiteral("10"));
-    w().Edit_WriteData_6B->setText(QStringLiteral("CAFE"));
-    runLoopUntil(w().SpeedButton_Write_6B, kTime + "\"Write\"successfully");
+    ui(w()).Button22->click(); // "Clear"
+    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE"));
+    runLoopUntil(ui(w()).SpeedButton_Write_6B, kTime + "\"Write\"successfully");
     QCOMPARE(w().StatusText(0), kTime + " \"Write\"over");
-    w().Edit_Len_6B->setText(QStringLiteral("3"));
-    runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).first(), QStringLiteral("CAFE12"));
+    ui(w()).Edit_Len_6B->setText(QStringLiteral("3"));
+    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), QStringLiteral("CAFE12"));
 
     // Lock byte hex 11 for good, then check it and its neighbour.
-    w().Edit_StartAddress_6B->setText(QStringLiteral("11"));
-    QVERIFY(waitFor([this] { return w().Button14->isEnabled(); }));
-    w().Button14->click(); // "Permanently Write  Protect", answered OK
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("11"));
+    QVERIFY(waitFor([this] { return ui(w()).Button14->isEnabled(); }));
+    ui(w()).Button14->click(); // "Permanently Write  Protect", answered OK
     QCOMPARE(s->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
     QCOMPARE(w().StatusText(0), kTime + "\"Lock\"successfully");
-    w().Button15->click(); // "Check Protect"
+    ui(w()).Button15->click(); // "Check Protect"
     QCOMPARE(w().StatusText(0), kTime + " \"Check Lock\"Command Response=0x01(The Byte is locked)");
-    w().Edit_StartAddress_6B->setText(QStringLiteral("12"));
-    w().Button15->click();
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("12"));
+    ui(w()).Button15->click();
     QCOMPARE(w().StatusText(0),
              kTime + " \"Check Lock\"Command Response=0x00(The Byte is unlocked)");
 
     // A write over the locked byte fails with 0x10 on every tick; the byte keeps its value.
-    w().Edit_StartAddress_6B->setText(QStringLiteral("10"));
-    w().Edit_WriteData_6B->setText(QStringLiteral("0000"));
-    runLoopUntil(w().SpeedButton_Write_6B,
+    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("0000"));
+    runLoopUntil(ui(w()).SpeedButton_Write_6B,
                  kTime + "Command Response=0x10(There is some locked bytes,write fail)");
-    w().Button22->click();
-    runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    QCOMPARE(memoLines(w().Memo_DataShow_6B).first(), QStringLiteral("00FE12"));
+    ui(w()).Button22->click();
+    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), QStringLiteral("00FE12"));
     QCOMPARE(s->boxes.boxes().size(), std::size_t{1}); // only the question
 }
 
@@ -228,18 +228,18 @@ void Iso6BSimTest::readWriteLockAndCheck() {
 // window is pictured there at the end (docs/18000-6b-at-work.png is made so, under xvfb-run).
 void Iso6BSimTest::anotherTargetPickedAfterTheQuery() {
     openOnThePage();
-    w().Bycondition_6B->click();
-    QVERIFY(waitFor([this] { return w().Edit_ConditionContent_6B->isEnabled(); }));
-    QVERIFY(w().Different_6B->isChecked());
-    w().Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
-    w().Edit_ConditionContent_6B->setText(QStringLiteral("00"));
+    ui(w()).Bycondition_6B->click();
+    QVERIFY(waitFor([this] { return ui(w()).Edit_ConditionContent_6B->isEnabled(); }));
+    QVERIFY(ui(w()).Different_6B->isChecked());
+    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("00"));
     queryUntil(kIds);
-    QCOMPARE(w().ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
 
-    QVERIFY(waitFor([this] { return w().ComboBox_ID1_6B->isEnabled(); }));
-    w().ComboBox_ID1_6B->setCurrentIndex(1);
-    runLoopUntil(w().SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    const QStringList lines = memoLines(w().Memo_DataShow_6B);
+    QVERIFY(waitFor([this] { return ui(w()).ComboBox_ID1_6B->isEnabled(); }));
+    ui(w()).ComboBox_ID1_6B->setCurrentIndex(1);
+    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    const QStringList lines = memoLines(ui(w()).Memo_DataShow_6B);
     QVERIFY(!lines.isEmpty());
     for (const QString& line : lines)
         QCOMPARE(line, memoryOf(1).left(24));

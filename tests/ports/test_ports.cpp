@@ -28,26 +28,27 @@ QStringList listItems(const QComboBox* list) {
 }
 
 void pickPort(TfrmUHFReaderdemomain& w, int com) {
-    w.ComboBox_COM->setCurrentIndex(com); // item n is " COM<n>"
-    emit w.ComboBox_COM->activated(com);
+    ui(w).ComboBox_COM->setCurrentIndex(com); // item n is " COM<n>"
+    emit ui(w).ComboBox_COM->activated(com);
 }
 
 // The operator opens the drop-down of the open-port list, picks index and closes it again.
 void dropDown(TfrmUHFReaderdemomain& w, int index) {
-    w.ComboBox_AlreadyOpenCOM->showPopup();
-    w.ComboBox_AlreadyOpenCOM->setCurrentIndex(index);
-    w.ComboBox_AlreadyOpenCOM->hidePopup();
+    ui(w).ComboBox_AlreadyOpenCOM->showPopup();
+    ui(w).ComboBox_AlreadyOpenCOM->setCurrentIndex(index);
+    ui(w).ComboBox_AlreadyOpenCOM->hidePopup();
 }
 
 // The fields the information query fills, blank after a close or a switch.
 void verifyInfoBlank(TfrmUHFReaderdemomain& w) {
-    for (QLineEdit* field : {w.Edit_Type, w.Edit_Version, w.Edit_ComAdr, w.Edit_powerdBm,
-                             w.Edit_scantime, w.Edit_dminfre, w.Edit_dmaxfre})
+    for (QLineEdit* field :
+         {ui(w).Edit_Type, ui(w).Edit_Version, ui(w).Edit_ComAdr, ui(w).Edit_powerdBm,
+          ui(w).Edit_scantime, ui(w).Edit_dminfre, ui(w).Edit_dmaxfre})
         QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
-    QVERIFY(!w.ISO180006B->isChecked() && !w.EPCC1G2->isChecked());
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
-    QVERIFY(w.RadioButton_band1->isChecked());
-    QCOMPARE(w.ComboBox_dminfre->count(), 63);
+    QVERIFY(!ui(w).ISO180006B->isChecked() && !ui(w).EPCC1G2->isChecked());
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
+    QVERIFY(ui(w).RadioButton_band1->isChecked());
+    QCOMPARE(ui(w).ComboBox_dminfre->count(), 63);
 }
 
 } // namespace
@@ -89,7 +90,7 @@ private slots:
 private:
     void openAuto(int com, const Info& info = {}) {
         fake_reader::scriptAutoOpen(com, info);
-        h->w().Action_OpenCOM->trigger();
+        ui(h->w()).Action_OpenCOM->trigger();
     }
     std::unique_ptr<WindowHarness> h;
 };
@@ -102,7 +103,7 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
         hourglassWhileProbing = cursor && cursor->shape() == Qt::WaitCursor;
     }));
     fake_reader::scriptInfo(Info{.address = 0x00});
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
     QVERIFY(hourglassWhileProbing);
 
     QCOMPARE(vq::fake::callNames(), (Names{"AutoOpenComPort", "GetReaderInformation"}));
@@ -111,17 +112,17 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
     QCOMPARE(open.arg("baud"), 5);
     QCOMPARE(vq::fake::calls("GetReaderInformation").at(0).arg("frmHandle"), 3);
 
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 0);
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     QCOMPARE(w.StatusText(0), QString()); // the query's log line is cleared again
-    QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.connection().fOpenedPort, 3);
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(w.PortHandle(), 3);
+    QCOMPARE(w.connection().fOpenedPort(), 3);
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -144,19 +145,19 @@ void PortsTest::readerAddressText() {
     QFETCH(int, sent);
     QFETCH(QString, error);
     TfrmUHFReaderdemomain& w = h->w();
-    w.Edit_CmdComAddr->setText(typed);
+    ui(w).Edit_CmdComAddr->setText(typed);
     fake_reader::scriptAutoOpen(3);
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
-    QCOMPARE(w.Edit_CmdComAddr->text(), shown);
+    QCOMPARE(ui(w).Edit_CmdComAddr->text(), shown);
     const auto opens = vq::fake::calls("AutoOpenComPort");
     if (sent < 0) {
         QVERIFY(opens.empty());
         QCOMPARE(h->boxes.texts(), QStringList{error});
         // The window goes on working: a valid address opens the port.
-        w.Edit_CmdComAddr->setText(QStringLiteral("FF"));
-        w.Action_OpenCOM->trigger();
-        QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+        ui(w).Edit_CmdComAddr->setText(QStringLiteral("FF"));
+        ui(w).Action_OpenCOM->trigger();
+        QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     } else {
         QCOMPARE(opens.size(), std::size_t{1});
         QCOMPARE(opens[0].arg("comAdr"), sent);
@@ -198,7 +199,7 @@ void PortsTest::chosenPortTriesEachBaudCode() {
     for (int r : results)
         fake_reader::scriptOpen(3, r);
     fake_reader::scriptInfo();
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     const auto opens = vq::fake::calls("OpenComPort");
     QList<int> tried;
@@ -208,12 +209,12 @@ void PortsTest::chosenPortTriesEachBaudCode() {
         tried << static_cast<int>(c.arg("baud"));
     }
     QCOMPARE(tried, codesTried);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t(codesTried.last()));
-    QCOMPARE(w.ComboBox_baud->currentText(), baudShown);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), listed);
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t(codesTried.last()));
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), baudShown);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), listed);
     QCOMPARE(h->boxes.texts(), messages);
     QCOMPARE(vq::fake::calls("GetReaderInformation").size(), std::size_t(listed.size()));
-    QCOMPARE(w.connection().fComReady, !listed.isEmpty());
+    QCOMPARE(w.connection().fComReady(), !listed.isEmpty());
     QCOMPARE(w.StatusText(1), listed.isEmpty() ? QStringLiteral("COM Closed") : " COM3");
 }
 
@@ -228,12 +229,12 @@ void PortsTest::chosenPortAlreadyOpen() {
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(vq::fake::callNames(), Names{"OpenComPort"}); // no further code is tried
     QCOMPARE(h->boxes.texts(), QStringList{"COM Opened"});
     QVERIFY(!hourglassOverTheBox);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.StatusText(1), QStringLiteral("untouched")); // the operation ended at once
 }
 
@@ -263,7 +264,7 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
         closesWhenTold = vq::fake::calls("CloseSpecComPort").size();
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error or Occupied"});
     QCOMPARE(closesWhenTold, std::size_t{0}); // told first, then closed
@@ -272,10 +273,10 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(closes.size(), std::size_t{1});
     QCOMPARE(closes[0].arg("port"), 4);
     QCOMPARE(vq::fake::calls("OpenComPort").size(), std::size_t(chosenPort ? 1 : 0));
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.connection().fComReady());
     // The port number stays in PortHandle and the status is not refreshed.
-    QCOMPARE(PortHandle, 4);
+    QCOMPARE(w.PortHandle(), 4);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -297,15 +298,15 @@ void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
         fake_reader::scriptOpen(4);
     }
     fake_reader::scriptInfo({}, 0x30);
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 4);
 
     // Later operations go to the listed port, not to the one just closed again.
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(PortHandle, 3);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(w.PortHandle(), 3);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
-    w.Action_GetReaderInformation->trigger();
+    ui(w).Action_GetReaderInformation->trigger();
     QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
 }
 
@@ -334,14 +335,14 @@ void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3, Info{.address = 0x12});
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x30));
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     // The failed attempt wrote -1 into the handle; the selected entry is current again.
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QCOMPARE(PortHandle, 3);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x12});
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QCOMPARE(w.PortHandle(), 3);
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x12});
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
@@ -349,17 +350,17 @@ void PortsTest::openingAThirdPortMakesItCurrent() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5);
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 1);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 1);
     fake_reader::scriptOpen(3);
     fake_reader::scriptInfo();
     dropDown(w, 0);
-    QCOMPARE(PortHandle, 3);
+    QCOMPARE(w.PortHandle(), 3);
 
     openAuto(7);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5", "COM7"}));
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 2);
-    QCOMPARE(PortHandle, 7);
-    QCOMPARE(w.connection().fOpenedPort, 7);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5", "COM7"}));
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 2);
+    QCOMPARE(w.PortHandle(), 7);
+    QCOMPARE(w.connection().fOpenedPort(), 7);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM7"));
 }
 
@@ -367,18 +368,18 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5);
-    w.RadioButton_band5->setChecked(true);
-    arrange(w).fBaudIndex = 2;
+    ui(w).RadioButton_band5->setChecked(true);
+    arrangeConnection(w).baudChosen(2);
     vq::fake::reset();
     fake_reader::scriptOpen(3);
     std::int32_t handleWhenRead = 0;
     QString statusWhenRead;
     vq::fake::script("GetReaderInformation",
                      fake_reader::infoReply(Info{.address = 0x07}).whileRunning([&] {
-                         handleWhenRead = PortHandle;
+                         handleWhenRead = w.PortHandle();
                          statusWhenRead = w.StatusText(1);
                      }));
-    w.Action_CloseCOM->trigger();
+    ui(w).Action_CloseCOM->trigger();
 
     QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "CloseSpecComPort", "OpenComPort",
                                            "GetReaderInformation"}));
@@ -392,13 +393,13 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     QCOMPARE(handleWhenRead, 3);
     QCOMPARE(statusWhenRead, QStringLiteral(" COM3"));
 
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->currentIndex(), 0);
-    QVERIFY(w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, 3);
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("07")); // re-read
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
-    QVERIFY(w.RadioButton_band1->isChecked());
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
+    QVERIFY(w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), 3);
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("07")); // re-read
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
+    QVERIFY(ui(w).RadioButton_band1->isChecked());
 }
 
 void PortsTest::failedReopenAfterACloseIsReported() {
@@ -412,9 +413,9 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     fake_reader::scriptInfo(Info{.address = 0x09});
     QStringList listedWhenTold;
     h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
-        listedWhenTold = listItems(w.ComboBox_AlreadyOpenCOM);
+        listedWhenTold = listItems(ui(w).ComboBox_AlreadyOpenCOM);
     };
-    w.Action_CloseCOM->trigger(); // COM7, the selected one
+    ui(w).Action_CloseCOM->trigger(); // COM7, the selected one
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listedWhenTold, QStringList{"COM5"}); // the port that failed is gone already
@@ -422,22 +423,22 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     QCOMPARE(opens.size(), std::size_t{2});
     QCOMPARE(opens[0].arg("port"), 3);
     QCOMPARE(opens[1].arg("port"), 5);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
-    QCOMPARE(PortHandle, 5);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
+    QCOMPARE(w.PortHandle(), 5);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("09"));
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("09"));
 
     // When no remaining port opens again, nothing stays listed.
     vq::fake::reset();
     h->boxes.clear();
     openAuto(8);
     vq::fake::script("OpenComPort", fake_reader::openReply(0, 0x30));
-    w.Action_CloseCOM->trigger(); // COM8; COM5 then fails
+    ui(w).Action_CloseCOM->trigger(); // COM8; COM5 then fails
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, -1);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), -1);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
 }
 
@@ -446,40 +447,40 @@ void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
     openAuto(3, Info{.address = 0x04});
     vq::fake::reset();
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x35).set("frmHandle", -1));
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QVERIFY(h->boxes.boxes().empty());
     QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"AutoOpenComPort"});
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(PortHandle, 3);
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(w.PortHandle(), 3);
+    QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
 }
 
 void PortsTest::closingTheLastPortReturnsToNoPort() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
-    w.PageControl1->setCurrentWidget(w.TabSheet_CMD);
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
     vq::fake::reset();
-    w.Action_CloseCOM->trigger();
+    ui(w).Action_CloseCOM->trigger();
 
     QCOMPARE(vq::fake::callNames(), Names{"CloseSpecComPort"});
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QVERIFY(!w.connection().fComReady());
     verifyInfoBlank(w);
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void PortsTest::closeWithNoPortOpen() {
     TfrmUHFReaderdemomain& w = h->w();
-    w.Edit_Version->setText(QStringLiteral("03.01"));
-    w.ISO180006B->setChecked(true);
-    w.RadioButton_band3->setChecked(true);
-    w.PageControl1->setCurrentWidget(w.TabSheet_CMD);
-    w.Action_CloseCOM->trigger();
+    ui(w).Edit_Version->setText(QStringLiteral("03.01"));
+    ui(w).ISO180006B->setChecked(true);
+    ui(w).RadioButton_band3->setChecked(true);
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
+    ui(w).Action_CloseCOM->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Please Choose COM Port to close"});
     QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Information"));
@@ -491,11 +492,11 @@ void PortsTest::closeFailureKeepsTheEntry() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     vq::fake::script("CloseSpecComPort", 0x37);
-    w.Action_CloseCOM->trigger();
+    ui(w).Action_CloseCOM->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QVERIFY(w.connection().fComReady());
     verifyInfoBlank(w);
 }
 
@@ -513,8 +514,8 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5, Info{.address = 0x05});
-    arrange(w).fBaudIndex = 6; // as a baud-rate write leaves it
-    w.Edit_Version->setText(QStringLiteral("stale"));
+    arrangeConnection(w).baudChosen(6); // as a baud-rate write leaves it
+    ui(w).Edit_Version->setText(QStringLiteral("stale"));
     vq::fake::reset();
     const int port = pick == 0 ? 3 : 5;
     fake_reader::scriptOpen(port, reopenResult);
@@ -527,51 +528,51 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     QCOMPARE(reopen[0].arg("port"), port);
     QCOMPARE(reopen[0].arg("comAdr"), 0xFF);
     QCOMPARE(reopen[0].arg("baud"), 6);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
     if (reopenResult == 0) {
         QCOMPARE(vq::fake::callNames(),
                  (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
         QVERIFY(h->boxes.boxes().empty());
-        QCOMPARE(PortHandle, port);
-        QCOMPARE(w.connection().fOpenedPort, port);
+        QCOMPARE(w.PortHandle(), port);
+        QCOMPARE(w.connection().fOpenedPort(), port);
         QCOMPARE(w.StatusText(1), QStringLiteral(" COM%1").arg(port));
-        QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("21"));
-        QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+        QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("21"));
+        QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
     } else {
         QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "OpenComPort"}));
         QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-        QCOMPARE(w.connection().fOpenedPort, 5);                   // nothing else changes
-        QCOMPARE(w.Edit_Version->text(), QStringLiteral("stale")); // not cleared
+        QCOMPARE(w.connection().fOpenedPort(), 5);                     // nothing else changes
+        QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("stale")); // not cleared
     }
 }
 
 void PortsTest::portSelectorSetsTheBaudList() {
     TfrmUHFReaderdemomain& w = h->w();
     pickPort(w, 12);
-    QCOMPARE(listItems(w.ComboBox_baud2), QStringList{"Auto"});
-    QCOMPARE(w.ComboBox_baud2->currentIndex(), 0);
+    QCOMPARE(listItems(ui(w).ComboBox_baud2), QStringList{"Auto"});
+    QCOMPARE(ui(w).ComboBox_baud2->currentIndex(), 0);
     pickPort(w, 0);
-    QCOMPARE(listItems(w.ComboBox_baud2),
+    QCOMPARE(listItems(ui(w).ComboBox_baud2),
              (QStringList{"9600bps", "19200bps", "38400bps", "57600bps", "115200bps"}));
-    QCOMPARE(w.ComboBox_baud2->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(ui(w).ComboBox_baud2->currentText(), QStringLiteral("57600bps"));
 
     // The automatic search takes its code from the selected rate.
-    w.ComboBox_baud2->setCurrentIndex(4);
+    ui(w).ComboBox_baud2->setCurrentIndex(4);
     fake_reader::scriptAutoOpen(3);
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
     QCOMPARE(vq::fake::calls("AutoOpenComPort").at(0).arg("baud"), 6);
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("115200bps"));
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
 }
 
 void PortsTest::emptyReportedAddressEndsTheOpenWithAReport() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     vq::fake::script("CloseSpecComPort", 0x37);
-    w.Action_CloseCOM->trigger(); // fails: the entry stays, the address field is blank
+    ui(w).Action_CloseCOM->trigger(); // fails: the entry stays, the address field is blank
     h->boxes.clear();
     w.SetStatusText(1, QStringLiteral("before"));
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x30));
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h->boxes.texts(),
              (QStringList{"Serial Communication Error", "'$' is not a valid integer value"}));
@@ -581,9 +582,9 @@ void PortsTest::emptyReportedAddressEndsTheOpenWithAReport() {
     fake_reader::scriptOpen(3);
     fake_reader::scriptInfo();
     dropDown(w, 0);
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
     openAuto(5);
-    QCOMPARE(listItems(w.ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
+    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
 }
 

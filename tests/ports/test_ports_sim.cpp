@@ -16,8 +16,8 @@
 namespace {
 
 void pickPort(TfrmUHFReaderdemomain& w, int com) {
-    w.ComboBox_COM->setCurrentIndex(com);
-    emit w.ComboBox_COM->activated(com);
+    ui(w).ComboBox_COM->setCurrentIndex(com);
+    emit ui(w).ComboBox_COM->activated(com);
 }
 
 QString comText(int com) {
@@ -65,31 +65,31 @@ void PortsSimTest::openWithDefaultsFindsTheSimulator() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
-    QCOMPARE(PortHandle, sim.com());
-    QVERIFY(w.connection().fComReady);
+    QCOMPARE(w.PortHandle(), sim.com());
+    QVERIFY(w.connection().fComReady());
     // The simulator's shipped parameters.
-    QCOMPARE(w.connection().fLastResult, 0);
-    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
-    QCOMPARE(w.Edit_ComAdr->text(), QStringLiteral("00"));
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0x00});
-    QCOMPARE(w.Edit_Type->text(), QStringLiteral("Quorvane"));
-    QCOMPARE(w.Edit_powerdBm->text(), QStringLiteral("13"));
-    QCOMPARE(w.Edit_scantime->text(), QStringLiteral("30*100ms"));
-    QCOMPARE(w.Edit_dminfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(w.Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
-    QVERIFY(w.ISO180006B->isChecked() && w.EPCC1G2->isChecked());
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(w.operation().fLastResult, 0);
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00});
+    QCOMPARE(ui(w).Edit_Type->text(), QStringLiteral("Quorvane"));
+    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("13"));
+    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("30*100ms"));
+    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
+    QVERIFY(ui(w).ISO180006B->isChecked() && ui(w).EPCC1G2->isChecked());
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
 
     // Pressed again while the only reader is open here: nothing to add and nothing to report.
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
     QCOMPARE(h.boxes.texts().join("|"), QString());
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
-    QCOMPARE(PortHandle, sim.com());
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
+    QCOMPARE(w.PortHandle(), sim.com());
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
 }
 
@@ -98,13 +98,13 @@ void PortsSimTest::chosenPortFindsTheReadersRate() {
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
     pickPort(w, 3);
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{2});
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("38400bps"));
-    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{2});
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("38400bps"));
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -112,36 +112,36 @@ void PortsSimTest::closingTheLastPortReturnsToComClosed() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 1);
-    w.Action_CloseCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
+    ui(w).Action_CloseCOM->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
-    QVERIFY(!w.connection().fComReady);
-    QCOMPARE(w.connection().fOpenedPort, -1);
+    QVERIFY(!w.connection().fComReady());
+    QCOMPARE(w.connection().fOpenedPort(), -1);
     // The port was really closed: the automatic search, which skips open ports, finds it again.
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
 }
 
 void PortsSimTest::noReaderAnsweringAtTheDefaultRate() {
     vq::test::SimProcess sim({"--baud", "6"});
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    w.Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
     // The window keeps working: at the reader's rate the search finds it.
-    w.ComboBox_baud2->setCurrentIndex(4);
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
-    QCOMPARE(w.ComboBox_baud->currentText(), QStringLiteral("115200bps"));
+    ui(w).ComboBox_baud2->setCurrentIndex(4);
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
 }
 
 void PortsSimTest::portHeldByAnotherProgram() {
@@ -151,18 +151,18 @@ void PortsSimTest::portHeldByAnotherProgram() {
     PortHolder holder(sim.ptyPath());
     QVERIFY(holder.holding());
 
-    w.Action_OpenCOM->trigger(); // the automatic search passes over a held device
+    ui(w).Action_OpenCOM->trigger(); // the automatic search passes over a held device
     pickPort(w, 4);
-    w.Action_OpenCOM->trigger(); // every rate fails on it
+    ui(w).Action_OpenCOM->trigger(); // every rate fails on it
     QCOMPARE(h.boxes.texts(),
              (QStringList{"Serial Communication Error", "Serial Communication Error"}));
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->count(), 0);
-    QVERIFY(!w.connection().fComReady);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QVERIFY(!w.connection().fComReady());
 
     holder.release();
-    w.Action_OpenCOM->trigger();
-    QCOMPARE(w.ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
-    QCOMPARE(w.Edit_Version->text(), QStringLiteral("03.01"));
+    ui(w).Action_OpenCOM->trigger();
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
 }
 
 QTEST_MAIN(PortsSimTest)

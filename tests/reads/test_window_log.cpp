@@ -74,25 +74,25 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     PortHandle = 7;
 
     // "Read Tags": an inventory tick, then a TID read of the tag reported last.
-    w.Timer_Test_->setInterval(kHour);
-    w.Timer_G2_Read->setInterval(kHour);
-    w.SpeedButton_Query->click();
+    ui(w).Timer_Test_->setInterval(kHour);
+    ui(w).Timer_G2_Read->setInterval(kHour);
+    ui(w).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"300833B2DDD9014000000001", "E200"}));
-    w.Timer_Test_Timer(w.Timer_Test_);
+    w.Timer_Test_Timer(ui(w).Timer_Test_);
     Bytes tid = hexBytes(QStringLiteral("E2801160200012345678ABCD"));
     tid.resize(24, 0);
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tid));
-    w.Timer_G2_ReadTimer(w.Timer_G2_Read);
+    w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
     // A failed read shows nothing and logs nothing.
     vq::fake::script("ReadCard_G2", Reply{0xFB});
-    w.Timer_G2_ReadTimer(w.Timer_G2_Read);
+    w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
 
     // The 6B query by one.
-    w.Timer_Test_6B->setInterval(kHour);
-    w.SpeedButton_Query_6B->click();
+    ui(w).Timer_Test_6B->setInterval(kHour);
+    ui(w).SpeedButton_Query_6B->click();
     vq::fake::script("Inventory_6B",
                      Reply{0}.fill("id", hexBytes(QStringLiteral("E004010012345678"))));
-    w.Timer_G2_Timer(w.Timer_Test_6B);
+    w.Timer_G2_Timer(ui(w).Timer_Test_6B);
 
     QCOMPARE(linesWithoutTime(path),
              (QStringList{"time,source,com,tag,value", "inventory,7,300833B2DDD9014000000001,",

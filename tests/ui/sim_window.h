@@ -17,12 +17,11 @@
 
 struct SimWindow {
     SimWindow() {
-        PortHandle = 0;
         previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }
     ~SimWindow() {
-        QComboBox* list = window->ComboBox_AlreadyOpenCOM;
+        QComboBox* list = ui(*window).ComboBox_AlreadyOpenCOM;
         for (int i = 0; i < list->count(); ++i)
             CloseSpecComPort(TfrmUHFReaderdemomain::PortNumber(list->itemText(i)));
         window.reset();

@@ -3,6 +3,7 @@
 // application set-up.
 #include "app/app_setup.h"
 #include "tests/fake_driver/fake_driver.h"
+#include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
 #include "ui/message_boxes.h"
 
@@ -78,7 +79,7 @@ private slots:
         QTRY_COMPARE(shownTitle(&w), QStringLiteral("Velquist UHF USB Tool"));
 
         // "Close USB Port" with no port open: an information box.
-        QCOMPARE(titleOfBoxOpenedBy([&] { w.Action_CloseCOM->trigger(); }),
+        QCOMPARE(titleOfBoxOpenedBy([&] { ui(w).Action_CloseCOM->trigger(); }),
                  QStringLiteral("Information"));
         // A tag error: the "Error Information" box of the command log.
         QCOMPARE(titleOfBoxOpenedBy([&] {

@@ -28,27 +28,27 @@ Loop loop(const QString& name) {
     if (name == "inventory")
         return {"Inventory_G2",
                 [](W& w) {
-                    w.Timer_Test_->setInterval(kHour);
-                    w.Timer_G2_Read->setInterval(kHour);
-                    w.SpeedButton_Query->click();
+                    ui(w).Timer_Test_->setInterval(kHour);
+                    ui(w).Timer_G2_Read->setInterval(kHour);
+                    ui(w).SpeedButton_Query->click();
                 },
-                [](W& w) { w.Timer_Test_Timer(w.Timer_Test_); },
-                [](const W& w) { return w.connection().fInventoryBusy; }};
+                [](W& w) { w.Timer_Test_Timer(ui(w).Timer_Test_); },
+                [](const W& w) { return w.operation().fInventoryBusy; }};
     if (name == "memory read")
         return {"ReadCard_G2",
                 [](W& w) {
-                    w.Timer_G2_Read->setInterval(kHour);
-                    w.SpeedButton_Read_G2->click();
+                    ui(w).Timer_G2_Read->setInterval(kHour);
+                    ui(w).SpeedButton_Read_G2->click();
                 },
-                [](W& w) { w.Timer_G2_ReadTimer(w.Timer_G2_Read); },
-                [](const W& w) { return w.connection().fReadBusy; }};
+                [](W& w) { w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read); },
+                [](const W& w) { return w.operation().fReadBusy; }};
     return {"CheckEASAlarm_G2",
             [](W& w) {
-                w.Timer_G2_Alarm->setInterval(kHour);
-                w.SpeedButton_CheckAlarm_G2->click();
+                ui(w).Timer_G2_Alarm->setInterval(kHour);
+                ui(w).SpeedButton_CheckAlarm_G2->click();
             },
-            [](W& w) { w.Timer_G2_AlarmTimer(w.Timer_G2_Alarm); },
-            [](const W& w) { return w.connection().fAlarmCheckBusy; }};
+            [](W& w) { w.Timer_G2_AlarmTimer(ui(w).Timer_G2_Alarm); },
+            [](const W& w) { return w.operation().fAlarmCheckBusy; }};
 }
 
 } // namespace
@@ -126,17 +126,17 @@ void PollTickTest::tickClosesTheWindowAfterACloseRequest() {
 void PollTickTest::reconnectionShowsOnTheStatusLineOnce() {
     QFETCH(QString, name);
     const Loop l = loop(name);
-    PortHandle = 7;
+    arrangeConnection(w()).madeCurrent(7);
     l.start(w());
     l.tick(w());
-    QVERIFY(!w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+    QVERIFY(!ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
     vq::fake::setReconnections(1); // the driver re-opened COM7 during the next call
     l.tick(w());
-    QVERIFY2(w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"),
-             qPrintable(w().StatusBar1Panels[0]->text()));
-    w().StatusBar1Panels[0]->clear();
+    QVERIFY2(ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"),
+             qPrintable(ui(w()).StatusBar1Panels[0]->text()));
+    ui(w()).StatusBar1Panels[0]->clear();
     l.tick(w());
-    QVERIFY(!w().StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+    QVERIFY(!ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
 }
 
 QTEST_MAIN(PollTickTest)

@@ -71,39 +71,39 @@ void WindowTest::frameAtStartUp() {
     TfrmUHFReaderdemomain& w = h->w();
     QCOMPARE(w.windowTitle(), QStringLiteral("Velquist UHF USB Tool"));
     QCOMPARE(w.size(), QSize(678, 514));
-    QCOMPARE(w.PageControl1->size(), QSize(678, 495));
+    QCOMPARE(ui(w).PageControl1->size(), QSize(678, 495));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(QFontInfo(w.font()).pixelSize(), 11);
 
     // Pages in order; only the first two show a tab; the window opens on "Read Tags".
-    const QList<QWidget*> pages = {w.TabSheet_EPCC1G2, w.TabSheet_CMD, w.TabSheet_6B, w.TabSheet1,
-                                   w.TabSheet2};
+    const QList<QWidget*> pages = {ui(w).TabSheet_EPCC1G2, ui(w).TabSheet_CMD, ui(w).TabSheet_6B,
+                                   ui(w).TabSheet1, ui(w).TabSheet2};
     const QStringList captions = {"Read Tags", "Reader Parameter", "18000-6B Test", "TabSheet1",
                                   "TabSheet2"};
     for (int i = 0; i < pages.size(); ++i) {
-        QCOMPARE(w.PageControl1->widget(i), pages[i]);
-        QCOMPARE(w.PageControl1->tabText(i), captions[i]);
-        QCOMPARE(w.PageControl1->isTabVisible(i), i < 2);
+        QCOMPARE(ui(w).PageControl1->widget(i), pages[i]);
+        QCOMPARE(ui(w).PageControl1->tabText(i), captions[i]);
+        QCOMPARE(ui(w).PageControl1->isTabVisible(i), i < 2);
     }
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
 
     QCOMPARE(w.StatusText(0), QString());
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(w.StatusText(2), QStringLiteral("Velquist Software"));
-    QCOMPARE(w.StatusBar1Panels[0]->width(), 400);
-    QCOMPARE(w.StatusBar1Panels[1]->width(), 80);
-    QVERIFY(w.StatusBar1Panels[2]->minimumWidth() >= 100);
+    QCOMPARE(ui(w).StatusBar1Panels[0]->width(), 400);
+    QCOMPARE(ui(w).StatusBar1Panels[1]->width(), 80);
+    QVERIFY(ui(w).StatusBar1Panels[2]->minimumWidth() >= 100);
 
     struct TimerCase {
         QTimer* timer;
         const char* name;
         int interval;
     };
-    for (const auto& t : {TimerCase{w.Timer_Test_, "Timer_Test_", 50},
-                          TimerCase{w.Timer_Test_6B, "Timer_Test_6B", 50},
-                          TimerCase{w.Timer_G2_Alarm, "Timer_G2_Alarm", 200},
-                          TimerCase{w.Timer_G2_Read, "Timer_G2_Read", 200},
-                          TimerCase{w.Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200}}) {
+    for (const auto& t : {TimerCase{ui(w).Timer_Test_, "Timer_Test_", 50},
+                          TimerCase{ui(w).Timer_Test_6B, "Timer_Test_6B", 50},
+                          TimerCase{ui(w).Timer_G2_Alarm, "Timer_G2_Alarm", 200},
+                          TimerCase{ui(w).Timer_G2_Read, "Timer_G2_Read", 200},
+                          TimerCase{ui(w).Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200}}) {
         QCOMPARE(t.timer->objectName(), QString::fromLatin1(t.name));
         QCOMPARE(t.timer->interval(), t.interval);
         QVERIFY2(!t.timer->isActive(), t.name);
@@ -144,7 +144,7 @@ void WindowTest::frameAtStartUp() {
         {"Action_CheckEASAlarm_G2", 0},
         {"Action_LockUserBlock_G2", 0},
         {"Action_WriteEPC_G2", 0}};
-    const auto& actions = w.ActionList1->actions();
+    const auto& actions = ui(w).ActionList1->actions();
     QCOMPARE(actions.size(), std::size(expectedActions));
     for (std::size_t i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expectedActions[i].first));
@@ -153,37 +153,40 @@ void WindowTest::frameAtStartUp() {
     }
     // Buttons that show their action's caption have one; the others keep their own.
     for (QPushButton* b :
-         {w.Button_DataWrite, w.Button_BlockErase, w.Button_SetProtectState, w.Button_DestroyCard,
-          w.Button_WriteEPC_G2, w.Button_SetReadProtect_G2, w.Button_SetMultiReadProtect_G2,
-          w.Button_RemoveReadProtect_G2, w.Button_CheckReadProtected_G2, w.Button_SetEASAlarm_G2,
-          w.Button_LockUserBlock_G2})
+         {ui(w).Button_DataWrite, ui(w).Button_BlockErase, ui(w).Button_SetProtectState,
+          ui(w).Button_DestroyCard, ui(w).Button_WriteEPC_G2, ui(w).Button_SetReadProtect_G2,
+          ui(w).Button_SetMultiReadProtect_G2, ui(w).Button_RemoveReadProtect_G2,
+          ui(w).Button_CheckReadProtected_G2, ui(w).Button_SetEASAlarm_G2,
+          ui(w).Button_LockUserBlock_G2})
         QVERIFY2(!b->text().isEmpty(), qPrintable(b->objectName()));
-    QCOMPARE(w.Button2->text(), QStringLiteral("Open USB Port"));
-    QCOMPARE(w.Button14->text(), QStringLiteral("Permanently Write  Protect"));
-    QVERIFY(w.Button11->isHidden() && w.Button12->isHidden());
+    QCOMPARE(ui(w).Button2->text(), QStringLiteral("Open USB Port"));
+    QCOMPARE(ui(w).Button14->text(), QStringLiteral("Permanently Write  Protect"));
+    QVERIFY(ui(w).Button11->isHidden() && ui(w).Button12->isHidden());
 
     // Connection state defaults.
-    QCOMPARE(w.connection().fOpenedPort, -1);
-    QCOMPARE(w.connection().fReaderAddr, std::uint8_t{0});
-    QCOMPARE(w.connection().fTagError, -1);
-    QCOMPARE(w.connection().fBaudIndex, std::uint8_t{5});
-    QVERIFY(!w.connection().fAppClosing && !w.connection().fComReady);
-    QCOMPARE(PortHandle, 0);
+    QCOMPARE(w.connection().fOpenedPort(), -1);
+    QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0});
+    QCOMPARE(w.operation().fTagError, -1);
+    QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
+    QVERIFY(!w.operation().fAppClosing && !w.connection().fComReady());
+    QCOMPARE(w.PortHandle(), 0);
 
     // Selections made at creation, and what stays hidden.
-    for (QRadioButton* r : {w.RadioButton_band1, w.NoAlarm_G2, w.Byone_6B, w.Different_6B, w.P_EPC,
-                            w.C_TID, w.DestroyCode, w.NoProect, w.NoProect2})
+    for (QRadioButton* r :
+         {ui(w).RadioButton_band1, ui(w).NoAlarm_G2, ui(w).Byone_6B, ui(w).Different_6B,
+          ui(w).P_EPC, ui(w).C_TID, ui(w).DestroyCode, ui(w).NoProect, ui(w).NoProect2})
         QVERIFY2(r->isChecked(), qPrintable(r->objectName()));
-    QVERIFY(!w.CheckBox_SameFre->isChecked());
-    QVERIFY(w.Label_Alarm->isHidden());
-    for (QToolButton* b : {w.SpeedButton_Query, w.SpeedButton_Read_G2, w.SpeedButton_CheckAlarm_G2,
-                           w.SpeedButton_Query_6B, w.SpeedButton_Read_6B, w.SpeedButton_Write_6B})
+    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
+    QVERIFY(ui(w).Label_Alarm->isHidden());
+    for (QToolButton* b :
+         {ui(w).SpeedButton_Query, ui(w).SpeedButton_Read_G2, ui(w).SpeedButton_CheckAlarm_G2,
+          ui(w).SpeedButton_Query_6B, ui(w).SpeedButton_Read_6B, ui(w).SpeedButton_Write_6B})
         QVERIFY2(b->isCheckable() && !b->isChecked(), qPrintable(b->objectName()));
 
-    QVERIFY(w.frmUHFProgress && !w.frmUHFProgress->isVisible());
-    QCOMPARE(w.frmUHFProgress->size(), QSize(303, 43));
-    QCOMPARE(w.frmUHFProgress->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
-    QCOMPARE(w.frmUHFProgress->ProgressBar1->maximum(), 120);
+    QVERIFY(ui(w).frmUHFProgress && !ui(w).frmUHFProgress->isVisible());
+    QCOMPARE(ui(w).frmUHFProgress->size(), QSize(303, 43));
+    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
+    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->maximum(), 120);
 
     // Handlers are bound by member pointer (a typo does not compile); no event is left without
     // its handler.
@@ -353,7 +356,7 @@ void WindowTest::keyFilterServesTheHexEditsOnly() {
 }
 
 void WindowTest::readerAddressShowsInUpperCase() {
-    QLineEdit* edit = h->w().Edit_CmdComAddr;
+    QLineEdit* edit = ui(h->w()).Edit_CmdComAddr;
     // Pasting through the context menu passes the key filter by; the edit still shows capitals.
     edit->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("fe"));
@@ -470,7 +473,7 @@ void WindowTest::addCmdLog() {
                 tagError);
 
     QCOMPARE(w.StatusText(0), line);
-    QCOMPARE(w.connection().fTagError, -1);
+    QCOMPARE(w.operation().fTagError, -1);
     if (box.isEmpty()) {
         QVERIFY(h->boxes.boxes().empty());
     } else {
@@ -506,24 +509,24 @@ void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
     TfrmUHFReaderdemomain& w = h->w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QList<QToolButton*> toggles = {w.SpeedButton_Query, w.SpeedButton_CheckAlarm_G2,
-                                         w.SpeedButton_Read_G2, w.SpeedButton_Write_6B,
-                                         w.SpeedButton_Query_6B};
+    const QList<QToolButton*> toggles = {ui(w).SpeedButton_Query, ui(w).SpeedButton_CheckAlarm_G2,
+                                         ui(w).SpeedButton_Read_G2, ui(w).SpeedButton_Write_6B,
+                                         ui(w).SpeedButton_Query_6B};
     QList<QSignalSpy*> clicks;
     for (QToolButton* b : toggles) {
         b->setChecked(true);
         clicks << new QSignalSpy(b, &QToolButton::clicked);
     }
-    const QList<QTimer*> timers = {w.Timer_Test_, w.Timer_Test_6B, w.Timer_G2_Alarm,
-                                   w.Timer_G2_Read, w.Timer_6B_ReadWrite};
+    const QList<QTimer*> timers = {ui(w).Timer_Test_, ui(w).Timer_Test_6B, ui(w).Timer_G2_Alarm,
+                                   ui(w).Timer_G2_Read, ui(w).Timer_6B_ReadWrite};
     for (QTimer* t : timers)
         t->start(60000);
     w.SetStatusText(0, QStringLiteral("last line"));
 
-    QTabBar* bar = w.PageControl1->tabBar();
+    QTabBar* bar = ui(w).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
 
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_CMD);
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_CMD);
     for (QTimer* t : timers)
         QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
     for (int i = 0; i < toggles.size(); ++i) {
@@ -534,11 +537,11 @@ void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
     qDeleteAll(clicks);
 
     // Back on "Read Tags" only the 6B query loop is stopped.
-    w.Timer_Test_->start(60000);
-    w.Timer_Test_6B->start(60000);
+    ui(w).Timer_Test_->start(60000);
+    ui(w).Timer_Test_6B->start(60000);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QVERIFY(w.Timer_Test_->isActive());
-    QVERIFY(!w.Timer_Test_6B->isActive());
+    QVERIFY(ui(w).Timer_Test_->isActive());
+    QVERIFY(!ui(w).Timer_Test_6B->isActive());
 }
 
 void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
@@ -546,27 +549,28 @@ void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
     w.ShowAllPages();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTabBar* bar = w.PageControl1->tabBar();
+    QTabBar* bar = ui(w).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {},
-                      bar->tabRect(w.PageControl1->indexOf(w.TabSheet2)).center());
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+                      bar->tabRect(ui(w).PageControl1->indexOf(ui(w).TabSheet2)).center());
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet2);
 
     // "Read" and "Check Alarm" pressed on TabSheet2; "Read Tags" down as well, from code.
-    const QList<QToolButton*> stopped = {w.SpeedButton_Read_G2, w.SpeedButton_CheckAlarm_G2};
+    const QList<QToolButton*> stopped = {ui(w).SpeedButton_Read_G2,
+                                         ui(w).SpeedButton_CheckAlarm_G2};
     QList<QSignalSpy*> clicks;
     for (QToolButton* b : stopped) {
         b->setChecked(true);
         clicks << new QSignalSpy(b, &QToolButton::clicked);
     }
-    w.SpeedButton_Query->setChecked(true);
-    for (QTimer* t : {w.Timer_G2_Read, w.Timer_G2_Alarm, w.Timer_Test_})
+    ui(w).SpeedButton_Query->setChecked(true);
+    for (QTimer* t : {ui(w).Timer_G2_Read, ui(w).Timer_G2_Alarm, ui(w).Timer_Test_})
         t->start(60000);
     w.SetStatusText(0, QStringLiteral("last line"));
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_EPCC1G2);
-    QVERIFY(!w.Timer_G2_Read->isActive());
-    QVERIFY(!w.Timer_G2_Alarm->isActive());
+    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
+    QVERIFY(!ui(w).Timer_G2_Read->isActive());
+    QVERIFY(!ui(w).Timer_G2_Alarm->isActive());
     for (int i = 0; i < stopped.size(); ++i) {
         QVERIFY2(!stopped[i]->isChecked(), qPrintable(stopped[i]->objectName()));
         QCOMPARE(clicks[i]->count(), 0); // released without running their stop steps
@@ -574,26 +578,26 @@ void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
     QCOMPARE(w.StatusText(0), QStringLiteral("last line"));
     qDeleteAll(clicks);
     // "Read Tags" follows the rule of its own page: arriving there stops nothing of it.
-    QVERIFY(w.Timer_Test_->isActive());
-    QVERIFY(w.SpeedButton_Query->isChecked());
+    QVERIFY(ui(w).Timer_Test_->isActive());
+    QVERIFY(ui(w).SpeedButton_Query->isChecked());
 
     // Arriving on "Read Tags" from another page leaves "Read" alone, as before.
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    w.SpeedButton_Read_G2->setChecked(true);
-    w.Timer_G2_Read->start(60000);
+    ui(w).SpeedButton_Read_G2->setChecked(true);
+    ui(w).Timer_G2_Read->start(60000);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QVERIFY(w.Timer_G2_Read->isActive());
-    QVERIFY(w.SpeedButton_Read_G2->isChecked());
+    QVERIFY(ui(w).Timer_G2_Read->isActive());
+    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
 }
 
 void WindowTest::programPageChangeRunsNothing() {
     TfrmUHFReaderdemomain& w = h->w();
-    w.SpeedButton_Query->setChecked(true);
-    w.Timer_Test_->start(60000);
-    w.PageControl1->setCurrentWidget(w.TabSheet_CMD);
-    w.PageControl1->setCurrentWidget(w.TabSheet_6B);
-    QVERIFY(w.Timer_Test_->isActive());
-    QVERIFY(w.SpeedButton_Query->isChecked());
+    ui(w).SpeedButton_Query->setChecked(true);
+    ui(w).Timer_Test_->start(60000);
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
+    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_6B);
+    QVERIFY(ui(w).Timer_Test_->isActive());
+    QVERIFY(ui(w).SpeedButton_Query->isChecked());
 }
 
 void WindowTest::closeQuerySetsTheFlagAndCloses() {
@@ -601,7 +605,7 @@ void WindowTest::closeQuerySetsTheFlagAndCloses() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
-    QVERIFY(w.connection().fAppClosing);
+    QVERIFY(w.operation().fAppClosing);
     QVERIFY(!w.isVisible());
     QVERIFY(vq::fake::calls().empty()); // open ports are not closed at exit
 }
@@ -616,8 +620,8 @@ void WindowTest::copyToClipboard() {
     QFETCH(QString, lastTag);
     TfrmUHFReaderdemomain& w = h->w();
     QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
-    w.Edit1->setText(lastTag);
-    QTest::mouseClick(w.Button6, Qt::LeftButton);
+    ui(w).Edit1->setText(lastTag);
+    QTest::mouseClick(ui(w).Button6, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), lastTag);
 }
 
@@ -627,10 +631,10 @@ void WindowTest::webLinkOpensTheMakersAddress() {
     TfrmUHFReaderdemomain& w = h->w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(w.Label21, Qt::LeftButton);
+    QTest::mouseClick(ui(w).Label21, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://www.velquist.example"))});
-    QCOMPARE(w.Label21->text(), QStringLiteral("www.velquist.example"));
+    QCOMPARE(ui(w).Label21->text(), QStringLiteral("www.velquist.example"));
 }
 
 void WindowTest::bandClickRebuildsTheFrequencyLists_data() {
@@ -654,27 +658,27 @@ void WindowTest::bandClickRebuildsTheFrequencyLists() {
     QFETCH(QString, first);
     QFETCH(QString, last);
     TfrmUHFReaderdemomain& w = h->w();
-    w.CheckBox_SameFre->setChecked(true);
+    ui(w).CheckBox_SameFre->setChecked(true);
     w.findChild<QRadioButton*>(band)->setChecked(true);
-    for (QComboBox* list : {w.ComboBox_dminfre, w.ComboBox_dmaxfre}) {
+    for (QComboBox* list : {ui(w).ComboBox_dminfre, ui(w).ComboBox_dmaxfre}) {
         QCOMPARE(list->count(), channels);
         QCOMPARE(list->itemText(0), first);
         QCOMPARE(list->itemText(channels - 1), last);
     }
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 0);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), channels - 1);
-    QVERIFY(!w.CheckBox_SameFre->isChecked());
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 0);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), channels - 1);
+    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
 }
 
 void WindowTest::selectingTheSelectedBandChangesNothing() {
     TfrmUHFReaderdemomain& w = h->w();
-    w.RadioButton_band5->setChecked(true);
-    w.ComboBox_dminfre->setCurrentIndex(5);
-    w.ComboBox_dmaxfre->setCurrentIndex(9);
-    w.RadioButton_band5->setChecked(true);
-    QTest::mouseClick(w.RadioButton_band5, Qt::LeftButton);
-    QCOMPARE(w.ComboBox_dminfre->currentIndex(), 5);
-    QCOMPARE(w.ComboBox_dmaxfre->currentIndex(), 9);
+    ui(w).RadioButton_band5->setChecked(true);
+    ui(w).ComboBox_dminfre->setCurrentIndex(5);
+    ui(w).ComboBox_dmaxfre->setCurrentIndex(9);
+    ui(w).RadioButton_band5->setChecked(true);
+    QTest::mouseClick(ui(w).RadioButton_band5, Qt::LeftButton);
+    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 5);
+    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 9);
 }
 
 QTEST_MAIN(WindowTest)

@@ -15,7 +15,6 @@
 struct WindowHarness {
     WindowHarness() {
         vq::fake::reset();
-        PortHandle = 0;
         previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }

@@ -5,19 +5,19 @@
 
 namespace vq::ui {
 
-// The main window's connection state, in declaration order. The window holds it privately: its
-// handlers write it, everyone else reads it through TfrmUHFReaderdemomain::connection().
-struct ConnectionState {
+// The main window's state of the operations in progress, in declaration order: what the driver
+// calls read and rewrite (the reader address, the last result, the tag's error), the tag an
+// operation addresses, and the busy flags of the polling loops. Which port is open lives in
+// vq::ports::Connection. The window holds both privately: its handlers write them, everyone else
+// reads them through TfrmUHFReaderdemomain::operation() and connection().
+struct OperationState {
     bool fAppClosing = false;     // a close was asked for; a polling tick closes again after it
     std::uint8_t fReaderAddr = 0; // passed by reference first to every driver operation
-    bool fComReady = false;       // a reader port is open and listed
     std::int32_t fTagError = -1;  // the tag's error code, -1 for none
-    std::uint8_t fBaudIndex = 5;  // baud code used to open a port
     double fMinFreqMHz = 0;       // the reader's current range, worked out by the info query
     double fMaxFreqMHz = 0;
-    std::int32_t fLastResult = 0;  // result of the last driver operation other than ports
-    std::int32_t fOpenedPort = -1; // handle of the last open or re-open, -1 for none
-    bool fInventoryBusy = false;   // busy flags of the five polling loops
+    std::int32_t fLastResult = 0; // result of the last driver operation other than ports
+    bool fInventoryBusy = false;  // busy flags of the five polling loops
     bool f6BQueryBusy = false;
     std::array<std::uint8_t, 36> fTargetEPC{}; // the EPC a C1G2 tag operation addresses
     std::array<std::uint8_t, 4> fAccessPwd{};  // access (or kill) password bytes

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "ui/toolkit.h"
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QTableView;
+class QTreeWidget;
+class TfrmUHFProgress;
+namespace vq::iso6b {
+class IdListModel;
+}
+
+namespace vq::ui {
+
+class ActionList;
+
+// The main window's controls, actions and timers, named as the window definition names them, in
+// the order the builders make them. The window holds them privately (as a form class of a
+// designer tool would be held); tests reach them through TfrmUHFReaderdemomainTestAccess.
+struct MainWindowControls {
+    // ==== shell: frame, pages, status bar (ui/window_shell.cpp) ==============================
+    PageControl* PageControl1 = nullptr;
+    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
+    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter"
+    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden
+    QWidget* TabSheet1 = nullptr;        // tab hidden
+    QWidget* TabSheet2 = nullptr;        // tab hidden
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
+
+    // The hidden progress window of parameter writing; created with the window.
+    TfrmUHFProgress* frmUHFProgress = nullptr;
+
+    // ==== shell: "Read Tags" page (ui/page_read_tags.cpp) =====================================
+    QFrame* Panel1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Image1 = nullptr;
+    ClickableLabel* Label21 = nullptr; // the maker's web address
+    QGroupBox* GroupBox_COM = nullptr;
+    QLabel* Label22 = nullptr;
+    QPushButton* Button2 = nullptr; // "Open USB Port", Action_OpenCOM
+    QPushButton* Button4 = nullptr; // "Close USB Port", Action_CloseCOM
+    QLabel* Label12 = nullptr;
+    CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
+    QToolButton* SpeedButton_Query = nullptr; // "Read Tags", group 1
+    QLabel* Label11 = nullptr;
+    QLineEdit* Edit1 = nullptr;      // last tag read
+    QPushButton* Button6 = nullptr;  // "Copy to Clipboard"
+    QGroupBox* GroupBox10 = nullptr; // "Tags read"
+    QPlainTextEdit* Memo_DataShow = nullptr;
+
+    // ==== shell: "Reader Parameter" page (ui/page_reader_parameter.cpp) =======================
+    QGroupBox* GroupBox_ReaderInfo = nullptr;
+    QCheckBox* ISO180006B = nullptr;
+    QCheckBox* EPCC1G2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit_Version = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* Edit_powerdBm = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit_scantime = nullptr;
+    QLabel* Label14 = nullptr;
+    QLineEdit* Edit_dminfre = nullptr;
+    QLabel* Label13 = nullptr;
+    QLineEdit* Edit_dmaxfre = nullptr;
+    QPushButton* Button3 = nullptr; // "Get Reader Info", Action_GetReaderInformation
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* ComboBox_PowerDbm = nullptr;
+    QLabel* Label15 = nullptr;
+    QComboBox* ComboBox_dminfre = nullptr; // tag 0
+    QLabel* Label16 = nullptr;
+    QComboBox* ComboBox_dmaxfre = nullptr; // tag 1
+    QLabel* Label5 = nullptr;
+    QComboBox* ComboBox_scantime = nullptr;
+    QGroupBox* GroupBox3 = nullptr; // "Band Select"
+    QRadioButton* RadioButton_band1 = nullptr;
+    QRadioButton* RadioButton_band2 = nullptr;
+    QRadioButton* RadioButton_band3 = nullptr;
+    QRadioButton* RadioButton_band4 = nullptr;
+    QRadioButton* RadioButton_band5 = nullptr;
+    QPushButton* Button1 = nullptr; // "Default Parameter", Action_SetReaderInformation_0
+    QPushButton* Button5 = nullptr; // "Set Parameter", Action_SetReaderInformation
+
+    // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
+    QLabel* Label_Type = nullptr;
+    QLineEdit* Edit_Type = nullptr;
+    QLabel* Label_ComAdr = nullptr;
+    QLineEdit* Edit_ComAdr = nullptr;
+    QLabel* Label_NewComAdr = nullptr;
+    QLineEdit* Edit_NewComAdr = nullptr;
+    QLabel* Label_baud = nullptr;
+    QComboBox* ComboBox_baud = nullptr;
+    QCheckBox* CheckBox_SameFre = nullptr;
+    QLabel* Label_COM = nullptr;
+    QComboBox* ComboBox_COM = nullptr;
+    QLabel* Label_CmdComAddr = nullptr;
+    QLineEdit* Edit_CmdComAddr = nullptr;
+    QLabel* Label_baud2 = nullptr;
+    QComboBox* ComboBox_baud2 = nullptr;
+    QGroupBox* GroupBox11 = nullptr; // "List EPC of Tags"
+    QTreeWidget* ListView_EPC = nullptr;
+
+    // ==== shell: TabSheet2 (ui/page_sheet2.cpp) ===============================================
+    QGroupBox* GroupBox17 = nullptr; // "Query Tag"
+    QLabel* Label25 = nullptr;
+    QComboBox* ComboBox_IntervalTime = nullptr;
+    QGroupBox* GroupBox_ReadWrite = nullptr; // read, write and erase of tag memory
+    QGroupBox* GroupBox6 = nullptr;
+    QRadioButton* C_Reserve = nullptr;
+    QRadioButton* C_EPC = nullptr;
+    QRadioButton* C_TID = nullptr;
+    QRadioButton* C_User = nullptr;
+    QLabel* Label_EPC2 = nullptr;
+    QComboBox* ComboBox_EPC2 = nullptr;
+    QLabel* Label19 = nullptr;
+    QLineEdit* Edit_WordPtr = nullptr;
+    QLabel* Label20 = nullptr;
+    QLineEdit* Edit_Len = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* Edit_AccessCode2 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLineEdit* Edit_WriteData = nullptr;
+    QToolButton* SpeedButton_Read_G2 = nullptr; // "Read", group 5
+    QPushButton* Button_DataWrite = nullptr;    // Action_ShowOrChangeData_write
+    QPushButton* Button_writeblock = nullptr;   // "Block Write"
+    QPushButton* Button_BlockErase = nullptr;   // Action_ShowOrChangeData_BlockErase
+    QPushButton* Button16 = nullptr;            // "Clear"
+    QGroupBox* GroupBox29 = nullptr;            // "EPC Mask Enabled"
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label42 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label43 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QGroupBox* GroupBox5 = nullptr; // "Set Protect For Reading Or Writing"
+    QLabel* Label_EPC1 = nullptr;
+    QComboBox* ComboBox_EPC1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* P_Reserve = nullptr;
+    QRadioButton* P_EPC = nullptr;
+    QRadioButton* P_TID = nullptr;
+    QRadioButton* P_User = nullptr;
+    QGroupBox* GroupBox16 = nullptr; // "Lock of Password"
+    QGroupBox* GroupBox4 = nullptr;
+    QRadioButton* DestroyCode = nullptr;
+    QRadioButton* AccessCode = nullptr;
+    QRadioButton* NoProect = nullptr;
+    QRadioButton* Proect = nullptr;
+    QRadioButton* Always = nullptr;
+    QRadioButton* AlwaysNot = nullptr;
+    QGroupBox* GroupBox18 = nullptr; // "Lock of EPC TID and User Bank"
+    QRadioButton* NoProect2 = nullptr;
+    QRadioButton* Proect2 = nullptr;
+    QRadioButton* Always2 = nullptr;
+    QRadioButton* AlwaysNot2 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLineEdit* Edit_AccessCode1 = nullptr;
+    QPushButton* Button_SetProtectState = nullptr; // Action_SetProtectState
+    QGroupBox* GroupBox9 = nullptr;                // "Kill Tag"
+    QLabel* Label_EPC3 = nullptr;
+    QComboBox* ComboBox_EPC3 = nullptr;
+    QLabel* Label33 = nullptr;
+    QLineEdit* Edit_DestroyCode = nullptr;
+    QPushButton* Button_DestroyCard = nullptr; // Action_DestroyCard
+    QGroupBox* GroupBox23 = nullptr;           // "Write EPC(Random write one tag in the antenna)"
+    QLabel* Label39 = nullptr;
+    QLineEdit* Edit_WriteEPC = nullptr;
+    QLabel* Label38 = nullptr;
+    QLineEdit* Edit_AccessCode3 = nullptr;
+    QPushButton* Button_WriteEPC_G2 = nullptr; // Action_WriteEPC_G2
+    QGroupBox* GroupBox20 = nullptr;           // "Read Protection"
+    QLabel* Label_EPC4 = nullptr;
+    QComboBox* ComboBox_EPC4 = nullptr;
+    QLabel* Label32 = nullptr;
+    QLineEdit* Edit_AccessCode4 = nullptr;
+    QPushButton* Button_SetReadProtect_G2 = nullptr;
+    QPushButton* Button_SetMultiReadProtect_G2 = nullptr;
+    QPushButton* Button_RemoveReadProtect_G2 = nullptr;
+    QPushButton* Button_CheckReadProtected_G2 = nullptr;
+    QGroupBox* GroupBox21 = nullptr; // "EAS Alarm"
+    QLabel* Label_EPC5 = nullptr;
+    QComboBox* ComboBox_EPC5 = nullptr;
+    QLabel* Label35 = nullptr;
+    QLineEdit* Edit_AccessCode5 = nullptr;
+    QGroupBox* GroupBox24 = nullptr;
+    QRadioButton* Alarm_G2 = nullptr;
+    QRadioButton* NoAlarm_G2 = nullptr;
+    QPushButton* Button_SetEASAlarm_G2 = nullptr;     // Action_SetEASAlarm_G2
+    QToolButton* SpeedButton_CheckAlarm_G2 = nullptr; // "Check Alarm", group 3
+    QLabel* Label_Alarm = nullptr;
+    QGroupBox* GroupBox22 = nullptr; // "Lock Block for User (Permanently Lock)"
+    QLabel* Label_EPC6 = nullptr;
+    QComboBox* ComboBox_EPC6 = nullptr;
+    QLabel* Label36 = nullptr;
+    QComboBox* ComboBox_BlockNum = nullptr;
+    QLabel* Label37 = nullptr;
+    QLineEdit* Edit_AccessCode6 = nullptr;
+    QPushButton* Button_LockUserBlock_G2 = nullptr; // Action_LockUserBlock_G2
+
+    // ==== shell: "18000-6B Test" page (ui/page_6b.cpp) ========================================
+    QGroupBox* GroupBox12 = nullptr; // "List ID of Tags"
+    QTableView* ListView_ID_6B = nullptr;
+    vq::iso6b::IdListModel* ListView_ID_6BRows = nullptr; // its rows, with the ID-to-row index
+    QGroupBox* GroupBox19 = nullptr;                      // "Query Tag"
+    QToolButton* SpeedButton_Query_6B = nullptr;          // group 1
+    QLabel* Label27 = nullptr;
+    QComboBox* ComboBox_IntervalTime_6B = nullptr;
+    QRadioButton* Byone_6B = nullptr;
+    QRadioButton* Bycondition_6B = nullptr;
+    QGroupBox* GroupBox14 = nullptr; // "Query Tags by Condition"
+    QRadioButton* Same_6B = nullptr;
+    QRadioButton* Different_6B = nullptr;
+    QRadioButton* Greater_6B = nullptr;
+    QRadioButton* Less_6B = nullptr;
+    QLabel* Label28 = nullptr;
+    QLineEdit* Edit_Query_StartAddress_6B = nullptr;
+    QLabel* Label34 = nullptr;
+    QLineEdit* Edit_ConditionContent_6B = nullptr;
+    QGroupBox* GroupBox13 = nullptr; // byte read, write and protect
+    QLabel* Label_ID1_6B = nullptr;
+    QComboBox* ComboBox_ID1_6B = nullptr;
+    QLabel* Label30 = nullptr;
+    QLineEdit* Edit_StartAddress_6B = nullptr;
+    QLabel* Label31 = nullptr;
+    QLineEdit* Edit_Len_6B = nullptr;
+    QLabel* Label29 = nullptr;
+    QLineEdit* Edit_WriteData_6B = nullptr;
+    QToolButton* SpeedButton_Read_6B = nullptr;  // group 5
+    QToolButton* SpeedButton_Write_6B = nullptr; // group 5
+    QPushButton* Button14 = nullptr;             // "Permanently Write  Protect"
+    QPushButton* Button15 = nullptr;             // "Check Protect"
+    QPushButton* Button22 = nullptr;             // "Clear"
+    QPlainTextEdit* Memo_DataShow_6B = nullptr;
+    QPushButton* Button11 = nullptr; // "Read", never visible
+    QPushButton* Button12 = nullptr; // "Write", never visible
+
+    // ==== shell: actions, in the order of the action list (tags in ActionList::tag) ===========
+    ActionList* ActionList1 = nullptr;
+    QAction* Action_GetReaderInformation = nullptr;
+    QAction* Action_OpenCOM = nullptr;
+    QAction* Action_OpenRf = nullptr;
+    QAction* Action_CloseCOM = nullptr;
+    QAction* Action_CloseRf = nullptr;
+    QAction* Action_WriteComAdr = nullptr;
+    QAction* Action_WriteInventoryScanTime = nullptr;
+    QAction* Action_OpenTestMode = nullptr;
+    QAction* Action_CloseTestMode = nullptr;
+    QAction* Action_GetSystemInformation = nullptr;
+    QAction* Action_SetReaderInformation = nullptr;
+    QAction* Action_SetReaderInformation_0 = nullptr;
+    QAction* Action_Inventory = nullptr;
+    QAction* Action_ShowOrChangeData = nullptr;
+    QAction* Action_SetProtectState = nullptr;
+    QAction* Action_DestroyCard = nullptr;
+    QAction* Action_Inventroy_6B = nullptr;
+    QAction* Action_Query_6B = nullptr;
+    QAction* Action_WriteData_6B = nullptr;
+    QAction* Action_ReadData_6B = nullptr;
+    QAction* Action_LockByte_6B = nullptr;
+    QAction* Action_CheckLock_6B = nullptr;
+    QAction* Action_Query2_6B = nullptr;
+    QAction* Action_ShowOrChangeData_write = nullptr;
+    QAction* Action_ShowOrChangeData_BlockErase = nullptr;
+    QAction* Action_SetReadProtect_G2 = nullptr;
+    QAction* Action_RemoveReadProtect_G2 = nullptr;
+    QAction* Action_SetMultiReadProtect_G2 = nullptr;
+    QAction* Action_CheckReadProtected_G2 = nullptr;
+    QAction* Action_SetEASAlarm_G2 = nullptr;
+    QAction* Action_CheckEASAlarm_G2 = nullptr;
+    QAction* Action_LockUserBlock_G2 = nullptr;
+    QAction* Action_WriteEPC_G2 = nullptr;
+
+    // ==== shell: timers (all stopped after creation) ==========================================
+    QTimer* Timer_Test_ = nullptr;        // 50 ms, EPC inventory: Timer_Test_Timer
+    QTimer* Timer_Test_6B = nullptr;      // 50 ms, 6B query: Timer_G2_Timer
+    QTimer* Timer_G2_Alarm = nullptr;     // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
+    QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
+    QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
+};
+
+} // namespace vq::ui
