@@ -71,7 +71,7 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     WindowHarness h;
     TfrmUHFReaderdemomain& w = h.w();
     w.setReadLog(log.get());
-    PortHandle = 7;
+    arrangeConnection(w).madeCurrent(7);
 
     // "Read Tags": an inventory tick, then a TID read of the tag reported last.
     ui(w).Timer_Test_->setInterval(kHour);
@@ -102,11 +102,11 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
 void WindowLogTest::noLogNoFile() {
     // Without --log the loops run as ever; this only has to not touch a log.
     WindowHarness h;
-    h.w().Timer_Test_->setInterval(kHour);
-    h.w().SpeedButton_Query->click();
+    ui(h.w()).Timer_Test_->setInterval(kHour);
+    ui(h.w()).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"E200"}));
-    h.w().Timer_Test_Timer(h.w().Timer_Test_);
-    QCOMPARE(h.w().ComboBox_EPC2->currentText(), QStringLiteral("E200"));
+    h.w().Timer_Test_Timer(ui(h.w()).Timer_Test_);
+    QCOMPARE(ui(h.w()).ComboBox_EPC2->currentText(), QStringLiteral("E200"));
 }
 
 QTEST_MAIN(WindowLogTest)
