@@ -18,6 +18,7 @@
 #include "epc/tid_value.h"
 #include "log/UHFReader_Head.h"
 #include "log/convert.h"
+#include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 321;
+constexpr std::size_t kReadBufferSize = vq::ui::kTagDataBufferBytes;
 constexpr const char* kReadPrefix = " \"Read\" ";
 constexpr const char* kNoValueStatus = "no value: fewer than 7 bytes read";
 

@@ -4,6 +4,8 @@
 
 #include "config/parameter_write.h"
 #include "driver/UHFReader_DLL_Head.h"
+#include "protocol/codes.h"
+#include "ui/builder.h"
 #include "ui/message_boxes.h"
 
 #include <QCheckBox>
@@ -15,9 +17,9 @@
 
 namespace {
 
-constexpr std::int32_t kResultComPortOpened = 0x35;
-constexpr std::int32_t kResultCommunicationError = 0x30;
-constexpr std::uint8_t kAnyReaderAddress = 0xFF;
+constexpr std::int32_t kResultComPortOpened = vq::proto::status::PortAlreadyOpen;
+constexpr std::int32_t kResultCommunicationError = vq::proto::status::CommError;
+constexpr std::uint8_t kAnyReaderAddress = vq::proto::kBroadcastAddress;
 
 // A chosen port is probed from the fastest rate down; code 3 has no rate and is never tried.
 constexpr std::array<std::uint8_t, 6> kBaudSearchOrder = {6, 5, 4, 2, 1, 0};
@@ -175,9 +177,7 @@ void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
         ComboBox_baud2->setCurrentIndex(0);
         return;
     }
-    ComboBox_baud2->addItems({QStringLiteral("9600bps"), QStringLiteral("19200bps"),
-                              QStringLiteral("38400bps"), QStringLiteral("57600bps"),
-                              QStringLiteral("115200bps")});
+    ComboBox_baud2->addItems(vq::ui::build::listItems(vq::config::baudListItems()));
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
