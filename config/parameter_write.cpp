@@ -1,6 +1,7 @@
 #include "config/parameter_write.h"
 #include "protocol/hex.h"
 
+#include "config/band_plan.h"
 #include "config/reader_info.h"
 #include "protocol/reader_params.h"
 
@@ -32,11 +33,34 @@ std::string hex2(int value) {
 } // namespace
 
 ParameterSet defaultParameters() {
-    return {0x00, 13, 0x3E, 0x00, 5, 30};
+    constexpr int kUserBand = 0;
+    const proto::FrequencyBytes wholeBand = proto::encodeFrequency(
+        {kUserBand, 0, static_cast<std::uint8_t>(band(kUserBand).channels - 1)});
+    return {0x00,
+            kMaxListedPower,
+            wholeBand.high,
+            wholeBand.low,
+            baudCodeFromIndex(kDefaultBaudIndex),
+            kDefaultScanTime};
+}
+
+std::string baudItemText(std::uint32_t bitsPerSecond) {
+    return std::to_string(bitsPerSecond) + "bps";
+}
+
+std::vector<std::string> baudListItems() {
+    std::vector<std::string> items;
+    for (const proto::BaudRate& rate : proto::kBaudRates) {
+        items.push_back(baudItemText(rate.bitsPerSecond));
+    }
+    return items;
 }
 
 std::uint8_t baudCodeFromIndex(int index) {
-    return static_cast<std::uint8_t>(index > 2 ? index + 2 : index);
+    if (index < 0 || index >= static_cast<int>(std::size(proto::kBaudRates))) {
+        return 0xFF;
+    }
+    return proto::kBaudRates[static_cast<std::size_t>(index)].code;
 }
 
 int baudIndexFromCode(int code) {
@@ -66,7 +90,7 @@ const char* writeVerb(WriteKind kind) {
 }
 
 bool addressTakesEffect(int result) {
-    return result == kResultOk || result == kResultSavedNotKept;
+    return result == proto::status::Ok || result == proto::status::SaveFailed;
 }
 
 WriteReport::WriteReport(WriteKind kind, ResultTextFn resultText)
@@ -77,11 +101,11 @@ void WriteReport::record(WriteStep step, int result) {
     const std::string name = stepName(step);
     // The address fragment opens the summary with the verb; the others follow after a comma.
     summary_ += first ? verb_ : std::string(",");
-    if (result == kResultOk) {
+    if (result == proto::status::Ok) {
         summary_ += name + (first ? " Successfully" : " Success");
         return;
     }
-    if (result == kResultResponseError) {
+    if (result == proto::status::CommandError) {
         summary_ += name + " Response Command Error";
         return;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The five reader parameters "Set Parameter" and "Default Parameter" write, and the texts that
 // report how each write went.
@@ -17,10 +20,15 @@ struct ParameterSet {
     std::uint8_t scanTime; // units of 100 ms
 };
 
-// Address 0x00, power 13, User band channels 0..62, 57600 bit/s, 3 s.
+// Address 0x00, the top of the power list, the whole User band, 57600 bit/s, 3 s.
 ParameterSet defaultParameters();
 
-// Baud list index -> code: 0, 1, 2 as they are, 3 -> 5 (57600), 4 -> 6 (115200).
+// Items of both baud lists, one per rate the reader knows, slowest first: "9600bps".
+std::string baudItemText(std::uint32_t bitsPerSecond);
+std::vector<std::string> baudListItems();
+
+// Baud list index -> code: 0, 1, 2 as they are, 3 -> 5 (57600), 4 -> 6 (115200); an index
+// outside the list gives 0xFF, which names no rate.
 std::uint8_t baudCodeFromIndex(int index);
 // Code -> baud list index: codes up to 3 as they are, above that code - 2 (so 4 shows 38400).
 int baudIndexFromCode(int code);
@@ -28,6 +36,7 @@ inline constexpr int kDefaultBaudIndex = 3; // "57600bps"
 
 // Item 0 of the scan-time list stands for 3 (x 100 ms).
 std::uint8_t scanTimeFromIndex(int index);
+inline constexpr std::uint8_t kDefaultScanTime = 30; // x 100 ms
 
 // Values of "Set Parameter" from the selected indices (-1 for a list without a selection); the
 // address is the already converted text of the new-address field.
@@ -37,14 +46,10 @@ ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, i
 enum class WriteKind { Set, Default };
 enum class WriteStep { Address, Power, Frequency, BaudRate, ScanTime };
 
-inline constexpr int kResultOk = 0;
-inline constexpr int kResultResponseError = 238; // 0xEE
-inline constexpr int kResultSavedNotKept = 19;   // taken, but lost at power off
-
 // " Write " or " Recovery ".
 const char* writeVerb(WriteKind kind);
 
-// The reader answers to the new address after results 0 and 19 of the address write.
+// The reader answers to the new address after an address write that succeeded, kept or not.
 bool addressTakesEffect(int result);
 
 using ResultTextFn = std::function<std::string(std::uint8_t)>;

@@ -25,6 +25,10 @@ std::optional<int> indexWithin(int index, int count) {
 
 } // namespace
 
+std::string scanTimeText(int units) {
+    return std::to_string(units) + "*100ms";
+}
+
 std::string versionText(int major, int minor) {
     return zeroPad2(major) + "." + zeroPad2(minor);
 }
@@ -35,7 +39,7 @@ ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContex
 
     view.addressHex = proto::hexDigits(raw.address);
 
-    view.scanTimeText = std::to_string(raw.scanTime) + "*100ms";
+    view.scanTimeText = scanTimeText(raw.scanTime);
     if (raw.scanTime >= kMinScanTime) {
         view.scanTimeIndex = raw.scanTime - kMinScanTime;
     }
@@ -63,7 +67,7 @@ ReaderInfoView deriveReaderInfo(const ReaderInfoRaw& raw, const ReaderInfoContex
     if (raw.readerType == kQuorvaneType) {
         view.typeText = "Quorvane";
     }
-    view.protocolsTicked = (raw.protocolFlags & 0x02) != 0;
+    view.protocolsTicked = (raw.protocolFlags & proto::kProtocolGen2And6B) != 0;
     return view;
 }
 

@@ -36,7 +36,7 @@ struct ReaderInfoView {
     std::string scanTimeText;         // "30*100ms"
     std::optional<int> scanTimeIndex; // none for a scan time below 3
     std::string powerText;            // decimal, unlimited
-    int powerIndex = 0;               // capped at the last item, 13
+    int powerIndex = 0;               // capped at the last item, kMaxListedPower
     std::optional<int> bandCode;      // band to select; none keeps the current band
     double minMHz = 0.0;              // new frequency fields (previous ones for an unknown band)
     double maxMHz = 0.0;
@@ -49,8 +49,16 @@ struct ReaderInfoView {
     bool protocolsTicked = false; // both protocol boxes together
 };
 
-inline constexpr int kPowerItems = 14;                   // "0" .. "13"
+// The power list offers 0 .. 13 dBm, below what the reader takes (proto::kMaxPower).
+inline constexpr std::uint8_t kMaxListedPower = 13;
+inline constexpr int kPowerItems = kMaxListedPower + 1;
+static_assert(kMaxListedPower <= proto::kMaxPower);
 inline constexpr int kMinScanTime = proto::kMinScanTime; // item 0 of the scan-time list
+inline constexpr int kMaxScanTime = proto::kMaxScanTime; // the last item
+
+// Item of the scan-time list and text of the information field: "30*100ms".
+std::string scanTimeText(int units);
+
 inline constexpr std::uint8_t kQuorvaneType = 8;
 
 // Two-digit zero pad of each part; a three-digit part keeps its three digits ("100.05").

@@ -5,6 +5,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "epc/read_checks.h"
 #include "epc/tag_access.h"
+#include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kNewEpcBufferSize = 101;
+constexpr std::size_t kNewEpcBufferSize = vq::ui::kNewEpcBufferBytes;
 
 } // namespace
 

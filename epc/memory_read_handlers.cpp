@@ -19,6 +19,7 @@
 #include "log/UHFReader_Head.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
+#include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 321;
+constexpr std::size_t kReadBufferSize = vq::ui::kTagDataBufferBytes;
 constexpr const char* kReadPrefix = " \"Read\" ";
 constexpr const char* kNoValueStatus = "no value: fewer than 7 bytes read";
 

@@ -6,6 +6,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "epc/read_checks.h"
 #include "epc/tag_access.h"
+#include "ui/buffer_sizes.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 321;
+constexpr std::size_t kWriteBufferSize = vq::ui::kTagDataBufferBytes;
 
 // One byte per character, so length checks count characters also in pasted text.
 std::string latin1(const QString& text) {

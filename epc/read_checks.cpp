@@ -22,7 +22,7 @@ std::optional<std::string> wordCountProblem(long long wordCount) {
 }
 
 std::optional<std::string> targetEpcProblem(std::string_view epcHex) {
-    if (epcHex.size() > 2 * kMaxEpcBytes) {
+    if (epcHex.size() > 2 * kTargetEpcMaxBytes) {
         return std::string(kEpcTooLong);
     }
     return std::nullopt;

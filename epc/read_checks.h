@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/messages.h"
+#include "ui/buffer_sizes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +12,9 @@
 // numbers; the window does the number conversions itself.
 namespace vq::epc {
 
-inline constexpr int kMaxWordCount = 120; // what a 321-byte data buffer safely takes
-inline constexpr std::size_t kMaxEpcBytes = 36;
+inline constexpr int kMaxWordCount = static_cast<int>(proto::kMaxReadWords);
+// The target EPC buffer's size, well below the longest EPC a tag may carry.
+inline constexpr std::size_t kTargetEpcMaxBytes = ui::kTargetEpcBufferBytes;
 
 inline constexpr const char* kPasswordTooShort =
     "Access Password Less Than 8 digit!Please input again!";
@@ -23,8 +27,8 @@ inline constexpr const char* kEpcTooLong = "EPC longer than 36 bytes (72 hex dig
 std::optional<std::string> readStartProblem(std::string_view password, std::string_view wordPtr,
                                             std::string_view wordCount);
 
-// Per-read checks before anything is sent: a count the data buffer cannot hold and a target
-// EPC that does not fit the 36-byte target buffer are refused.
+// Per-read checks before anything is sent: a count beyond what the reader reads at once and a
+// target EPC that does not fit the target buffer are refused.
 std::optional<std::string> wordCountProblem(long long wordCount);
 std::optional<std::string> targetEpcProblem(std::string_view epcHex);
 

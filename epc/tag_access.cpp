@@ -27,7 +27,7 @@ std::optional<std::string> eraseStartProblem(std::uint8_t wordPtr, bool epcBankC
 }
 
 std::optional<std::string> eraseLengthProblem(long long wordCount) {
-    if (wordCount < 0 || wordCount > kMaxEraseWords) // a pasted "-1" would go out as 255
+    if (wordCount < 0 || wordCount > kEraseFieldMaxWords) // a pasted "-1" would go out as 255
         return std::string(kEraseTooLong);
     return std::nullopt;
 }
@@ -73,7 +73,7 @@ std::uint8_t easFlag(bool alarmChecked) {
 }
 
 std::optional<std::uint8_t> blockWordAddress(int itemIndex) {
-    if (itemIndex < 0 || itemIndex > 6)
+    if (itemIndex < 0 || itemIndex >= kUserBlockItems)
         return std::nullopt;
     return static_cast<std::uint8_t>(2 * itemIndex);
 }

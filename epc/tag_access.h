@@ -29,7 +29,8 @@ inline constexpr const char* kNoBlockChosen =
     "Please choose the block to lock from the list (0 and 1 to 12 and 13)!";
 
 inline constexpr std::size_t kMaxWriteDataBytes = 255;
-inline constexpr long long kMaxEraseWords = 16;
+// What "Block Erase" takes from the length field, well below what the reader takes in one erase.
+inline constexpr long long kEraseFieldMaxWords = 16;
 
 // An access (or kill) password text shorter than 8 characters.
 bool passwordTooShort(std::string_view password);
@@ -41,8 +42,8 @@ std::optional<std::string> writeDataProblem(std::string_view dataHex);
 // The new EPC of "Write EPC": whole words only; an empty text passes (length 0).
 std::optional<std::string> writeEpcProblem(std::string_view epcHex);
 
-// Block erase, in this order: never from word 0 of the EPC bank (its CRC), then at most 16
-// words (the count is converted between the two checks).
+// Block erase, in this order: never from word 0 of the EPC bank (its CRC), then at most
+// kEraseFieldMaxWords words (the count is converted between the two checks).
 std::optional<std::string> eraseStartProblem(std::uint8_t wordPtr, bool epcBankChosen);
 std::optional<std::string> eraseLengthProblem(long long wordCount);
 
@@ -76,6 +77,7 @@ std::optional<std::string> lockConfirmation(std::uint8_t levelCode, bool passwor
 // EAS alarm flag and the word address of a user block (item j of the block list is words 2j and
 // 2j+1); no item (typed text that matches none) gives no address.
 std::uint8_t easFlag(bool alarmChecked);
+inline constexpr int kUserBlockItems = 7; // "0 and 1" .. "12 and 13"
 std::optional<std::uint8_t> blockWordAddress(int itemIndex);
 
 // The enabling rule of the tag-access page. Its inputs: a port is open, the three toggles and

@@ -1,5 +1,6 @@
 #include "inventory/read_rules.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vq::inventory {
@@ -33,11 +34,14 @@ std::string countAfterSighting(std::string_view shownText, std::string_view coun
     return "1";
 }
 
+int intervalItemMs(int index) {
+    constexpr int kFirstItemMs = 40;
+    constexpr int kStepMs = 10;
+    return kFirstItemMs + kStepMs * index;
+}
+
 int inventoryIntervalMs(int index) {
-    if (index < 6) {
-        return 100;
-    }
-    return 10 * index + 40;
+    return std::max(intervalItemMs(index), kShortestIntervalMs);
 }
 
 } // namespace vq::inventory

@@ -20,8 +20,13 @@ std::uint32_t nextReadCount(std::uint32_t current);
 std::string countAfterSighting(std::string_view shownText, std::string_view count,
                                std::string_view text);
 
-// Interval of the inventory timer for the selected item of the interval list (item i is
-// labelled 40 + 10 i ms). Items below 6 and "no item" (-1) run at 100 ms.
+// The interval lists of the polling loops: item i is labelled 40 + 10 i ms, up to 300 ms.
+inline constexpr int kIntervalItems = 27;
+int intervalItemMs(int index);
+
+// Interval of the inventory timer for the selected item of the interval list. Items below
+// kShortestIntervalMs and "no item" (-1) run at kShortestIntervalMs.
+inline constexpr int kShortestIntervalMs = 100;
 int inventoryIntervalMs(int index);
 
 } // namespace vq::inventory

@@ -93,7 +93,7 @@ QueryReport queryReport(bool byCondition, std::int32_t result) {
     }
     // The answer to a command the reader did not understand says so in both modes, over
     // whatever the step before wrote.
-    if (result == 0xEE)
+    if (result == proto::status::CommandError)
         report.ownLine = " \"Query Tag\"Command Response=0xee(Response Command Error)";
     return report;
 }

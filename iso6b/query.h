@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/messages.h"
+#include "ui/buffer_sizes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +17,11 @@
 // query. The window does the number conversions and the driver calls.
 namespace vq::iso6b {
 
-using TagId = std::array<std::uint8_t, 8>;
+inline constexpr std::size_t kIdBytes = proto::kIso6bIdBytes;
+using TagId = std::array<std::uint8_t, kIdBytes>;
 
-inline constexpr std::size_t kIdBytes = 8;
-inline constexpr std::size_t kIdListBufferSize = 5001; // room for 625 IDs
-inline constexpr std::size_t kConditionDigits = 16;
+inline constexpr std::size_t kIdListBufferSize = ui::kIdListBufferBytes;
+inline constexpr std::size_t kConditionDigits = 2 * proto::kIso6bConditionBytes;
 
 inline constexpr const char* kQueryFieldsEmpty =
     "Start address or condition is empty!Please input!";
@@ -47,9 +50,8 @@ Condition conditionFromText(std::string_view typed);
 std::optional<std::string> queryStartProblem(bool byCondition, std::string_view startAddress,
                                              std::string_view condition);
 
-// Interval of the query timer for the selected item of the interval list (item i is labelled
-// 40 + 10 i ms): the items below 100 ms and "no item" (-1) run at 100 ms. The same rule as the
-// inventory's list.
+// Interval of the query timer for the selected item of the interval list: the same list and
+// rule as the inventory's (inventory::inventoryIntervalMs).
 int queryIntervalMs(int index);
 
 // Whether an answer of a query by condition carries IDs to enter: only the results 0x15 to

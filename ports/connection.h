@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,7 +52,7 @@ private:
     std::int32_t PortHandle_ = 0;
     bool fComReady_ = false;
     std::int32_t fOpenedPort_ = -1;
-    std::uint8_t fBaudIndex_ = 5;
+    std::uint8_t fBaudIndex_ = proto::kShippedBaudCode;
     std::vector<Listener> listeners_;
 };
 

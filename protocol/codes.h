@@ -141,22 +141,24 @@ const char* tagErrorName(std::uint8_t code);
 const char* statusText(std::uint8_t status);
 const char* tagErrorText(std::uint8_t code);
 
-// Baud codes 0, 1, 2, 5 and 6; 3 and 4 name no rate.
-inline std::optional<std::uint32_t> baudRateOfCode(std::uint8_t code) {
-    switch (code) {
-    case 0:
-        return 9600;
-    case 1:
-        return 19200;
-    case 2:
-        return 38400;
-    case 5:
-        return 57600;
-    case 6:
-        return 115200;
-    default:
-        return std::nullopt;
+// The baud codes a reader knows, slowest first; 3 and 4 name no rate.
+struct BaudRate {
+    std::uint8_t code;
+    std::uint32_t bitsPerSecond;
+};
+inline constexpr BaudRate kBaudRates[] = {
+    {0, 9600}, {1, 19200}, {2, 38400}, {5, 57600}, {6, 115200},
+};
+// A reader ships at 57600 bit/s.
+inline constexpr std::uint8_t kShippedBaudCode = 5;
+
+inline constexpr std::optional<std::uint32_t> baudRateOfCode(std::uint8_t code) {
+    for (const BaudRate& rate : kBaudRates) {
+        if (rate.code == code) {
+            return rate.bitsPerSecond;
+        }
     }
+    return std::nullopt;
 }
 
 // Time one byte needs on an 8N1 line (10 bit times), in microseconds.

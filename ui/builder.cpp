@@ -62,6 +62,14 @@ void setUpperCase(QLineEdit* edit) {
     edit->setValidator(new UpperCaseValidator(edit));
 }
 
+QStringList listItems(const std::vector<std::string>& texts) {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        items << QString::fromStdString(text);
+    return items;
+}
+
 void setupCombo(QComboBox* combo, const QStringList& items, bool editable) {
     combo->setEditable(editable);
     if (editable)

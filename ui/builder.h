@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +25,9 @@ template <typename W> W* make(W*& member, QWidget* parent, const char* name) {
 
 // Creates the control for a member of the window, named after the member.
 #define VQ_MAKE(member, parent) ::vq::ui::build::make(member, parent, #member)
+
+// Items made by the Qt-free libraries, as list items.
+QStringList listItems(const std::vector<std::string>& texts);
 
 // Absolute place and size within the parent.
 void place(QWidget* widget, int left, int top, int width, int height);

@@ -251,7 +251,8 @@ private:
     // failed (its message shown, or quietly for an empty mask field).
     std::optional<MemoryAccess> prepareMemoryAccess();
     // Write data from Edit_WriteData into data; the byte count, or none after its message.
-    std::optional<std::uint8_t> loadWriteData(std::array<std::uint8_t, 321>& data);
+    std::optional<std::uint8_t>
+    loadWriteData(std::array<std::uint8_t, vq::ui::kTagDataBufferBytes>& data);
     void writeMemory(const MemoryAccess& access);
     void eraseMemory(const MemoryAccess& access);
     // AddCmdLog with the low byte of fLastResult.

@@ -2,6 +2,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "iso6b/id_list_model.h"
+#include "iso6b/query.h"
 #include "ui/builder.h"
 
 #include <QComboBox>
@@ -71,7 +72,8 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     VQ_MAKE(Label34, GroupBox14);
     Label34->setText(QStringLiteral("Condition(<=8 Hex Number):"));
     VQ_MAKE(Edit_ConditionContent_6B, GroupBox14);
-    setupEdit(Edit_ConditionContent_6B, QStringLiteral("00"), 16);
+    setupEdit(Edit_ConditionContent_6B, QStringLiteral("00"),
+              static_cast<int>(vq::iso6b::kConditionDigits));
     auto* condition = new QGridLayout(GroupBox14);
     condition->addWidget(Same_6B, 0, 0);
     condition->addWidget(Different_6B, 0, 1);

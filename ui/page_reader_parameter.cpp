@@ -1,6 +1,8 @@
 // The "Reader Parameter" page, laid out in fixed pixels for the 11-pixel font.
 #include "ui/fUHFReaderdemomain.h"
 
+#include "config/band_plan.h"
+#include "config/reader_info.h"
 #include "ui/builder.h"
 
 #include <QCheckBox>
@@ -64,7 +66,7 @@ void TfrmUHFReaderdemomain::buildPageReaderParameter() {
         place(list, 136, listTop, 129, 21);
     };
     QStringList powers;
-    for (int p = 0; p <= 13; ++p)
+    for (int p = 0; p <= vq::config::kMaxListedPower; ++p)
         powers << QString::number(p);
     listField(Label7, ComboBox_PowerDbm, "Label7", "ComboBox_PowerDbm", QStringLiteral("Power:"),
               21, 17, powers);
@@ -84,11 +86,11 @@ void TfrmUHFReaderdemomain::buildPageReaderParameter() {
                               &RadioButton_band4, &RadioButton_band5};
     const char* names[] = {"RadioButton_band1", "RadioButton_band2", "RadioButton_band3",
                            "RadioButton_band4", "RadioButton_band5"};
-    const char* captions[] = {"User band", "Chinese band2", "US band", "Korean band", "EU band"};
     const int tops[] = {12, 28, 44, 60, 77};
-    for (int i = 0; i < 5; ++i) {
+    static_assert(std::size(bands) == vq::config::kBandCount);
+    for (int i = 0; i < vq::config::kBandCount; ++i) {
         make(*bands[i], GroupBox3, names[i]);
-        (*bands[i])->setText(QString::fromLatin1(captions[i]));
+        (*bands[i])->setText(QString::fromLatin1(vq::config::band(i).caption));
         place(*bands[i], 8, tops[i], 113, 17);
     }
 

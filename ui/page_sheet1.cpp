@@ -1,6 +1,7 @@
 // TabSheet1 (tab hidden): reader address and type, port and baud selectors, the EPC list.
 #include "ui/fUHFReaderdemomain.h"
 
+#include "config/parameter_write.h"
 #include "ui/builder.h"
 
 #include <QCheckBox>
@@ -14,17 +15,12 @@
 
 using namespace vq::ui::build;
 
-namespace {
-const QStringList kBaudItems = {QStringLiteral("9600bps"), QStringLiteral("19200bps"),
-                                QStringLiteral("38400bps"), QStringLiteral("57600bps"),
-                                QStringLiteral("115200bps")};
-}
-
 void TfrmUHFReaderdemomain::buildPageSheet1() {
     QWidget* page = TabSheet1;
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(8);
     int row = 0;
+    const QStringList baudItems = listItems(vq::config::baudListItems());
     const auto addRow = [&](QLabel* label, const QString& caption, QWidget* field) {
         label->setText(caption);
         grid->addWidget(label, row, 0);
@@ -46,7 +42,7 @@ void TfrmUHFReaderdemomain::buildPageSheet1() {
     addRow(Label_NewComAdr, QStringLiteral("Address(HEX):"), Edit_NewComAdr);
     VQ_MAKE(Label_baud, page);
     VQ_MAKE(ComboBox_baud, page);
-    setupCombo(ComboBox_baud, kBaudItems);
+    setupCombo(ComboBox_baud, baudItems);
     addRow(Label_baud, QStringLiteral("Baud Rate:"), ComboBox_baud);
     VQ_MAKE(CheckBox_SameFre, page);
     CheckBox_SameFre->setText(QStringLiteral("Single Frequency Point "));
@@ -63,7 +59,7 @@ void TfrmUHFReaderdemomain::buildPageSheet1() {
     addRow(Label_CmdComAddr, QStringLiteral("Reader Address:"), Edit_CmdComAddr);
     VQ_MAKE(Label_baud2, page);
     VQ_MAKE(ComboBox_baud2, page);
-    setupCombo(ComboBox_baud2, kBaudItems);
+    setupCombo(ComboBox_baud2, baudItems);
     addRow(Label_baud2, QStringLiteral("Baud Rate:"), ComboBox_baud2);
     grid->setRowStretch(row, 1);
     grid->setColumnMinimumWidth(1, 130);

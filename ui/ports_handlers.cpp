@@ -6,6 +6,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "ports/port_rules.h"
 #include "protocol/codes.h"
+#include "ui/builder.h"
 #include "ui/message_boxes.h"
 
 #include <QCheckBox>
@@ -173,9 +174,7 @@ void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
         ComboBox_baud2->setCurrentIndex(0);
         return;
     }
-    ComboBox_baud2->addItems({QStringLiteral("9600bps"), QStringLiteral("19200bps"),
-                              QStringLiteral("38400bps"), QStringLiteral("57600bps"),
-                              QStringLiteral("115200bps")});
+    ComboBox_baud2->addItems(vq::ui::build::listItems(vq::config::baudListItems()));
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 

@@ -3,6 +3,10 @@
 #include "driver/vq_uhf_ext.h"
 
 #include "config/band_plan.h"
+#include "config/parameter_write.h"
+#include "config/reader_info.h"
+#include "epc/tag_access.h"
+#include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "ui/clock.h"
 #include "ui/fUHFProgress.h"
@@ -31,6 +35,25 @@
 #include <QUrl>
 
 TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
+
+namespace {
+
+// Both frequency lists offer every channel of the band, the whole band selected.
+void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char separator) {
+    minList->clear();
+    maxList->clear();
+    for (const std::string& text : vq::config::channelListItems(bandCode, separator)) {
+        const QString item = QString::fromStdString(text);
+        minList->addItem(item);
+        maxList->addItem(item);
+    }
+    minList->setCurrentIndex(0);
+    maxList->setCurrentIndex(maxList->count() - 1);
+}
+
+constexpr int kUserBand = 0;
+
+} // namespace
 
 char TfrmUHFReaderdemomain::DecimalSeparator() {
     const QString point = QLocale::system().decimalPoint();
@@ -200,7 +223,7 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
     Label_Alarm->hide();
-    ComboBox_baud->setCurrentIndex(3);
+    ComboBox_baud->setCurrentIndex(vq::config::kDefaultBaudIndex);
     RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
 }
 
@@ -219,32 +242,26 @@ void TfrmUHFReaderdemomain::InitComList() {
 }
 
 void TfrmUHFReaderdemomain::InitReaderList() {
-    const char separator = DecimalSeparator();
-    for (int i = 0; i <= 62; ++i) {
-        const QString item = QString::fromStdString(vq::config::listItemText(0, i, separator));
-        ComboBox_dminfre->addItem(item);
-        ComboBox_dmaxfre->addItem(item);
-    }
-    ComboBox_dminfre->setCurrentIndex(0);
-    ComboBox_dmaxfre->setCurrentIndex(62);
+    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, kUserBand, DecimalSeparator());
 
-    for (int n = 3; n <= 255; ++n)
-        ComboBox_scantime->addItem(QStringLiteral("%1*100ms").arg(n));
-    ComboBox_scantime->setCurrentIndex(27);
+    for (int n = vq::config::kMinScanTime; n <= vq::config::kMaxScanTime; ++n)
+        ComboBox_scantime->addItem(QString::fromStdString(vq::config::scanTimeText(n)));
+    ComboBox_scantime->setCurrentIndex(vq::config::kDefaultScanTime - vq::config::kMinScanTime);
 
-    for (int n = 40; n <= 300; n += 10) {
-        ComboBox_IntervalTime->addItem(QStringLiteral("%1ms").arg(n));
-        ComboBox_IntervalTime_6B->addItem(QStringLiteral("%1ms").arg(n));
+    for (int i = 0; i < vq::inventory::kIntervalItems; ++i) {
+        const QString item = QStringLiteral("%1ms").arg(vq::inventory::intervalItemMs(i));
+        ComboBox_IntervalTime->addItem(item);
+        ComboBox_IntervalTime_6B->addItem(item);
     }
     ComboBox_IntervalTime->setCurrentIndex(1);
     ComboBox_IntervalTime_6B->setCurrentIndex(1);
 
-    for (int j = 0; j <= 6; ++j)
+    for (int j = 0; j < vq::epc::kUserBlockItems; ++j)
         ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
     ComboBox_BlockNum->setCurrentIndex(0);
 
-    ComboBox_PowerDbm->setCurrentIndex(13);
-    ComboBox_baud2->setCurrentIndex(3);
+    ComboBox_PowerDbm->setCurrentIndex(vq::config::kMaxListedPower);
+    ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
 void TfrmUHFReaderdemomain::RefreshStatus() {
@@ -332,18 +349,10 @@ void TfrmUHFReaderdemomain::Label21Click(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::applyBand(int code) {
-    const char separator = DecimalSeparator();
     ComboBox_dminfre->clear();
     ComboBox_dmaxfre->clear();
     CheckBox_SameFre->setChecked(false);
-    const int channels = vq::config::band(code).channels;
-    for (int n = 0; n < channels; ++n) {
-        const QString item = QString::fromStdString(vq::config::listItemText(code, n, separator));
-        ComboBox_dminfre->addItem(item);
-        ComboBox_dmaxfre->addItem(item);
-    }
-    ComboBox_dminfre->setCurrentIndex(0);
-    ComboBox_dmaxfre->setCurrentIndex(channels - 1);
+    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, code, DecimalSeparator());
 }
 
 void TfrmUHFReaderdemomain::RadioButton_band1Click(QObject*) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vq::config {
 namespace {
@@ -31,6 +32,21 @@ TEST(ParameterWrite, BaudIndexAndCodeBothWays) {
     // Codes without an item of their own, as an open attempt may leave them.
     EXPECT_EQ(baudIndexFromCode(3), 3);
     EXPECT_EQ(baudIndexFromCode(4), 2);
+    // No selection sends a code the reader refuses rather than some other rate.
+    for (const int outside : {-1, 5}) {
+        EXPECT_FALSE(proto::baudRateOfCode(baudCodeFromIndex(outside))) << outside;
+    }
+}
+
+TEST(ParameterWrite, BaudItemsNameTheRateOfTheirCode) {
+    const std::vector<std::string> items = baudListItems();
+    EXPECT_EQ(items, (std::vector<std::string>{"9600bps", "19200bps", "38400bps", "57600bps",
+                                               "115200bps"}));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto rate = proto::baudRateOfCode(baudCodeFromIndex(static_cast<int>(i)));
+        ASSERT_TRUE(rate) << i;
+        EXPECT_EQ(items[i], baudItemText(*rate));
+    }
 }
 
 TEST(ParameterWrite, ValuesFromControls) {

@@ -49,6 +49,9 @@ TEST(ReadRules, IntervalOfTheListItems) {
     for (const auto& r : rows) {
         EXPECT_EQ(inventoryIntervalMs(r.index), r.ms) << r.index;
     }
+    // The labels of the list: 40 ms to 300 ms in steps of 10.
+    EXPECT_EQ(intervalItemMs(0), 40);
+    EXPECT_EQ(intervalItemMs(kIntervalItems - 1), 300);
 }
 
 TEST(TagTable, NewTagsAppendAndKnownOnesCount) {

@@ -68,9 +68,6 @@ private slots:
     void readCountProcedures_data();
     void readCountProcedures();
     void setSubItemIfChangedSparesUnchangedTexts();
-    void interval_data();
-    void interval();
-    void nestedTicksDoNothing();
     void releaseDuringTheInventoryLogsNothing();
     void failureInsideATickClearsTheBusyFlags();
     void tickClosesTheWindowAfterACloseRequest_data();
@@ -331,68 +328,6 @@ void ReadTagsTest::setSubItemIfChangedSparesUnchangedTexts() {
     TfrmUHFReaderdemomain::SetSubItemIfChanged(item, 1, QStringLiteral("02"));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(item->text(2), QStringLiteral("02"));
-}
-
-void ReadTagsTest::interval_data() {
-    QTest::addColumn<int>("index"); // -1: type the text
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("ms");
-
-    QTest::newRow("40ms") << 0 << "" << 100;
-    QTest::newRow("90ms, index 5") << 5 << "" << 100;
-    QTest::newRow("100ms, index 6") << 6 << "" << 100;
-    QTest::newRow("110ms") << 7 << "" << 110;
-    QTest::newRow("300ms, index 26") << 26 << "" << 300;
-    QTest::newRow("typed, no item") << -1 << "95ms" << 100;
-    QTest::newRow("typed item text") << -1 << "150ms" << 150;
-}
-
-void ReadTagsTest::interval() {
-    QFETCH(int, index);
-    QFETCH(QString, typed);
-    QFETCH(int, ms);
-
-    QComboBox* box = ui(w()).ComboBox_IntervalTime;
-    QCOMPARE(ui(w()).Timer_Test_->interval(), 50); // the start-up selection changes nothing
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    } else {
-        box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), typed);
-    }
-    QCOMPARE(ui(w()).Timer_Test_->interval(), ms);
-
-    // The interval outlives stop and start.
-    ui(w()).SpeedButton_Query->click();
-    ui(w()).SpeedButton_Query->click();
-    ui(w()).SpeedButton_Query->click();
-    QCOMPARE(ui(w()).Timer_Test_->interval(), ms);
-}
-
-void ReadTagsTest::nestedTicksDoNothing() {
-    pressReadTags();
-    vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
-        QVERIFY(w().operation().fInventoryBusy);
-        inventoryTick();
-    }));
-    inventoryTick();
-    QCOMPARE(vq::fake::calls("Inventory_G2").size(), std::size_t{1});
-    QVERIFY(!w().operation().fInventoryBusy);
-    checkMirror({"E2"});
-
-    vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        QVERIFY(w().operation().fReadBusy);
-        arrange(w()).fAppClosing = true; // a nested tick ignores even this
-        readTick();
-        arrange(w()).fAppClosing = false;
-    }));
-    w().show();
-    readTick();
-    QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!w().operation().fReadBusy);
-    QVERIFY(w().isVisible());
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList{"305419896"});
 }
 
 void ReadTagsTest::releaseDuringTheInventoryLogsNothing() {

@@ -84,9 +84,6 @@ private slots:
     void idListTellsItsViewsEachChange();
     void idListSelectsOneWholeRow();
     void modeSwitchTakesEffectAtTheNextTick();
-    void interval_data();
-    void interval();
-    void nestedQueryTickDoesNothing();
     void releaseDuringTheQueryReportsNothing();
     void failureInsideATickClearsTheBusyFlags();
     void tickClosesTheWindowAfterACloseRequest_data();
@@ -498,59 +495,6 @@ void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
     QCOMPARE(vq::fake::callNames(),
              (std::vector<std::string>{"Inventory_6B", "inventory2_6B", "Inventory_6B"}));
     QVERIFY(h->boxes.boxes().empty());
-}
-
-void Iso6BPageTest::interval_data() {
-    QTest::addColumn<int>("index"); // -1: typed text
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("ms");
-    QTest::newRow("40ms") << 0 << "" << 100;
-    QTest::newRow("90ms") << 5 << "" << 100;
-    QTest::newRow("100ms") << 6 << "" << 100;
-    QTest::newRow("110ms") << 7 << "" << 110;
-    QTest::newRow("300ms") << 26 << "" << 300;
-    QTest::newRow("typed 150ms") << -1 << "150ms" << 150;
-    QTest::newRow("typed text of no item") << -1 << "155" << 100;
-}
-
-void Iso6BPageTest::interval() {
-    QFETCH(int, index);
-    QFETCH(QString, typed);
-    QFETCH(int, ms);
-
-    QComboBox* box = ui(w()).ComboBox_IntervalTime_6B;
-    QCOMPARE(box->currentText(), QStringLiteral("50ms"));
-    QCOMPARE(ui(w()).Timer_Test_6B->interval(), 50); // the start-up selection changes nothing
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    } else {
-        box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), typed);
-    }
-    QCOMPARE(ui(w()).Timer_Test_6B->interval(), ms);
-
-    // The interval outlives stop and start.
-    ui(w()).SpeedButton_Query_6B->click();
-    ui(w()).SpeedButton_Query_6B->click();
-    ui(w()).SpeedButton_Query_6B->click();
-    QCOMPARE(ui(w()).Timer_Test_6B->interval(), ms);
-}
-
-void Iso6BPageTest::nestedQueryTickDoesNothing() {
-    pressQuery();
-    w().show();
-    vq::fake::script("Inventory_6B", singleAnswer(0, kId1).whileRunning([this] {
-        QVERIFY(state().f6BQueryBusy);
-        state().fAppClosing = true; // a nested tick ignores even this
-        queryTick();
-        state().fAppClosing = false;
-    }));
-    queryTick();
-    QCOMPARE(vq::fake::calls("Inventory_6B").size(), std::size_t{1});
-    QVERIFY(!state().f6BQueryBusy);
-    QVERIFY(w().isVisible());
-    checkMirror({kId1});
 }
 
 void Iso6BPageTest::releaseDuringTheQueryReportsNothing() {

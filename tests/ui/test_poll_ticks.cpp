@@ -1,8 +1,11 @@
 // The one tick pattern of every polling timer of the window: a tick nested inside a running one
 // does nothing at all, a failure inside a tick still clears the busy flag, and a tick that ends
-// after a close request closes the window. One row per timer; the 18000-6B timers join here.
+// after a close request closes the window. One row per timer. The two loops with an interval
+// list (the inventory and the 18000-6B query) share its rule too.
 #include "tests/ui/window_harness.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +23,10 @@ struct Loop {
     std::function<void(W&)> start; // the loop running, its timer too slow to tick by itself
     std::function<void(W&)> tick;
     std::function<bool(const W&)> busy;
+    // The loops with an interval list: the list, their timer and their toggle.
+    std::function<QComboBox*(W&)> intervalList;
+    std::function<QTimer*(W&)> timer;
+    std::function<void(W&)> press;
 };
 
 constexpr int kHour = 3600 * 1000;
@@ -33,7 +40,21 @@ Loop loop(const QString& name) {
                     ui(w).SpeedButton_Query->click();
                 },
                 [](W& w) { w.Timer_Test_Timer(ui(w).Timer_Test_); },
-                [](const W& w) { return w.operation().fInventoryBusy; }};
+                [](const W& w) { return w.operation().fInventoryBusy; },
+                [](W& w) { return ui(w).ComboBox_IntervalTime; },
+                [](W& w) { return ui(w).Timer_Test_; },
+                [](W& w) { ui(w).SpeedButton_Query->click(); }};
+    if (name == "6B query")
+        return {"Inventory_6B",
+                [](W& w) {
+                    ui(w).Timer_Test_6B->setInterval(kHour);
+                    ui(w).SpeedButton_Query_6B->click();
+                },
+                [](W& w) { w.Timer_G2_Timer(ui(w).Timer_Test_6B); },
+                [](const W& w) { return w.operation().f6BQueryBusy; },
+                [](W& w) { return ui(w).ComboBox_IntervalTime_6B; },
+                [](W& w) { return ui(w).Timer_Test_6B; },
+                [](W& w) { ui(w).SpeedButton_Query_6B->click(); }};
     if (name == "memory read")
         return {"ReadCard_G2",
                 [](W& w) {
@@ -41,14 +62,20 @@ Loop loop(const QString& name) {
                     ui(w).SpeedButton_Read_G2->click();
                 },
                 [](W& w) { w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read); },
-                [](const W& w) { return w.operation().fReadBusy; }};
+                [](const W& w) { return w.operation().fReadBusy; },
+                {},
+                {},
+                {}};
     return {"CheckEASAlarm_G2",
             [](W& w) {
                 ui(w).Timer_G2_Alarm->setInterval(kHour);
                 ui(w).SpeedButton_CheckAlarm_G2->click();
             },
             [](W& w) { w.Timer_G2_AlarmTimer(ui(w).Timer_G2_Alarm); },
-            [](const W& w) { return w.operation().fAlarmCheckBusy; }};
+            [](const W& w) { return w.operation().fAlarmCheckBusy; },
+            {},
+            {},
+            {}};
 }
 
 } // namespace
@@ -67,11 +94,13 @@ private slots:
     void tickClosesTheWindowAfterACloseRequest();
     void reconnectionShowsOnTheStatusLineOnce_data() { rows(); }
     void reconnectionShowsOnTheStatusLineOnce();
+    void interval_data();
+    void interval();
 
 private:
     void rows() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"inventory", "memory read", "alarm check"})
+        for (const char* name : {"inventory", "memory read", "alarm check", "6B query"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     W& w() { return h->w(); }
@@ -137,6 +166,62 @@ void PollTickTest::reconnectionShowsOnTheStatusLineOnce() {
     ui(w()).StatusBar1Panels[0]->clear();
     l.tick(w());
     QVERIFY(!ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+}
+
+void PollTickTest::interval_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index"); // -1: type the text
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("ms");
+
+    const struct {
+        const char* item;
+        int index;
+        const char* typed;
+        int ms;
+    } cases[] = {
+        {"40ms, below the shortest", 0, "", 100},
+        {"90ms, index 5", 5, "", 100},
+        {"100ms, index 6", 6, "", 100},
+        {"110ms", 7, "", 110},
+        {"300ms, the last", 26, "", 300},
+        {"typed text of an item", -1, "150ms", 150},
+        {"typed text of no item", -1, "95ms", 100},
+        {"typed number without unit", -1, "155", 100},
+    };
+    for (const char* name : {"inventory", "6B query"}) {
+        for (const auto& c : cases) {
+            QTest::addRow("%s, %s", name, c.item)
+                << QString::fromLatin1(name) << c.index << QString::fromLatin1(c.typed) << c.ms;
+        }
+    }
+}
+
+void PollTickTest::interval() {
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(QString, typed);
+    QFETCH(int, ms);
+    const Loop l = loop(name);
+    QComboBox* box = l.intervalList(w());
+    QTimer* timer = l.timer(w());
+
+    QCOMPARE(box->currentText(), QStringLiteral("50ms"));
+    QCOMPARE(timer->interval(), 50); // the start-up selection changes nothing
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    } else {
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), typed);
+    }
+    QCOMPARE(timer->interval(), ms);
+
+    // The interval outlives stop and start.
+    l.press(w());
+    l.press(w());
+    l.press(w());
+    QCOMPARE(timer->interval(), ms);
 }
 
 QTEST_MAIN(PollTickTest)
