@@ -110,7 +110,8 @@ std::string rawHelp(Command command) {
     case Command::Inventory:
         return withPortOptions(
             "usage: vq-uhf inventory [--rounds N | --follow] [--interval MS]\n"
-            "                        [--format text|csv|jsonl] [--decode] [port options]\n"
+            "                        [--format text|csv|jsonl] [--decode]\n"
+            "                        [--mqtt URL [MQTT options]] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
@@ -123,7 +124,19 @@ std::string rawHelp(Command command) {
             "                    per read and per failed round\n"
             "  --csv             the same as --format csv\n"
             "  --decode          the GS1 EPC URI of each tag: after the EPC, a uri column or "
-            "field\n");
+            "field\n"
+            "  --mqtt URL        also publish every read to an MQTT broker, URL\n"
+            "                    mqtt://[user@]host[:port] or mqtts://[user@]host[:port]; the\n"
+            "                    password comes from VQ_UHF_MQTT_PASSWORD or "
+            "--mqtt-password-file,\n"
+            "                    never from the URL; the counts go to stderr at the end\n"
+            "  --mqtt-topic T    topic of the reads (default vq-uhf/COMn/reads)\n"
+            "  --mqtt-cafile F   mqtts: the CA certificates to trust (default: the system's)\n"
+            "  --mqtt-password-file F  the file whose first line is the broker password\n"
+            "  --mqtt-queue N    reads that may wait for the broker, 1 to 10000000 (default\n"
+            "                    100000)\n"
+            "  --mqtt-drain S    seconds to wait for queued reads at the end, 0 to 3600\n"
+            "                    (default 5)\n");
     case Command::Watch:
         return withPortOptions(
             "usage: vq-uhf watch [--interval MS] [--decode] [port options]\n"

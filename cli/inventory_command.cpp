@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
 
@@ -10,6 +11,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace vq::cli {
 
@@ -28,16 +31,30 @@ int runInventory(const Options& o) {
     stream.setResultText(roundResultText);
     const auto output = outputFor(o.format, std::cout, o.decode);
     stream.addSink(*output);
+    // With --mqtt every read also goes to the broker: one more sink, on its own thread.
+    std::unique_ptr<MqttOutput> mqttOutput;
+    if (o.publisher) {
+        mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode);
+        stream.addSink(mqttOutput->sink());
+    }
 
     RoundPlan plan;
     if (!o.follow) {
         plan.rounds = static_cast<std::uint64_t>(o.rounds);
     }
     plan.intervalMs = o.intervalMs;
-    const int status = runRounds(port, stream, plan, [] { return stopSignal() != 0; });
+    int status = runRounds(port, stream, plan, [] { return stopSignal() != 0; });
     const reads::Snapshot last = stream.finish();
-    if (o.follow) {
-        std::cerr << "vq-uhf: " << reads::summaryLine(last) << "\n";
+    std::optional<reads::PublishCounts> published;
+    if (mqttOutput) {
+        published = mqttOutput->finish();
+        // Reads that never reached the broker fail the run, as a failed round does.
+        if (published->dropped + published->undelivered > 0 && status == 0) {
+            status = 1;
+        }
+    }
+    if (o.follow || published) {
+        std::cerr << "vq-uhf: " << reads::summaryLine(last, published) << "\n";
     }
     return status;
 }

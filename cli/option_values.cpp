@@ -1,5 +1,7 @@
 #include "option_values.h"
 
+#include "mqtt/broker_url.h"
+#include "mqtt/topics.h"
 #include "protocol/hex.h"
 
 #include <algorithm>
@@ -131,6 +133,60 @@ Problem readRounds(Options& o, const std::string& v) {
         return "--rounds takes a number 1 to 100000, not " + quoted(v);
     }
     o.rounds = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+Problem readMqttUrl(Options& o, const std::string& v) {
+    // The URL alone, for a message that names the option; the password and the files are
+    // checked with the other --mqtt options (checkMqtt).
+    if (const auto url = mqtt::parseBrokerUrl(v); !url.ok) {
+        return "--mqtt: " + url.error;
+    }
+    o.mqtt.url = v;
+    return std::nullopt;
+}
+
+Problem readMqttTopic(Options& o, const std::string& v) {
+    if (const auto why = mqtt::topicError(v)) {
+        return "--mqtt-topic: " + *why;
+    }
+    o.mqtt.topic = v;
+    return std::nullopt;
+}
+
+Problem readMqttCaFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--mqtt-cafile takes a file name");
+    }
+    o.mqtt.caFile = v;
+    return std::nullopt;
+}
+
+Problem readMqttPasswordFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--mqtt-password-file takes a file name");
+    }
+    o.mqtt.passwordFile = v;
+    return std::nullopt;
+}
+
+Problem readMqttQueue(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, 10000000);
+    if (!n) {
+        return "--mqtt-queue takes a number of reads 1 to 10000000, not " + quoted(v);
+    }
+    o.mqtt.queue = static_cast<std::size_t>(*n);
+    return std::nullopt;
+}
+
+Problem readMqttDrain(Options& o, const std::string& v) {
+    double seconds = -1;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !(seconds >= 0) ||
+        seconds > 3600) {
+        return "--mqtt-drain takes seconds 0 to 3600, not " + quoted(v);
+    }
+    o.mqtt.drain = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
     return std::nullopt;
 }
 

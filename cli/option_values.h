@@ -27,6 +27,14 @@ Problem readRounds(Options& o, const std::string& v);
 Problem readInterval(Options& o, const std::string& v);
 Problem readFormat(Options& o, const std::string& v);
 
+// inventory --mqtt: the publisher of the reads (docs/mqtt.md)
+Problem readMqttUrl(Options& o, const std::string& v);
+Problem readMqttTopic(Options& o, const std::string& v);
+Problem readMqttCaFile(Options& o, const std::string& v);
+Problem readMqttPasswordFile(Options& o, const std::string& v);
+Problem readMqttQueue(Options& o, const std::string& v);
+Problem readMqttDrain(Options& o, const std::string& v);
+
 // The Gen2 tag a targeted command addresses.
 Problem readEpc(Options& o, const std::string& v);
 Problem readMaskAddress(Options& o, const std::string& v);

@@ -2,6 +2,9 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "mqtt/password.h"
+
+#include <cstdlib>
 
 namespace vq::cli {
 
@@ -90,6 +93,26 @@ Problem checkIso6bSpan(Options& o, const GivenOptions&) {
     return std::nullopt;
 }
 
+// The --mqtt options go with --mqtt; together they must make a publisher that can work (the
+// password file readable, the CA file with mqtts://), checked before the port opens.
+Problem checkMqtt(Options& o, const GivenOptions& given) {
+    if (!given.contains("--mqtt")) {
+        for (const char* name : {"--mqtt-topic", "--mqtt-cafile", "--mqtt-password-file",
+                                 "--mqtt-queue", "--mqtt-drain"}) {
+            if (given.contains(name)) {
+                return std::string(name) + " goes with --mqtt";
+            }
+        }
+        return std::nullopt;
+    }
+    auto settings = mqtt::publisherSettings(o.mqtt, std::getenv(mqtt::kPasswordEnvVar));
+    if (!settings.ok) {
+        return "--mqtt: " + settings.error;
+    }
+    o.publisher = std::move(settings.options);
+    return std::nullopt;
+}
+
 // The options that choose the Gen2 tag a targeted command addresses.
 CommandBuilder targeted(CommandBuilder command) {
     command.value("--epc", readEpc)
@@ -125,7 +148,14 @@ void addCommands(CommandLine& line) {
         .value("--format", readFormat)
         .flag("--csv", &Options::csv)
         .flag("--decode", &Options::decode)
-        .check(checkInventoryOutput);
+        .value("--mqtt", readMqttUrl)
+        .value("--mqtt-topic", readMqttTopic)
+        .value("--mqtt-cafile", readMqttCaFile)
+        .value("--mqtt-password-file", readMqttPasswordFile)
+        .value("--mqtt-queue", readMqttQueue)
+        .value("--mqtt-drain", readMqttDrain)
+        .check(checkInventoryOutput)
+        .check(checkMqtt);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode);

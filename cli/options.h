@@ -2,6 +2,7 @@
 // all of them.
 #pragma once
 
+#include "mqtt/publisher_settings.h"
 #include "protocol/messages.h"
 
 #include <array>
@@ -73,6 +74,10 @@ struct Options {
     bool follow = false; // rounds until a signal
     OutputFormat format = OutputFormat::Text;
     bool decode = false; // the GS1 URI of every EPC
+    // inventory --mqtt: what the command line said, and the publisher's settings made of it
+    // (with the password) once every --mqtt option checked out
+    mqtt::PublisherArgs mqtt;
+    std::optional<mqtt::PublisherOptions> publisher;
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory

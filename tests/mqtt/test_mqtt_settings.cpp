@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 using namespace vq::mqtt;
 
@@ -117,7 +118,8 @@ TEST(Topics, WildcardsAndEmptyTopicsAreRefused) {
 
 class PasswordFile : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "vq-mqtt-password-test";
+    // One file per process: ctest runs these cases side by side.
+    std::string path = ::testing::TempDir() + "vq-mqtt-password-test-" + std::to_string(::getpid());
     void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     void TearDown() override { std::remove(path.c_str()); }
 };

@@ -1,0 +1,186 @@
+// vq-uhf inventory --mqtt end to end: the simulator as the reader, a real broker, a real
+// subscriber, and the command line as an operator runs it.
+#include "broker_process.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+using vq::test::BrokerProcess;
+using vq::test::Subscriber;
+
+namespace {
+
+struct CliRun {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs vq-uhf with extra environment variables (NAME=value) beside the test's own.
+CliRun runCli(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto tag = std::to_string(::getpid());
+    const auto outPath = dir / ("vq-cli-mqtt-out-" + tag),
+               errPath = dir / ("vq-cli-mqtt-err-" + tag);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string exe = VQ_CLI_EXECUTABLE;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (auto& e : extraEnv)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    CliRun r;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return r;
+}
+
+#define REQUIRE_BROKER()                                                                           \
+    if (!vq::test::brokerAvailable())                                                              \
+    GTEST_SKIP() << vq::test::kBrokerExecutable << " is missing (Debian package mosquitto)"
+
+std::string brokerUrl(const BrokerProcess& b, const std::string& user = {}) {
+    return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(b.port());
+}
+
+// Settings that cannot work end the command with status 2 before the port opens: COM 99 does
+// not exist, so a port opened first would fail differently.
+TEST(CliMqtt, SettingsThatCannotWorkAreRefusedBeforeThePortOpens) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--mqtt", "mqtt://reader:s3cret@broker"},
+         "--mqtt: broker URL must not contain a password"},
+        {{"--mqtt", "tcp://broker"}, "--mqtt: broker URL scheme 'tcp' is not supported"},
+        {{"--mqtt", "mqtt://broker:70000"}, "port '70000'"},
+        {{"--mqtt-topic", "t/reads"}, "--mqtt-topic goes with --mqtt"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-topic", "plant/#"}, "--mqtt-topic: MQTT topic"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-cafile", "/etc/hostname"}, "mqtts://"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-password-file", "/nonexistent/pw"},
+         "MQTT password needs a user name"},
+        {{"--mqtt", "mqtt://u@broker", "--mqtt-password-file", "/nonexistent/pw"},
+         "cannot read the MQTT password file '/nonexistent/pw'"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-queue", "0"}, "--mqtt-queue takes a number"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-drain", "-1"}, "--mqtt-drain takes seconds"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-drain", "1e9"}, "--mqtt-drain takes seconds"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"inventory", "--port", "99"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.message);
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliMqtt, EveryReadIsPublishedAndCounted) {
+    REQUIRE_BROKER();
+    BrokerProcess broker;
+    vq::test::SimProcess sim;
+    const std::string com = std::to_string(sim.com());
+    Subscriber sub(broker.port(), "vq-uhf/COM" + com + "/#");
+    ASSERT_TRUE(sub.waitSubscribed(5s));
+
+    const CliRun r =
+        runCli({"inventory", "--port", com, "--rounds", "3", "--csv", "--mqtt", brokerUrl(broker)});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.err.find("MQTT: 15 published, 0 dropped, 0 undelivered"), std::string::npos)
+        << r.err;
+    // The messages are the reads of the CSV output, in its order.
+    std::vector<std::string> epcs;
+    std::istringstream csv(r.out);
+    std::string line;
+    std::getline(csv, line); // header
+    while (std::getline(csv, line)) { // round,index,epc,time
+        const std::size_t epcAt = line.find(',', line.find(',') + 1) + 1;
+        epcs.push_back(line.substr(epcAt, line.find(',', epcAt) - epcAt));
+    }
+    ASSERT_EQ(epcs.size(), 15u);
+    const std::string readsTopic = "vq-uhf/COM" + com + "/reads";
+    ASSERT_TRUE(sub.waitFor(
+        [&](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, 5s));
+    std::vector<std::string> published;
+    for (const auto& m : sub.messages())
+        if (m.topic == readsTopic)
+            published.push_back(m.payload);
+    ASSERT_EQ(published.size(), epcs.size());
+    for (std::size_t i = 0; i < epcs.size(); ++i) {
+        EXPECT_NE(published[i].find("\"epc\":\"" + epcs[i] + "\""), std::string::npos)
+            << published[i];
+        EXPECT_NE(published[i].find("\"com\":" + com), std::string::npos) << published[i];
+    }
+    EXPECT_EQ(sub.messages().front().payload, "online");
+}
+
+TEST(CliMqtt, ThePasswordComesFromTheEnvironmentOrAFileAndIsNeverShown) {
+    REQUIRE_BROKER();
+    BrokerProcess::Config config;
+    config.users = {{"dock4", "right-horse-battery"}};
+    BrokerProcess broker(config);
+    vq::test::SimProcess sim;
+    const std::string com = std::to_string(sim.com());
+    const std::vector<std::string> base{"inventory", "--port", com,
+                                        "--rounds",  "1",      "--mqtt-drain",
+                                        "0.5",       "--mqtt", brokerUrl(broker, "dock4")};
+
+    const CliRun fromEnv = runCli(base, {"VQ_UHF_MQTT_PASSWORD=right-horse-battery"});
+    EXPECT_EQ(fromEnv.exitStatus, 0) << fromEnv.err;
+    EXPECT_NE(fromEnv.err.find("5 published"), std::string::npos) << fromEnv.err;
+
+    const auto file =
+        std::filesystem::temp_directory_path() / ("vq-cli-mqtt-pw-" + std::to_string(::getpid()));
+    std::ofstream(file) << "right-horse-battery\n";
+    auto withFile = base;
+    withFile.insert(withFile.end(), {"--mqtt-password-file", file.string()});
+    const CliRun fromFile = runCli(withFile, {"VQ_UHF_MQTT_PASSWORD=wrong-staple"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
+
+    const CliRun wrong = runCli(base, {"VQ_UHF_MQTT_PASSWORD=wrong-staple"});
+    EXPECT_EQ(wrong.exitStatus, 1) << wrong.err;
+    EXPECT_NE(wrong.err.find("refused the connection"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("5 undelivered"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.err.find("wrong-staple"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.out.find("wrong-staple"), std::string::npos);
+}
+
+} // namespace
