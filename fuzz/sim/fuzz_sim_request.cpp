@@ -7,6 +7,7 @@
 // matching StoredCRC.
 #include "protocol/frame.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "sim/model/reader.h"
 
 #include <algorithm>
@@ -84,6 +85,10 @@ void answer(sim::Reader& reader, const proto::Frame& request) {
                    (more || proto::endsIso6bInventoryWithRecords(reply.status))) {
             const auto split = proto::splitInventoryRecords(reply.data, proto::kIso6bIdBytes);
             require(split.has_value() && split->frameIndex == static_cast<std::uint8_t>(index));
+        } else if (cmd == proto::Cmd::Connect && reply.status == proto::status::Ok) {
+            // The mark comes back first, then the information record.
+            require(reply.data.size() == proto::ConnectReply::kSize &&
+                    std::equal(request.data.begin(), request.data.end(), reply.data.begin()));
         } else if (cmd != proto::Cmd::GetInfo && cmd != proto::Cmd::G2Read &&
                    cmd != proto::Cmd::B6Read && cmd != proto::Cmd::B6InventoryOne &&
                    cmd != proto::Cmd::G2CheckReadProtect && cmd != proto::Cmd::B6CheckLock) {
