@@ -1,4 +1,5 @@
 // vq-uhf end to end against the simulator: what a person or a script reads from it.
+#include "cli_process.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -11,49 +12,21 @@
 #include <fstream>
 #include <poll.h>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
-struct CliRun {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vq::test::CliRun;
+using vq::test::slurp;
 
 // Starts vq-uhf with its standard output and error going to these files; -1 when it cannot.
 pid_t startCli(std::vector<std::string> args, const std::filesystem::path& outPath,
                const std::filesystem::path& errPath) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string exe = VQ_CLI_EXECUTABLE;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return vq::test::startCli(VQ_CLI_EXECUTABLE, std::move(args), {{}, outPath, errPath});
 }
 
 // The CSV of inventory with its time column taken out, to compare with fixed text. A line
@@ -75,20 +48,7 @@ std::string csvWithoutTime(const std::string& csv) {
 }
 
 CliRun runCli(std::vector<std::string> args) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto tag = std::to_string(::getpid());
-    const auto outPath = dir / ("vq-cli-out-" + tag), errPath = dir / ("vq-cli-err-" + tag);
-    CliRun r;
-    if (const pid_t pid = startCli(std::move(args), outPath, errPath); pid > 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
+    return vq::test::runCli(VQ_CLI_EXECUTABLE, std::move(args));
 }
 
 class CliTest : public ::testing::Test {
@@ -851,23 +811,7 @@ struct TestTerminal {
 
 pid_t startOnTerminal(std::vector<std::string> args, const std::string& terminal,
                       const std::filesystem::path& errPath) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 0, 1);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string exe = VQ_CLI_EXECUTABLE;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return vq::test::startCli(VQ_CLI_EXECUTABLE, std::move(args), {terminal, {}, errPath});
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // vq-uhf inventory --mqtt end to end: the simulator as the reader, a real broker, a real
 // subscriber, and the command line as an operator runs it.
 #include "broker_process.h"
+#include "cli_process.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,61 +13,17 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 using namespace std::chrono_literals;
 using vq::test::BrokerProcess;
 using vq::test::Subscriber;
 
 namespace {
 
-struct CliRun {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vq::test::CliRun;
 
 // Runs vq-uhf with extra environment variables (NAME=value) beside the test's own.
 CliRun runCli(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto tag = std::to_string(::getpid());
-    const auto outPath = dir / ("vq-cli-mqtt-out-" + tag),
-               errPath = dir / ("vq-cli-mqtt-err-" + tag);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string exe = VQ_CLI_EXECUTABLE;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    for (auto& e : extraEnv)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    CliRun r;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
+    return vq::test::runCli(VQ_CLI_EXECUTABLE, std::move(args), std::move(extraEnv));
 }
 
 #define REQUIRE_BROKER()                                                                           \
@@ -129,7 +84,7 @@ TEST(CliMqtt, EveryReadIsPublishedAndCounted) {
     std::vector<std::string> epcs;
     std::istringstream csv(r.out);
     std::string line;
-    std::getline(csv, line); // header
+    std::getline(csv, line);          // header
     while (std::getline(csv, line)) { // round,index,epc,time
         const std::size_t epcAt = line.find(',', line.find(',') + 1) + 1;
         epcs.push_back(line.substr(epcAt, line.find(',', epcAt) - epcAt));
