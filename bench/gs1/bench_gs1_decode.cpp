@@ -2,6 +2,7 @@
 // SGTIN-96, some of the other schemes, some that are no EPC at all (raw). Prints ns per EPC for
 // decode() alone, for decode() with both URIs appended to a reused string, and for the two
 // string-returning calls; the median of 5 passes each, in CPU time of the thread.
+#include "gs1/bit_writer.h"
 #include "gs1/epc_uri.h"
 #include "gs1/schemes.h"
 
@@ -20,22 +21,6 @@ using namespace vq::gs1;
 
 constexpr std::size_t kEpcs = 1'000'000;
 constexpr int kPasses = 5;
-
-struct BitWriter {
-    std::vector<std::uint8_t> bytes;
-    std::size_t pos = 0;
-    void put(std::uint64_t value, unsigned count) {
-        for (unsigned i = count; i > 0; --i) {
-            if (pos / 8 == bytes.size()) {
-                bytes.push_back(0);
-            }
-            if ((value >> (i - 1)) & 1u) {
-                bytes[pos / 8] |= static_cast<std::uint8_t>(0x80u >> (pos % 8));
-            }
-            ++pos;
-        }
-    }
-};
 
 std::uint64_t below(std::mt19937_64& rng, std::uint64_t end) {
     return std::uniform_int_distribution<std::uint64_t>(0, end - 1)(rng);

@@ -3,6 +3,7 @@
 // a decoded one names its scheme, carries only characters a URI may hold unescaped (anything
 // else as %XX), and encodes back, field by field through the coding tables, to the very bytes
 // it came from, so no bit was dropped or misread on the way.
+#include "gs1/bit_writer.h"
 #include "gs1/epc_uri.h"
 #include "gs1/schemes.h"
 #include "protocol/hex.h"
@@ -49,33 +50,20 @@ void checkUriCharacters(std::string_view uri) {
     }
 }
 
-// Most-significant-bit-first writer, the decoder's bit order.
-struct BitWriter {
-    std::vector<std::uint8_t> bytes;
-    std::size_t pos = 0;
-    void put(std::uint64_t value, unsigned count) {
-        for (unsigned i = count; i > 0; --i) {
-            if (pos / 8 == bytes.size()) {
-                bytes.push_back(0);
-            }
-            if ((value >> (i - 1)) & 1u) {
-                bytes[pos / 8] |= static_cast<std::uint8_t>(0x80u >> (pos % 8));
-            }
-            ++pos;
-        }
+using vq::gs1::BitWriter;
+
+// A string field: 7 bits a character, then zero bits to the field's width.
+void putChars(BitWriter& w, std::string_view text, unsigned count) {
+    require(text.size() * 7 <= count);
+    for (const char c : text) {
+        w.put(static_cast<unsigned char>(c), 7);
     }
-    void chars(std::string_view text, unsigned count) {
-        require(text.size() * 7 <= count);
-        for (const char c : text) {
-            put(static_cast<unsigned char>(c), 7);
-        }
-        for (unsigned left = count - static_cast<unsigned>(text.size()) * 7; left > 0;) {
-            const unsigned take = left < 64 ? left : 64;
-            put(0, take);
-            left -= take;
-        }
+    for (unsigned left = count - static_cast<unsigned>(text.size()) * 7; left > 0;) {
+        const unsigned take = left < 64 ? left : 64;
+        w.put(0, take);
+        left -= take;
     }
-};
+}
 
 std::uint64_t number(std::string_view digits) {
     std::uint64_t value = 0;
@@ -108,7 +96,7 @@ std::vector<std::uint8_t> encode(const Layout& layout, const DecodedEpc& d) {
             w.put(p, 3);
             w.put(number(company), row.companyBits);
             if (s.coding == Coding::PartitionString) {
-                w.chars(reference, row.referenceBits);
+                putChars(w, reference, row.referenceBits);
             } else {
                 if (s.coding == Coding::Partition) {
                     require(reference.size() == row.referenceDigits);
@@ -126,7 +114,7 @@ std::vector<std::uint8_t> encode(const Layout& layout, const DecodedEpc& d) {
             break;
         }
         case Coding::String:
-            w.chars(d.field(field++), s.bits);
+            putChars(w, d.field(field++), s.bits);
             break;
         case Coding::NumericString:
             w.put(number("1" + std::string(d.field(field++))), s.bits);
