@@ -49,6 +49,8 @@ struct CommandBuilder::Entry {
     EasAction eas = EasAction::Check;
     std::vector<Option> options;
     std::vector<std::string> required;
+    std::string wordsName; // what the command's words are; empty: it takes none
+    ValueReader readWord;
     std::vector<TogetherCheck> checks;
     std::vector<Entry*> children;
 };
@@ -99,6 +101,12 @@ CommandBuilder& CommandBuilder::flag(const std::string& names, bool Options::*me
 
 CommandBuilder& CommandBuilder::needs(std::vector<std::string> names) {
     entry_->required = std::move(names);
+    return *this;
+}
+
+CommandBuilder& CommandBuilder::words(const std::string& what, ValueReader read) {
+    entry_->wordsName = what;
+    entry_->readWord = std::move(read);
     return *this;
 }
 
@@ -275,7 +283,8 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
         return chosen.name + " takes " + listOf(childWords(chosen), " or ") + ", not '" +
                left.words.front() + "'";
     }
-    if (!left.words.empty()) {
+    const bool takesWords = commandGiven && !chosen.wordsName.empty();
+    if (!left.words.empty() && !takesWords) {
         return "unexpected argument '" + left.words.front() + "'";
     }
     // Help needs only the command: the other options are not looked at.
@@ -317,6 +326,16 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
     }
     if (!std::ranges::all_of(chosen.required, [&](auto& name) { return given.contains(name); })) {
         return chosen.name + " needs " + listOf(chosen.required, " and ");
+    }
+    if (takesWords) {
+        if (left.words.empty()) {
+            return chosen.name + " needs " + chosen.wordsName;
+        }
+        for (const std::string& word : left.words) {
+            if (auto why = chosen.readWord(o, word)) {
+                return *why;
+            }
+        }
     }
     for (const Entry* entry : chain) {
         for (const TogetherCheck& check : entry->checks) {

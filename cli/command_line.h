@@ -37,6 +37,9 @@ public:
     // Options without which the command does not run: when one is missing, the message names
     // them all.
     CommandBuilder& needs(std::vector<std::string> names);
+    // Words after the command that are not options, each read in order by read; `what` names
+    // them when none is given ("decode needs an EPC").
+    CommandBuilder& words(const std::string& what, ValueReader read);
     CommandBuilder& check(TogetherCheck check);
     // A command under this one, as "6b read" under "6b", that run carries out; eas is the action
     // of "eas set|clear|check". A command without run only groups the commands under it.

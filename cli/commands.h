@@ -14,6 +14,7 @@ int runPorts(const Options& o);
 int runInfo(const Options& o);
 int runInventory(const Options& o);
 int runWatch(const Options& o);
+int runDecode(const Options& o);
 int runRead(const Options& o);
 int runWrite(const Options& o);
 int runErase(const Options& o);

@@ -69,6 +69,7 @@ std::string generalHelp() {
                "  info             show the reader's information\n"
                "  inventory        list the EPC Gen2 tags in the field\n"
                "  watch            a live table of the tags in the field\n"
+               "  decode           the GS1 EPC URIs of EPCs (no reader needed)\n"
                "  read             read words of one tag's memory\n"
                "  write            write words of one tag's memory (--block: block write)\n"
                "  erase            erase words of one tag's memory\n"
@@ -147,6 +148,16 @@ std::string rawHelp(Command command) {
             "summary goes to stderr at the end.\n"
             "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n");
+    case Command::Decode:
+        return "usage: vq-uhf decode [--tag-uri] EPC...\n"
+               "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"
+               "  EPC               an EPC, an even number of hex digits, 2 to {epc-digits}\n"
+               "  --tag-uri         the tag URI, with the filter value, in place of the pure\n"
+               "                    identity URI\n"
+               "Output: one URI a line, in the order of the EPCs: the pure identity URI\n"
+               "(urn:epc:id:sgtin:0614141.812345.6789) or, with --tag-uri, the tag URI\n"
+               "(urn:epc:tag:sgtin-96:3.0614141.812345.6789). An EPC of no known scheme, or one\n"
+               "that breaks its scheme's rules, prints as its raw URI (urn:epc:raw:96.x3074...).\n";
     case Command::Read:
         return withPortOptions(
             std::string("usage: vq-uhf read --epc HEX --bank tid|epc|user|reserved --addr W "

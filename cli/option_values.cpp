@@ -327,6 +327,16 @@ Problem readNewEpc(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
+Problem readDecodeEpc(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    if (!bytes || bytes->empty() || bytes->size() > proto::kMaxEpcBytes) {
+        return "decode takes EPCs of an even number of hex digits, 2 to " +
+               std::to_string(2 * proto::kMaxEpcBytes) + ", not " + quoted(v);
+    }
+    o.epcs.push_back(*bytes);
+    return std::nullopt;
+}
+
 Problem readId(Options& o, const std::string& v) {
     const auto bytes = proto::parseHex(v);
     if (!bytes || bytes->size() != proto::kIso6bIdBytes) {

@@ -53,6 +53,8 @@ Problem readKillPassword(Options& o, const std::string& v);
 Problem readLockArea(Options& o, const std::string& v);
 Problem readLockLevel(Options& o, const std::string& v);
 Problem readNewEpc(Options& o, const std::string& v);
+// One EPC to decode, added to the others.
+Problem readDecodeEpc(Options& o, const std::string& v);
 
 // 18000-6B
 Problem readId(Options& o, const std::string& v);

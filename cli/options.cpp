@@ -159,6 +159,9 @@ void addCommands(CommandLine& line) {
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode);
+    root.command("decode", Command::Decode, runDecode)
+        .flag("--tag-uri", &Options::tagUri)
+        .words("an EPC", readDecodeEpc);
     targeted(root.command("read", Command::Read, runRead))
         .value("--bank", readBank)
         .value("--addr", readWordAddress)

@@ -36,6 +36,7 @@ enum class Command {
     Iso6bWrite,
     Iso6bLock,
     Iso6bLockStatus,
+    Decode, // no reader: the GS1 URIs of EPCs given on the command line
 };
 
 enum class EasAction { Set, Clear, Check };
@@ -74,6 +75,9 @@ struct Options {
     bool follow = false; // rounds until a signal
     OutputFormat format = OutputFormat::Text;
     bool decode = false; // the GS1 URI of every EPC
+    // decode
+    std::vector<std::vector<std::uint8_t>> epcs;
+    bool tagUri = false; // the tag URI, with the filter value, in place of the pure identity
     // inventory --mqtt: what the command line said, and the publisher's settings made of it
     // (with the password) once every --mqtt option checked out
     mqtt::PublisherArgs mqtt;

@@ -165,12 +165,22 @@ const std::string kId2 = "E0040100A1B2C3D5";
 } // namespace
 
 TEST_F(CliTest, EverySubcommandHasHelpNamingItsOutput) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"write"},       {"erase"},           {"lock"},
-        {"kill"},        {"write-epc"},       {"protect"},
-        {"unprotect"},   {"protect-status"},  {"eas"},
-        {"lock-block"},  {"6b", "inventory"}, {"6b", "read"},
-        {"6b", "write"}, {"6b", "lock"},      {"6b", "lock-status"}};
+    const std::vector<std::vector<std::string>> commands = {{"write"},
+                                                            {"erase"},
+                                                            {"lock"},
+                                                            {"kill"},
+                                                            {"write-epc"},
+                                                            {"protect"},
+                                                            {"unprotect"},
+                                                            {"protect-status"},
+                                                            {"eas"},
+                                                            {"lock-block"},
+                                                            {"6b", "inventory"},
+                                                            {"6b", "read"},
+                                                            {"decode"},
+                                                            {"6b", "write"},
+                                                            {"6b", "lock"},
+                                                            {"6b", "lock-status"}};
     for (auto args : commands) {
         std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
         args.push_back("--help");
@@ -317,6 +327,36 @@ TEST_F(CliTest, RepeatedOrValuelessOptionsAreRefusedByName) {
         EXPECT_EQ(r.exitStatus, 2) << c.err;
         EXPECT_EQ(r.out, "") << c.err;
         EXPECT_NE(r.err.find("vq-uhf: " + std::string(c.err) + "\n"), std::string::npos) << r.err;
+    }
+}
+
+// decode needs no reader: one URI a line in the order given, the raw URI for what does not
+// decode, and a word that is not an EPC refused by its value.
+TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
+    const std::string sgtin = "3074257BF7194E4000001A85";
+    const std::string sscc = "3174257BF4499602D2000000";
+    const std::string badPartition = "3077257BF7194E4000001A85"; // SGTIN-96 with partition 7
+    CliRun r = runCli({"decode", sgtin, badPartition, sscc});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "urn:epc:id:sgtin:0614141.812345.6789\n"
+                     "urn:epc:raw:96.x3077257BF7194E4000001A85\n"
+                     "urn:epc:id:sscc:0614141.1234567890\n");
+    r = runCli({"decode", sscc, "--tag-uri", sgtin});
+    EXPECT_EQ(r.out, "urn:epc:tag:sscc-96:3.0614141.1234567890\n"
+                     "urn:epc:tag:sgtin-96:3.0614141.812345.6789\n");
+
+    const std::pair<std::vector<std::string>, const char*> refusals[] = {
+        {{"decode"}, "decode needs an EPC"},
+        {{"decode", sgtin, "30742"},
+         "decode takes EPCs of an even number of hex digits, 2 to "
+         "124, not '30742'"},
+        {{"decode", "--tag-uri", "info"}, "not 'info'"},
+    };
+    for (const auto& [args, err] : refusals) {
+        r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << err;
+        EXPECT_EQ(r.out, "") << err;
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     }
 }
 
