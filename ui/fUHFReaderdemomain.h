@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-namespace vq::epc {
+namespace vq::tag_access {
 struct EnablingConditions;
 }
 namespace vq::reads {
@@ -33,7 +33,7 @@ class ToolReadLog;
 // connection state and handlers. Controls, actions and timers are private
 // (vq::ui::MainWindowControls): the handlers, as members, are the only code that touches them.
 //
-// How a feature adds handlers (epc/ is the example):
+// How a feature adds handlers (tag_access/ is the example):
 // - declare each handler in the feature's section below as
 //       void Action_OpenCOMExecute(QObject* Sender);
 //   define it in <feature>/*_handlers.cpp and list that file in <feature>/CMakeLists.txt;
@@ -188,7 +188,7 @@ public:
     // "Set Parameter" (Action_SetReaderInformation) or "Default Parameter" (any other sender).
     void Action_SetReaderInformationExecute(QObject* Sender);
 
-    // ==== epc (epc/*_handlers.cpp) ============================================================
+    // ==== tag access (tag_access/*_handlers.cpp) ================================================
     // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
     void SpeedButton_Read_G2Click(QObject* Sender);
     // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
@@ -210,31 +210,32 @@ private:
     void showReadValue(const QString& value);
 
 public:
-    // Write, block write and block erase on the tag chosen in ComboBox_EPC2 (epc/memory_write_
-    // handlers.cpp). The execute handler of Action_ShowOrChangeData, _write and _BlockErase tells
-    // them apart by the sender; Action_ShowOrChangeData itself only runs the shared checks.
+    // Write, block write and block erase on the tag chosen in ComboBox_EPC2
+    // (tag_access/memory_write_handlers.cpp). The execute handler of Action_ShowOrChangeData,
+    // _write and _BlockErase tells them apart by the sender; Action_ShowOrChangeData itself only
+    // runs the shared checks.
     void Action_ShowOrChangeDataExecute(QObject* Sender);
     void Button_writeblockClick(QObject* Sender);
     // "Clear": empties "Tags read".
     void Button16Click(QObject* Sender);
     // Memory lock of one area of the tag chosen in ComboBox_EPC1; permanent levels ask first
-    // (epc/memory_lock_handlers.cpp).
+    // (tag_access/memory_lock_handlers.cpp).
     void Action_SetProtectStateExecute(QObject* Sender);
     // The enabling rule of the tag-access page and of "Read Tags", "Tags read" and "Read".
     void Action_SetProtectStateUpdate(QObject* Sender);
     // Kill the tag chosen in ComboBox_EPC3, after a question; write a new EPC into the one tag in
-    // the field (epc/kill_write_epc_handlers.cpp).
+    // the field (tag_access/kill_write_epc_handlers.cpp).
     void Action_DestroyCardExecute(QObject* Sender);
     void Action_WriteEPC_G2Execute(QObject* Sender);
     // Read protection: of the tag chosen in ComboBox_EPC4, of the tag in the field, removal and
-    // check (epc/read_protection_handlers.cpp).
+    // check (tag_access/read_protection_handlers.cpp).
     void Action_SetReadProtect_G2Execute(QObject* Sender);
     void Action_SetMultiReadProtect_G2Execute(QObject* Sender);
     void Action_RemoveReadProtect_G2Execute(QObject* Sender);
     void Action_CheckReadProtected_G2Execute(QObject* Sender);
     // EAS alarm bit of the tag chosen in ComboBox_EPC5, the alarm check loop ("Check Alarm",
     // Timer_G2_Alarm, Label_Alarm), and the permanent lock of a user block of the tag chosen in
-    // ComboBox_EPC6 (epc/alarm_user_block_handlers.cpp).
+    // ComboBox_EPC6 (tag_access/alarm_user_block_handlers.cpp).
     void Action_SetEASAlarm_G2Execute(QObject* Sender);
     void Action_CheckEASAlarm_G2Execute(QObject* Sender);
     void Timer_G2_AlarmTimer(QObject* Sender);
@@ -260,7 +261,7 @@ private:
     // A handler's own status line: the time, then text (UTF-8).
     void showOwnStatus(const char* text);
     // Runs the enabling rule's steps for the conditions worked out from the controls.
-    void applyTagAccessEnabling(const vq::epc::EnablingConditions& c);
+    void applyTagAccessEnabling(const vq::tag_access::EnablingConditions& c);
     // One alarm check while "Check Alarm" is down.
     void checkAlarmOnce();
 

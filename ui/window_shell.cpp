@@ -5,7 +5,7 @@
 #include "config/band_plan.h"
 #include "config/parameter_write.h"
 #include "config/reader_info.h"
-#include "epc/tag_access.h"
+#include "tag_access/tag_access.h"
 #include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "ui/clock.h"
@@ -256,7 +256,7 @@ void TfrmUHFReaderdemomain::InitReaderList() {
     ComboBox_IntervalTime->setCurrentIndex(1);
     ComboBox_IntervalTime_6B->setCurrentIndex(1);
 
-    for (int j = 0; j < vq::epc::kUserBlockItems; ++j)
+    for (int j = 0; j < vq::tag_access::kUserBlockItems; ++j)
         ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
     ComboBox_BlockNum->setCurrentIndex(0);
 

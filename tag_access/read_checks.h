@@ -10,7 +10,7 @@
 
 // Checks and small derivations of the tag memory read loop, on texts and already converted
 // numbers; the window does the number conversions itself.
-namespace vq::epc {
+namespace vq::tag_access {
 
 inline constexpr int kMaxWordCount = static_cast<int>(proto::kMaxReadWords);
 // The target EPC buffer's size, well below the longest EPC a tag may carry.
@@ -55,4 +55,4 @@ std::string readTagErrorStatus(int tagError, std::string_view tagErrorText);
 
 inline constexpr const char* kReadOverStatus = " \"Read\" over";
 
-} // namespace vq::epc
+} // namespace vq::tag_access

@@ -3,8 +3,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tag_access.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 #include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
@@ -22,10 +22,10 @@ constexpr std::size_t kNewEpcBufferSize = vq::ui::kNewEpcBufferBytes;
 void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::epc::kKillConfirmation)))
+    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::tag_access::kKillConfirmation)))
         return;
-    if (vq::epc::passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
-        inform(vq::epc::kKillPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kKillPasswordTooShort);
         return;
     }
     // The kill password travels in fAccessPwd.
@@ -39,12 +39,12 @@ void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Action_WriteEPC_G2Execute(QObject*) {
-    if (vq::epc::passwordTooShort(Edit_AccessCode3->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode3->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     const QString newEpc = Edit_WriteEPC->text();
-    if (const auto problem = vq::epc::writeEpcProblem(newEpc.toLatin1().toStdString())) {
+    if (const auto problem = vq::tag_access::writeEpcProblem(newEpc.toLatin1().toStdString())) {
         inform(*problem);
         return;
     }

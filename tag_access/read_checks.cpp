@@ -1,7 +1,7 @@
-#include "epc/read_checks.h"
+#include "tag_access/read_checks.h"
 #include "protocol/hex.h"
 
-namespace vq::epc {
+namespace vq::tag_access {
 
 std::optional<std::string> readStartProblem(std::string_view password, std::string_view wordPtr,
                                             std::string_view wordCount) {
@@ -63,4 +63,4 @@ std::string readTagErrorStatus(int tagError, std::string_view tagErrorText) {
            std::string(tagErrorText) + ")";
 }
 
-} // namespace vq::epc
+} // namespace vq::tag_access

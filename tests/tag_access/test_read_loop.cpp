@@ -1,5 +1,5 @@
-#include "epc/read_checks.h"
-#include "epc/tid_value.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tid_value.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vq::epc {
+namespace vq::tag_access {
 namespace {
 
 // 12 words from the TID bank; bytes 7..10 (from 1) hold 12 34 56 78.
@@ -129,4 +129,4 @@ TEST(ReadChecks, TagErrorStatus) {
 }
 
 } // namespace
-} // namespace vq::epc
+} // namespace vq::tag_access

@@ -1,11 +1,11 @@
-#include "epc/tag_access.h"
+#include "tag_access/tag_access.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace vq::epc {
+namespace vq::tag_access {
 namespace {
 
 const std::string kWords =
@@ -133,4 +133,4 @@ TEST(EnablingRule, FiveConditionsOverTheirInputs) {
 }
 
 } // namespace
-} // namespace vq::epc
+} // namespace vq::tag_access

@@ -4,8 +4,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tag_access.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,14 +23,14 @@ constexpr const char* kCheckOver = " \"Check EAS Alarm\"over";
 void TfrmUHFReaderdemomain::Action_SetEASAlarm_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::epc::passwordTooShort(Edit_AccessCode5->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode5->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC5->currentText(), Edit_AccessCode5->text());
     fLastResult = SetEASAlarm_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
-                                 fMaskLen, fMaskEnabled, vq::epc::easFlag(Alarm_G2->isChecked()),
+                                 fMaskLen, fMaskEnabled, vq::tag_access::easFlag(Alarm_G2->isChecked()),
                                  epcLength, &fTagError, PortHandle());
     logResult("SetEASAlarm_G2", "Alarm Setting", fTagError);
     if (fLastResult != 0)
@@ -76,8 +76,8 @@ void TfrmUHFReaderdemomain::checkAlarmOnce() {
 void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::epc::passwordTooShort(Edit_AccessCode6->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode6->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
@@ -85,9 +85,9 @@ void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
     // Qt keeps the last picked index while the operator types: the shown text decides.
     const int item =
         ComboBox_BlockNum->findText(ComboBox_BlockNum->currentText(), Qt::MatchFixedString);
-    const auto block = vq::epc::blockWordAddress(item);
+    const auto block = vq::tag_access::blockWordAddress(item);
     if (!block) {
-        inform(vq::epc::kNoBlockChosen);
+        inform(vq::tag_access::kNoBlockChosen);
         return;
     }
     fLastResult =

@@ -4,8 +4,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tag_access.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 #include "ui/buffer_sizes.h"
 
 #include <QAction>
@@ -28,18 +28,18 @@ std::string latin1(const QString& text) {
 std::optional<TfrmUHFReaderdemomain::MemoryAccess> TfrmUHFReaderdemomain::prepareMemoryAccess() {
     if (!GetMaskSettings())
         return std::nullopt;
-    if (vq::epc::passwordTooShort(latin1(Edit_AccessCode2->text()))) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(latin1(Edit_AccessCode2->text()))) {
+        inform(vq::tag_access::kPasswordTooShort);
         return std::nullopt;
     }
     if (Edit_WordPtr->text().isEmpty() || Edit_Len->text().isEmpty()) {
-        inform(vq::epc::kAddressOrLengthEmpty);
+        inform(vq::tag_access::kAddressOrLengthEmpty);
         return std::nullopt;
     }
     MemoryAccess access;
     access.epcLength = LoadTargetTag(ComboBox_EPC2->currentText(), Edit_AccessCode2->text());
     access.wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
-    access.bank = vq::epc::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
+    access.bank = vq::tag_access::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
                                            C_TID->isChecked(), C_User->isChecked());
     return access;
 }
@@ -47,7 +47,7 @@ std::optional<TfrmUHFReaderdemomain::MemoryAccess> TfrmUHFReaderdemomain::prepar
 std::optional<std::uint8_t>
 TfrmUHFReaderdemomain::loadWriteData(std::array<std::uint8_t, kWriteBufferSize>& data) {
     const QString text = Edit_WriteData->text();
-    if (const auto problem = vq::epc::writeDataProblem(latin1(text))) {
+    if (const auto problem = vq::tag_access::writeDataProblem(latin1(text))) {
         inform(*problem);
         return std::nullopt;
     }
@@ -79,12 +79,12 @@ void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
 }
 
 void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
-    if (const auto problem = vq::epc::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
+    if (const auto problem = vq::tag_access::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
         inform(*problem);
         return;
     }
     const std::int32_t wordCount = StrToInt(Edit_Len->text());
-    if (const auto problem = vq::epc::eraseLengthProblem(wordCount)) {
+    if (const auto problem = vq::tag_access::eraseLengthProblem(wordCount)) {
         inform(*problem);
         return;
     }

@@ -8,7 +8,7 @@
 // The checks, codes, questions and enabling rule of the one-shot operations on a chosen EPC
 // Class-1 Generation-2 tag (write, block write, erase, lock, kill, EPC write, read protection,
 // EAS alarm, user block lock), on texts and converted numbers; the window reads the controls.
-namespace vq::epc {
+namespace vq::tag_access {
 
 // Message texts, exactly as the operator sees them.
 inline constexpr const char* kWordsInHex =
@@ -99,4 +99,4 @@ struct EnablingConditions {
 };
 EnablingConditions enablingConditions(const EnablingInputs& in);
 
-} // namespace vq::epc
+} // namespace vq::tag_access

@@ -2,8 +2,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tag_access.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -24,28 +24,28 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC1->currentText(), Edit_AccessCode1->text());
     const bool passwordArea = P_Reserve->isChecked();
-    const std::uint8_t area = vq::epc::lockAreaCode({.password = passwordArea,
+    const std::uint8_t area = vq::tag_access::lockAreaCode({.password = passwordArea,
                                                      .killPassword = DestroyCode->isChecked(),
                                                      .accessPassword = AccessCode->isChecked(),
                                                      .epc = P_EPC->isChecked(),
                                                      .tid = P_TID->isChecked(),
                                                      .user = P_User->isChecked()});
     const std::uint8_t level = passwordArea
-                                   ? vq::epc::lockLevelCode({.anyState = NoProect->isChecked(),
+                                   ? vq::tag_access::lockLevelCode({.anyState = NoProect->isChecked(),
                                                              .secured = Proect->isChecked(),
                                                              .permanently = Always->isChecked(),
                                                              .never = AlwaysNot->isChecked()})
-                                   : vq::epc::lockLevelCode({.anyState = NoProect2->isChecked(),
+                                   : vq::tag_access::lockLevelCode({.anyState = NoProect2->isChecked(),
                                                              .secured = Proect2->isChecked(),
                                                              .permanently = Always2->isChecked(),
                                                              .never = AlwaysNot2->isChecked()});
-    if (const auto question = vq::epc::lockConfirmation(level, passwordArea)) {
+    if (const auto question = vq::tag_access::lockConfirmation(level, passwordArea)) {
         if (!vq::ui::MessageBoxes::confirm(this, QString::fromStdString(*question)))
             return;
     }
     // Asked after the question, as the operator answers the question first.
-    if (vq::epc::passwordTooShort(Edit_AccessCode1->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode1->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     fLastResult =
@@ -56,14 +56,14 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
 
 void TfrmUHFReaderdemomain::Action_SetProtectStateUpdate(QObject*) {
     applyTagAccessEnabling(
-        vq::epc::enablingConditions({.comReady = connection_.fComReady(),
+        vq::tag_access::enablingConditions({.comReady = connection_.fComReady(),
                                      .readTagsDown = SpeedButton_Query->isChecked(),
                                      .readDown = SpeedButton_Read_G2->isChecked(),
                                      .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),
                                      .tagCount = ListView_EPC->topLevelItemCount()}));
 }
 
-void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::epc::EnablingConditions& c) {
+void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::EnablingConditions& c) {
     const auto set = [](std::initializer_list<QWidget*> controls, bool enabled) {
         for (QWidget* control : controls)
             control->setEnabled(enabled);

@@ -2,8 +2,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tag_access.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,8 +11,8 @@
 void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
@@ -26,8 +26,8 @@ void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
-    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);
@@ -39,8 +39,8 @@ void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
-    if (vq::epc::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::epc::kPasswordTooShort);
+    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(vq::tag_access::kPasswordTooShort);
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);

@@ -1,7 +1,7 @@
 // The preparation every EPC tag operation shares: the mask fields and the target tag.
 #include "ui/fUHFReaderdemomain.h"
 
-#include "epc/read_checks.h"
+#include "tag_access/read_checks.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 bool TfrmUHFReaderdemomain::GetMaskSettings() {
-    if (!vq::epc::maskFieldsFilled(Edit2->text().toStdString(), Edit3->text().toStdString()))
+    if (!vq::tag_access::maskFieldsFilled(Edit2->text().toStdString(), Edit3->text().toStdString()))
         return false;
     fMaskEnabled = CheckBox1->isChecked() ? 1 : 0;
     // Only the low byte of each value counts; a field that is no hex number throws here.
@@ -21,9 +21,9 @@ bool TfrmUHFReaderdemomain::GetMaskSettings() {
 std::uint8_t TfrmUHFReaderdemomain::LoadTargetTag(const QString& EPC, const QString& Password) {
     // The driver takes the EPC length from us and reads that many bytes of fTargetEPC: a longer
     // target must never get as far as a call.
-    if (const auto problem = vq::epc::targetEpcProblem(EPC.toStdString()))
+    if (const auto problem = vq::tag_access::targetEpcProblem(EPC.toStdString()))
         throw std::length_error(*problem);
     getCharStr(EPC, fTargetEPC);
     getCharStr(Password, fAccessPwd);
-    return static_cast<std::uint8_t>(vq::epc::epcLengthBytes(EPC.toStdString()));
+    return static_cast<std::uint8_t>(vq::tag_access::epcLengthBytes(EPC.toStdString()));
 }

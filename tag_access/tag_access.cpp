@@ -1,6 +1,6 @@
-#include "epc/tag_access.h"
+#include "tag_access/tag_access.h"
 
-namespace vq::epc {
+namespace vq::tag_access {
 
 bool passwordTooShort(std::string_view password) {
     return password.size() < 8;
@@ -92,4 +92,4 @@ EnablingConditions enablingConditions(const EnablingInputs& in) {
     return c;
 }
 
-} // namespace vq::epc
+} // namespace vq::tag_access

@@ -1,9 +1,9 @@
-#include "epc/tid_value.h"
+#include "tag_access/tid_value.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace vq::epc {
+namespace vq::tag_access {
 namespace {
 
 constexpr std::size_t kFirstDigit = 12; // the 13th hex digit: high nibble of the 7th byte
@@ -38,4 +38,4 @@ std::optional<std::string> tidValueText(std::span<const std::uint8_t> data, int 
     return std::to_string(*value);
 }
 
-} // namespace vq::epc
+} // namespace vq::tag_access

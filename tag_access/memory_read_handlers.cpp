@@ -14,8 +14,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "epc/read_checks.h"
-#include "epc/tid_value.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tid_value.h"
 #include "log/UHFReader_Head.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
@@ -48,7 +48,7 @@ QString qs(const std::string& text) {
 // whose conversion reports it.
 std::optional<std::string> wordCountTextProblem(const QString& text) {
     try {
-        return vq::epc::wordCountProblem(vq::StrToInt(text.toStdString()));
+        return vq::tag_access::wordCountProblem(vq::StrToInt(text.toStdString()));
     } catch (const vq::ConvertError&) {
         return std::nullopt;
     }
@@ -71,16 +71,16 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
     if (!GetMaskSettings())
         return TickEnd::WithoutCloseCheck;
     const QString target = ComboBox_EPC2->currentText();
-    if (const auto problem = vq::epc::targetEpcProblem(target.toStdString())) {
+    if (const auto problem = vq::tag_access::targetEpcProblem(target.toStdString())) {
         SetStatusText(0, TimeText() + QLatin1String(kReadPrefix) + qs(*problem));
         return TickEnd::CloseCheck;
     }
     const std::uint8_t epcLength = LoadTargetTag(target, Edit_AccessCode2->text());
     const auto wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
     const std::int32_t wordCount = StrToInt(Edit_Len->text());
-    const std::uint8_t bank = vq::epc::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
+    const std::uint8_t bank = vq::tag_access::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
                                                        C_TID->isChecked(), C_User->isChecked());
-    if (const auto problem = vq::epc::wordCountProblem(wordCount)) {
+    if (const auto problem = vq::tag_access::wordCountProblem(wordCount)) {
         refuseReading(qs(*problem));
         return TickEnd::CloseCheck;
     }
@@ -93,7 +93,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
 
     bool noValue = false;
     if (fLastResult == 0) {
-        if (const auto value = vq::epc::tidValueText(data, wordCount)) {
+        if (const auto value = vq::tag_access::tidValueText(data, wordCount)) {
             showReadValue(qs(*value));
             if (fReadLog)
                 fReadLog->tidRead(std::chrono::system_clock::now(), PortHandle(),
@@ -103,7 +103,7 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
     }
     if (fTagError != -1) {
         const std::string text = vq::TagErrorCodeText(static_cast<std::uint8_t>(fTagError));
-        SetStatusText(0, TimeText() + qs(vq::epc::readTagErrorStatus(fTagError, text)));
+        SetStatusText(0, TimeText() + qs(vq::tag_access::readTagErrorStatus(fTagError, text)));
         fTagError = -1;
     } else {
         AddCmdLog(QStringLiteral("ReadData"), QStringLiteral("Read"),
@@ -113,18 +113,18 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
                           TimeText() + QLatin1String(kReadPrefix) + QLatin1String(kNoValueStatus));
     }
     if (!SpeedButton_Read_G2->isChecked()) // released while the driver ran
-        SetStatusText(0, TimeText() + QLatin1String(vq::epc::kReadOverStatus));
+        SetStatusText(0, TimeText() + QLatin1String(vq::tag_access::kReadOverStatus));
     return TickEnd::CloseCheck;
 }
 
 void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
     if (!SpeedButton_Read_G2->isChecked()) {
         Timer_G2_Read->stop();
-        SetStatusText(0, TimeText() + QLatin1String(vq::epc::kReadOverStatus));
+        SetStatusText(0, TimeText() + QLatin1String(vq::tag_access::kReadOverStatus));
         return;
     }
     // One byte per character, so that the length checks count characters also in pasted text.
-    std::optional<std::string> problem = vq::epc::readStartProblem(
+    std::optional<std::string> problem = vq::tag_access::readStartProblem(
         Edit_AccessCode2->text().toLatin1().toStdString(),
         Edit_WordPtr->text().toLatin1().toStdString(), Edit_Len->text().toLatin1().toStdString());
     if (!problem)
