@@ -89,7 +89,8 @@ struct BrokerAndSubscriber {
 class Site {
 public:
     Site(const Settings& s, int readers, const Workspace& w, std::uint16_t brokerPort,
-         bool keepReads) {
+         bool keepReads)
+        : drain_(s.drain) {
         for (int i = 0; i < readers; ++i) {
             sims_.push_back(std::make_unique<vq::test::SimProcess>(
                 std::vector<std::string>{"--tags", std::to_string(s.tags), "--seed",
@@ -106,7 +107,6 @@ public:
             o.drainSeconds = s.drain;
             publishers_.push_back(std::make_unique<CliPublisher>(o));
         }
-        drain_ = s.drain;
     }
 
     const std::vector<std::unique_ptr<CliPublisher>>& publishers() const { return publishers_; }
@@ -131,9 +131,9 @@ public:
     }
 
 private:
+    double drain_;
     std::vector<std::unique_ptr<vq::test::SimProcess>> sims_; // outlive the publishers
     std::vector<std::unique_ptr<CliPublisher>> publishers_;
-    double drain_ = 0;
 };
 
 void waitForFirstReads(const Site& site, const ReadLedger& ledger) {
@@ -330,7 +330,11 @@ bool outageRun(const Settings& s) {
             : 0.0;
     std::printf("reads produced during the outage        %" PRIu64 " (%.0f reads/s)\n",
                 readsInOutage, readsInOutage / s.outageSeconds);
-    std::printf("dropped (queue full)                    %" PRIu64 "\n", summary.dropped);
+    // Nothing leaves the queue while the broker is away: it keeps the first reads, up to its
+    // bound, and refuses the rest.
+    std::printf("dropped (queue full)                    %" PRIu64 " during the outage, %" PRIu64
+                " in the whole run (until the publisher connected again)\n",
+                readsInOutage - std::min<std::uint64_t>(readsInOutage, s.queue), summary.dropped);
     std::printf("publisher RSS, sampled every second     %ld KiB after 1 s, max %ld KiB (+%ld "
                 "KiB); VmHWM %ld KiB\n",
                 firstRss, maxRss, maxRss - firstRss, peakRss);
@@ -343,11 +347,14 @@ bool outageRun(const Settings& s) {
         std::printf("broker back: publisher connected again  after %.2f s\n", *connectedAfter);
     else
         std::printf("broker back: publisher connected again  not reported\n");
-    if (backlogArrival)
-        std::printf("broker back: queue delivered            after %.2f s (the first read queued "
-                    "after the broker came back reached the subscriber)\n",
-                    std::chrono::duration<double>(*backlogArrival - back).count());
-    else
+    if (backlogArrival) {
+        const double after = std::chrono::duration<double>(*backlogArrival - back).count();
+        std::printf("broker back: queue delivered            after %.2f s", after);
+        if (connectedAfter)
+            std::printf(", %.2f s after connecting", after - *connectedAfter);
+        std::printf(" (the first read queued after the broker came back reached the "
+                    "subscriber)\n");
+    } else
         std::printf("broker back: queue delivered            not within %.0f s\n",
                     s.outageSeconds + 120);
     return report(site, summaries, bs.ledger, secondsSince(start));
