@@ -218,6 +218,7 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
     std::printf("every publisher: produced = delivered + dropped + undelivered: %s\n",
                 counted ? "held" : "FAILED");
     std::printf("every delivered read seen by the subscriber: %s\n", seen ? "held" : "FAILED");
+    std::printf("(exit: the publisher's exit status, 130 = 128 + SIGINT)\n");
     std::printf("load average: %s", loadAverage().c_str());
     return counted && seen;
 }
