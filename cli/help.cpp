@@ -91,7 +91,8 @@ std::string generalHelp() {
            kPortOptions +
            "Run 'vq-uhf <command> --help' for the options of one command.\n"
            "Numbers are decimal, or hex with 0x. Permanent commands run only with --yes.\n"
-           "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line.\n";
+           "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line,\n"
+           "128+N cut short by signal N (inventory --follow and watch end by a signal: 0 or 1).\n";
 }
 
 namespace {
@@ -119,7 +120,9 @@ std::string rawHelp(Command command) {
             "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
             "Each round's lines are written when it ends.\n"
             "  --rounds N        number of rounds, 1 to 100000\n"
-            "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on stderr\n"
+            "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on "
+            "stderr;\n"
+            "                    the exit status is 0 then, or 1 as above or when reads were lost\n"
             "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
             "  --format F        text (default); csv: round,index,epc,time; jsonl: a JSON object\n"
             "                    per read and per failed round\n"
@@ -145,7 +148,8 @@ std::string rawHelp(Command command) {
             "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
             "reads, reads/s over the last 10 s, first and last seen (UTC). Keys: q quits, s sorts\n"
             "by last seen or by reads. Not on a terminal, the table is printed every 5 s. A\n"
-            "summary goes to stderr at the end.\n"
+            "summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
+            "when a signal ended it.\n"
             "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n");
     case Command::Decode:

@@ -15,7 +15,7 @@ void stopOnSignal(int signal) {
     vq::cli::requestStop(signal);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool& endsBySignal) {
     using namespace vq::cli;
     const auto parsed = parseCommandLine({argv + 1, argv + argc});
     if (const auto* message = std::get_if<std::string>(&parsed)) {
@@ -23,6 +23,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     const Options& o = std::get<Options>(parsed);
+    endsBySignal = runsUntilSignal(o);
     if (o.help) {
         std::cout << (o.commandGiven ? commandHelp(o.command) : generalHelp());
         return 0;
@@ -44,8 +45,13 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        const int status = run(argc, argv);
-        return vq::cli::stopSignal() != 0 ? 128 + vq::cli::stopSignal() : status;
+        bool endsBySignal = false;
+        const int status = run(argc, argv, endsBySignal);
+        // A command cut short by a signal says so (128 + N); for one that runs until a signal,
+        // the signal is its ordinary end and its own status tells whether reads failed or were
+        // lost, which is what a script or a service manager needs to see.
+        const int signal = vq::cli::stopSignal();
+        return signal != 0 && !endsBySignal ? 128 + signal : status;
     } catch (const std::exception& e) {
         std::cerr << "vq-uhf: " << e.what() << "\n";
         return 1;

@@ -253,6 +253,10 @@ void addCommands(CommandLine& line) {
 
 } // namespace
 
+bool runsUntilSignal(const Options& o) {
+    return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch;
+}
+
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     addCommands(line);

@@ -113,6 +113,9 @@ struct Options {
 // here, so that a command never opens the port with a value the reader would refuse.
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args);
 
+// inventory --follow and watch run until a signal: it is their ordinary end.
+bool runsUntilSignal(const Options& o);
+
 std::string generalHelp();
 std::string commandHelp(Command command);
 

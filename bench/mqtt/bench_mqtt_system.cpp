@@ -3,8 +3,9 @@
 // persistence, and one persistent QoS 1 subscriber on vq-uhf/+/reads. Three runs:
 //  1. delivery and latency: N readers and publishers for S seconds;
 //  2. the same with the broker stopped for 1 s at 1/3 and at 2/3 of the run;
-//  3. outage: one reader and publisher while the broker is away, the publisher's memory sampled
-//     every second, then how long the broker takes to get the backlog once it is back.
+//  3. outage: one reader and publisher while the broker is away, the reader fast enough to fill
+//     the queue, the publisher's memory sampled every second, then how long the broker takes to
+//     get the backlog once it is back.
 // The counts come from the publishers' own summary lines (after SIGINT) and from what the
 // subscriber saw. Prints figures and asserts nothing about time; the exit status is 1 when
 // something could not run or a read went missing uncounted (produced != delivered + dropped +
@@ -50,6 +51,18 @@ struct Settings {
     double drain = 30;          // --mqtt-drain of every publisher
 };
 
+// How fast a simulated reader answers and how often its publisher asks.
+struct Pace {
+    bool lineRate = true; // a 57600 bit/s line; else as fast as the pseudo-terminal goes
+    int tags = 20;
+    int intervalMs = 0;
+};
+
+// The outage run needs more reads in 60 s than the queue holds, to show that memory stops at
+// the queue's bound: a reader at the pseudo-terminal's pace with 50 tags, asked every 10 ms
+// (some thousands of reads a second, where a 57600 bit/s line gives about 400).
+constexpr Pace kOutagePace{false, 50, 10};
+
 double secondsSince(Steady::time_point t) {
     return std::chrono::duration<double>(Steady::now() - t).count();
 }
@@ -88,14 +101,15 @@ struct BrokerAndSubscriber {
 // Simulated readers at line rate, each with a publisher, sharing the workspace's registry.
 class Site {
 public:
-    Site(const Settings& s, int readers, const Workspace& w, std::uint16_t brokerPort,
-         bool keepReads)
+    Site(const Settings& s, const Pace& pace, int readers, const Workspace& w,
+         std::uint16_t brokerPort, bool keepReads)
         : drain_(s.drain) {
         for (int i = 0; i < readers; ++i) {
-            sims_.push_back(std::make_unique<vq::test::SimProcess>(
-                std::vector<std::string>{"--tags", std::to_string(s.tags), "--seed",
-                                         std::to_string(101 + i), "--line-rate"},
-                w.registry));
+            std::vector<std::string> simArgs{"--tags", std::to_string(pace.tags), "--seed",
+                                             std::to_string(101 + i)};
+            if (pace.lineRate)
+                simArgs.push_back("--line-rate");
+            sims_.push_back(std::make_unique<vq::test::SimProcess>(simArgs, w.registry));
             CliPublisher::Options o;
             o.executable = VQ_CLI_EXECUTABLE;
             o.com = sims_.back()->com();
@@ -105,6 +119,7 @@ public:
                 o.stdoutPath = w.dir + "/COM" + std::to_string(o.com) + ".jsonl";
             o.queue = s.queue;
             o.drainSeconds = s.drain;
+            o.intervalMs = pace.intervalMs;
             publishers_.push_back(std::make_unique<CliPublisher>(o));
         }
     }
@@ -230,7 +245,7 @@ bool deliveryRun(const Settings& s, int restarts) {
     std::fflush(stdout);
     Workspace work;
     BrokerAndSubscriber bs("vq-bench-system-" + std::to_string(restarts));
-    Site site(s, s.readers, work, bs.broker.port(), false);
+    Site site(s, Pace{true, s.tags, 0}, s.readers, work, bs.broker.port(), false);
     const auto started = Steady::now();
     waitForFirstReads(site, bs.ledger);
     const auto start = Steady::now();
@@ -274,14 +289,14 @@ std::uint64_t readsIn(const std::string& path) {
 }
 
 bool outageRun(const Settings& s) {
-    std::printf("\n== outage: 1 reader (57600 bit/s, --line-rate, %d tags), 1 publisher "
-                "(--mqtt-queue %zu), broker away for %.0f s ==\n",
-                s.tags, s.queue, s.outageSeconds);
+    std::printf("\n== outage: 1 reader (pseudo-terminal pace, %d tags, --interval %d), 1 "
+                "publisher (--mqtt-queue %zu), broker away for %.0f s ==\n",
+                kOutagePace.tags, kOutagePace.intervalMs, s.queue, s.outageSeconds);
     std::fflush(stdout);
     Workspace work;
     BrokerAndSubscriber bs("vq-bench-system-outage");
     bs.broker.stop();
-    Site site(s, 1, work, bs.broker.port(), true);
+    Site site(s, kOutagePace, 1, work, bs.broker.port(), true);
     const auto& publisher = *site.publishers().front();
     const std::string readsPath = work.dir + "/COM" + std::to_string(publisher.com()) + ".jsonl";
     const auto start = Steady::now();

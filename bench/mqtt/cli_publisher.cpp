@@ -34,7 +34,8 @@ CliPublisher::CliPublisher(Options options) : options_(std::move(options)) {
                           {"inventory", "--port", std::to_string(options_.com), "--follow",
                            "--format", "jsonl", "--mqtt",
                            "mqtt://127.0.0.1:" + std::to_string(options_.brokerPort),
-                           "--mqtt-queue", std::to_string(options_.queue), "--mqtt-drain", drain},
+                           "--mqtt-queue", std::to_string(options_.queue), "--mqtt-drain", drain,
+                           "--interval", std::to_string(options_.intervalMs)},
                           streams);
     if (pid_ <= 0)
         throw std::runtime_error("cannot start " + options_.executable);

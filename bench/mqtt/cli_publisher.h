@@ -36,6 +36,7 @@ public:
         std::filesystem::path stderrPath;
         double drainSeconds = 30;
         std::size_t queue = 100000;
+        int intervalMs = 0; // --interval: the pause between rounds
     };
 
     explicit CliPublisher(Options options); // throws std::runtime_error if it cannot start

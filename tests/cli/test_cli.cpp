@@ -744,7 +744,7 @@ TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(waitForText(out, "\"round\":3,")) << slurp(out);
         ::kill(pid, sig);
-        EXPECT_EQ(exitStatusOf(pid), 128 + sig);
+        EXPECT_EQ(exitStatusOf(pid), 0) << "a signal is how --follow ends";
 
         const std::vector<std::string> lines = linesOf(slurp(out));
         const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
@@ -775,7 +775,7 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
     ASSERT_GT(pid, 0);
     ::usleep(700000);
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(exitStatusOf(pid), 128 + SIGTERM);
+    EXPECT_EQ(exitStatusOf(pid), 0);
     const std::string text = slurp(out);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     const std::vector<std::string> lines = linesOf(text);
@@ -866,9 +866,7 @@ TEST_F(CliTest, WatchOnATerminalDrawsInPlaceAndGivesTheTerminalBack) {
         char key; // 0: the signal
         int signal;
         int exitStatus;
-    } cases[] = {{"q", 'q', 0, 0},
-                 {"Ctrl-C", '\x03', 0, 128 + SIGINT},
-                 {"SIGTERM", 0, SIGTERM, 128 + SIGTERM}};
+    } cases[] = {{"q", 'q', 0, 0}, {"Ctrl-C", '\x03', 0, 0}, {"SIGTERM", 0, SIGTERM, 0}};
     for (const auto& c : cases) {
         TestTerminal terminal;
         ASSERT_GE(terminal.slave, 0);

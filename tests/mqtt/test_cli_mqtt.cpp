@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using vq::test::BrokerProcess;
@@ -136,6 +139,42 @@ TEST(CliMqtt, ThePasswordComesFromTheEnvironmentOrAFileAndIsNeverShown) {
     EXPECT_NE(wrong.err.find("5 undelivered"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.err.find("wrong-staple"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.out.find("wrong-staple"), std::string::npos);
+}
+
+// A signal is how --follow ends, so its exit status is the run's own: reads the broker never got
+// make it 1, as a failed round does, not the 128 + N of a command cut short.
+TEST(CliMqtt, FollowEndedByASignalFailsWhenReadsWereLost) {
+    REQUIRE_BROKER();
+    BrokerProcess broker;
+    const std::string url = brokerUrl(broker);
+    broker.stop(); // nothing listens there now
+    vq::test::SimProcess sim;
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-mqtt-lost-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    const pid_t pid = vq::test::startCli(VQ_CLI_EXECUTABLE,
+                                         {"inventory", "--port", std::to_string(sim.com()),
+                                          "--follow", "--interval", "20", "--format", "jsonl",
+                                          "--mqtt", url, "--mqtt-queue", "1", "--mqtt-drain", "0"},
+                                         {.stdinAndStdout = {}, .outPath = out, .errPath = err});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 500 && vq::test::slurp(out).find("\"round\":3,") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string text = vq::test::slurp(err);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m,
+                                  std::regex(R"(MQTT: 0 published, (\d+) dropped, 1 undelivered)")))
+        << text;
+    EXPECT_GT(std::stoi(m[1].str()), 0) << text;
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
 }
 
 } // namespace
