@@ -9,7 +9,8 @@
 // The counts come from the publishers' own summary lines (after SIGINT) and from what the
 // subscriber saw. Prints figures and asserts nothing about time; the exit status is 1 when
 // something could not run or a read went missing uncounted (produced != delivered + dropped +
-// undelivered, or a delivered read the subscriber never saw), 2 on a usage error.
+// undelivered, a delivered read the subscriber never saw, or a publisher that lost reads and
+// did not exit with 1), 2 on a usage error.
 //
 // A C++ program rather than a script: it reuses the broker, subscriber, simulator and process
 // helpers of the tests, and the subscriber has to time each arrival against the read's own
@@ -194,7 +195,7 @@ std::string loadAverage() {
 bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
             const ReadLedger& ledger, double seconds) {
     PublisherSummary total;
-    bool counted = true, seen = true;
+    bool counted = true, seen = true, told = true;
     std::printf("  %-6s %9s %9s %7s %11s %9s %6s\n", "reader", "produced", "delivered", "dropped",
                 "undelivered", "seen", "exit");
     for (std::size_t i = 0; i < summaries.size(); ++i) {
@@ -207,6 +208,10 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
                     s.allCounted() ? "" : "  produced != delivered + dropped + undelivered");
         counted &= s.allCounted();
         seen &= got >= s.published;
+        // A read the broker never got makes the run fail, even when a signal ended it (a failed
+        // round may make it fail too).
+        const bool lost = s.dropped + s.undelivered > 0;
+        told &= lost ? p.exitStatus() == 1 : p.exitStatus() == 0 || p.exitStatus() == 1;
         total.reads += s.reads;
         total.published += s.published;
         total.dropped += s.dropped;
@@ -233,9 +238,10 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
     std::printf("every publisher: produced = delivered + dropped + undelivered: %s\n",
                 counted ? "held" : "FAILED");
     std::printf("every delivered read seen by the subscriber: %s\n", seen ? "held" : "FAILED");
-    std::printf("(exit: the publisher's exit status, 130 = 128 + SIGINT)\n");
+    std::printf("every publisher that lost reads exited with 1, the others with 0 or 1: %s\n",
+                told ? "held" : "FAILED");
     std::printf("load average: %s", loadAverage().c_str());
-    return counted && seen;
+    return counted && seen && told;
 }
 
 bool deliveryRun(const Settings& s, int restarts) {
