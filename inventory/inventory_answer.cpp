@@ -11,8 +11,10 @@ bool carriesTagRecords(int result) {
 
 std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uint8_t> buffer,
                                             int totalLength, int tagCount) {
+    const auto epcs = proto::inventoryListEpcs(result, buffer, totalLength, tagCount);
     std::vector<TagRecord> records;
-    for (const auto epc : proto::inventoryListEpcs(result, buffer, totalLength, tagCount)) {
+    records.reserve(epcs.size());
+    for (const auto epc : epcs) {
         const auto length = static_cast<std::uint8_t>(epc.size());
         records.push_back({proto::toHex(epc), proto::hexDigits(length)});
     }

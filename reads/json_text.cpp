@@ -3,6 +3,7 @@
 #include "protocol/hex.h"
 #include "reads/iso_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,15 @@ std::string jsonString(std::string_view text) {
 void appendJsonString(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size() + 2);
     out += '"';
+    // EPCs, URIs and times are printable ASCII: the run up to the first byte that needs a look
+    // of its own goes in at once.
+    const auto plain = std::ranges::find_if(text, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b >= 0x80 || c == '"' || c == '\\';
+    });
+    const auto plainLength = static_cast<std::size_t>(plain - text.begin());
+    out.append(text.substr(0, plainLength));
+    text.remove_prefix(plainLength);
     while (!text.empty()) {
         const char c = text.front();
         const std::size_t length = utf8Length(text);

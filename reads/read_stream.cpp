@@ -27,23 +27,23 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
     round.detail = answer.detail;
     round.failed = !inventory::carriesTagRecords(answer.result);
     round.reportedTags = answer.tagCount;
-    const auto records = inventory::parseInventoryAnswer(answer.result, answer.list,
-                                                         answer.totalLength, answer.tagCount);
+    auto records = inventory::parseInventoryAnswer(answer.result, answer.list, answer.totalLength,
+                                                   answer.tagCount);
     {
         std::lock_guard lock(mutex_);
         round.number = ++rounds_;
         counters_.countRound(round.time, round.failed);
         round.reads.reserve(records.size());
         int index = 0;
-        for (const auto& record : records) {
+        for (auto& record : records) {
             if (counters_.countRead(round.time, record.epcHex) && decoder_) {
                 const auto bytes = proto::parseHex(record.epcHex);
                 counters_.setUri(record.epcHex,
                                  decoder_(bytes ? *bytes : std::vector<std::uint8_t>{}));
             }
-            round.reads.push_back({round.time, round.number, ++index, record.epcHex,
-                                   decoder_ ? counters_.uriOf(record.epcHex) : std::string{},
-                                   com_});
+            std::string uri = decoder_ ? counters_.uriOf(record.epcHex) : std::string{};
+            round.reads.push_back({round.time, round.number, ++index, std::move(record.epcHex),
+                                   std::move(uri), com_});
         }
     }
     for (ReadSink* sink : sinks_) {
