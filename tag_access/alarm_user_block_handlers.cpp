@@ -29,9 +29,9 @@ void TfrmUHFReaderdemomain::Action_SetEASAlarm_G2Execute(QObject*) {
     }
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC5->currentText(), Edit_AccessCode5->text());
-    fLastResult = SetEASAlarm_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
-                                 fMaskLen, fMaskEnabled, vq::tag_access::easFlag(Alarm_G2->isChecked()),
-                                 epcLength, &fTagError, PortHandle());
+    fLastResult = SetEASAlarm_G2(
+        &fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr, fMaskLen, fMaskEnabled,
+        vq::tag_access::easFlag(Alarm_G2->isChecked()), epcLength, &fTagError, PortHandle());
     logResult("SetEASAlarm_G2", "Alarm Setting", fTagError);
     if (fLastResult != 0)
         return;

@@ -24,21 +24,22 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC1->currentText(), Edit_AccessCode1->text());
     const bool passwordArea = P_Reserve->isChecked();
-    const std::uint8_t area = vq::tag_access::lockAreaCode({.password = passwordArea,
-                                                     .killPassword = DestroyCode->isChecked(),
-                                                     .accessPassword = AccessCode->isChecked(),
-                                                     .epc = P_EPC->isChecked(),
-                                                     .tid = P_TID->isChecked(),
-                                                     .user = P_User->isChecked()});
-    const std::uint8_t level = passwordArea
-                                   ? vq::tag_access::lockLevelCode({.anyState = NoProect->isChecked(),
-                                                             .secured = Proect->isChecked(),
-                                                             .permanently = Always->isChecked(),
-                                                             .never = AlwaysNot->isChecked()})
-                                   : vq::tag_access::lockLevelCode({.anyState = NoProect2->isChecked(),
-                                                             .secured = Proect2->isChecked(),
-                                                             .permanently = Always2->isChecked(),
-                                                             .never = AlwaysNot2->isChecked()});
+    const std::uint8_t area =
+        vq::tag_access::lockAreaCode({.password = passwordArea,
+                                      .killPassword = DestroyCode->isChecked(),
+                                      .accessPassword = AccessCode->isChecked(),
+                                      .epc = P_EPC->isChecked(),
+                                      .tid = P_TID->isChecked(),
+                                      .user = P_User->isChecked()});
+    const std::uint8_t level =
+        passwordArea ? vq::tag_access::lockLevelCode({.anyState = NoProect->isChecked(),
+                                                      .secured = Proect->isChecked(),
+                                                      .permanently = Always->isChecked(),
+                                                      .never = AlwaysNot->isChecked()})
+                     : vq::tag_access::lockLevelCode({.anyState = NoProect2->isChecked(),
+                                                      .secured = Proect2->isChecked(),
+                                                      .permanently = Always2->isChecked(),
+                                                      .never = AlwaysNot2->isChecked()});
     if (const auto question = vq::tag_access::lockConfirmation(level, passwordArea)) {
         if (!vq::ui::MessageBoxes::confirm(this, QString::fromStdString(*question)))
             return;
@@ -55,12 +56,12 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Action_SetProtectStateUpdate(QObject*) {
-    applyTagAccessEnabling(
-        vq::tag_access::enablingConditions({.comReady = connection_.fComReady(),
-                                     .readTagsDown = SpeedButton_Query->isChecked(),
-                                     .readDown = SpeedButton_Read_G2->isChecked(),
-                                     .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),
-                                     .tagCount = ListView_EPC->topLevelItemCount()}));
+    applyTagAccessEnabling(vq::tag_access::enablingConditions(
+        {.comReady = connection_.fComReady(),
+         .readTagsDown = SpeedButton_Query->isChecked(),
+         .readDown = SpeedButton_Read_G2->isChecked(),
+         .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),
+         .tagCount = ListView_EPC->topLevelItemCount()}));
 }
 
 void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::EnablingConditions& c) {

@@ -14,11 +14,11 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "tag_access/read_checks.h"
-#include "tag_access/tid_value.h"
 #include "log/UHFReader_Head.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
+#include "tag_access/read_checks.h"
+#include "tag_access/tid_value.h"
 #include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
@@ -78,8 +78,8 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
     const std::uint8_t epcLength = LoadTargetTag(target, Edit_AccessCode2->text());
     const auto wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
     const std::int32_t wordCount = StrToInt(Edit_Len->text());
-    const std::uint8_t bank = vq::tag_access::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
-                                                       C_TID->isChecked(), C_User->isChecked());
+    const std::uint8_t bank = vq::tag_access::bankFromButtons(
+        C_Reserve->isChecked(), C_EPC->isChecked(), C_TID->isChecked(), C_User->isChecked());
     if (const auto problem = vq::tag_access::wordCountProblem(wordCount)) {
         refuseReading(qs(*problem));
         return TickEnd::CloseCheck;

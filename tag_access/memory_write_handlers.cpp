@@ -40,7 +40,7 @@ std::optional<TfrmUHFReaderdemomain::MemoryAccess> TfrmUHFReaderdemomain::prepar
     access.epcLength = LoadTargetTag(ComboBox_EPC2->currentText(), Edit_AccessCode2->text());
     access.wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
     access.bank = vq::tag_access::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
-                                           C_TID->isChecked(), C_User->isChecked());
+                                                  C_TID->isChecked(), C_User->isChecked());
     return access;
 }
 
@@ -79,7 +79,8 @@ void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
 }
 
 void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
-    if (const auto problem = vq::tag_access::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
+    if (const auto problem =
+            vq::tag_access::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
         inform(*problem);
         return;
     }

@@ -8,7 +8,9 @@ using namespace vq::proto;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<Frame> drain(FrameParser& p) {
     std::vector<Frame> out;
@@ -35,7 +37,11 @@ TEST(FrameCodec, RoundTripsBothDirectionsAndSizes) {
     for (auto dir : {Direction::Request, Direction::Reply}) {
         const std::size_t maxData = dir == Direction::Request ? kMaxRequestData : kMaxReplyData;
         for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{100}, maxData}) {
-            Frame f{dir, 0x12, 0x34, 0x21, dir == Direction::Reply ? std::uint8_t{0xFC} : std::uint8_t{0},
+            Frame f{dir,
+                    0x12,
+                    0x34,
+                    0x21,
+                    dir == Direction::Reply ? std::uint8_t{0xFC} : std::uint8_t{0},
                     std::vector<std::uint8_t>(n)};
             for (std::size_t i = 0; i < n; ++i) {
                 f.data[i] = static_cast<std::uint8_t>(i * 7 + (i >> 3));
