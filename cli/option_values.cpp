@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <span>
 #include <utility>
@@ -186,7 +187,7 @@ Problem readMqttDrain(Options& o, const std::string& v) {
         seconds > 3600) {
         return "--mqtt-drain takes seconds 0 to 3600, not " + quoted(v);
     }
-    o.mqtt.drain = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+    o.mqtt.drain = std::chrono::milliseconds(std::llround(seconds * 1000));
     return std::nullopt;
 }
 

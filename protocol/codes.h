@@ -104,13 +104,13 @@ namespace vq::proto {
       "Not Special Error,tag not support special errorcode")
 
 enum class Cmd : std::uint8_t {
-#define VQ_PROTO_ENUMERATOR(name, code) name = code,
+#define VQ_PROTO_ENUMERATOR(name, code) name = (code),
     VQ_PROTO_COMMANDS(VQ_PROTO_ENUMERATOR)
 #undef VQ_PROTO_ENUMERATOR
 };
 
 namespace status {
-#define VQ_PROTO_CONSTANT(name, code, meaning, text) inline constexpr std::uint8_t name = code;
+#define VQ_PROTO_CONSTANT(name, code, meaning, text) inline constexpr std::uint8_t name = (code);
 VQ_PROTO_STATUSES(VQ_PROTO_CONSTANT)
 } // namespace status
 

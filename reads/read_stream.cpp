@@ -64,7 +64,7 @@ Snapshot ReadStream::snapshot(bool withTags) const {
 }
 
 Snapshot ReadStream::finish() {
-    const Snapshot last = snapshot(true);
+    Snapshot last = snapshot(true);
     for (ReadSink* sink : sinks_) {
         sink->finish(last);
     }

@@ -787,11 +787,10 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
         << lines[0];
     EXPECT_EQ(lines[1],
               "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC");
+    const std::regex tagRow("(" + kEpcA + "|" + kEpcB +
+                            R"()  +\d+  +[0-9.]+  +\d\d:\d\d:\d\d  +\d\d:\d\d:\d\d)");
     for (int i : {2, 3}) {
-        EXPECT_TRUE(std::regex_match(
-            lines[i], std::regex("(" + kEpcA + "|" + kEpcB +
-                                 R"()  +\d+  +[0-9.]+  +\d\d:\d\d:\d\d  +\d\d:\d\d:\d\d)")))
-            << lines[i];
+        EXPECT_TRUE(std::regex_match(lines[i], tagRow)) << lines[i];
     }
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(slurp(err).rfind("vq-uhf: ", 0), 0u) << slurp(err);

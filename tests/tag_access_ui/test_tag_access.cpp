@@ -132,7 +132,7 @@ void TagAccessTest::memoryWriteChecks() {
     const auto field = [](QLineEdit* Controls::*edit, const char* text) {
         return [edit, text](W& w) { (ui(w).*edit)->setText(QString::fromUtf8(text)); };
     };
-    const auto both = [](std::function<void(W&)> a, std::function<void(W&)> b) {
+    const auto both = [](const std::function<void(W&)>& a, const std::function<void(W&)>& b) {
         return [a, b](W& w) {
             a(w);
             b(w);

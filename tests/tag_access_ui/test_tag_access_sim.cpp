@@ -41,7 +41,7 @@ QString writeScenario(const QTemporaryDir& dir, bool withA) {
         gen2 = QStringLiteral(R"({"epc": "%1", "tid": "E2801105200074A1B2C3D4E5", "user": "%2"}, )")
                    .arg(kEpcA, user) +
                gen2;
-    const QString path = dir.filePath(QStringLiteral("field.json"));
+    QString path = dir.filePath(QStringLiteral("field.json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
