@@ -1,7 +1,9 @@
 // What the read stream costs the reading loop: time per read through the stream into each output
 // format, for fields of 10, 1,000 and 100,000 distinct tags, and the time to build the live
 // table from a snapshot (drawn up to five times a second). The reader delivers at most a few
-// thousand reads a second, so a read should cost microseconds at most.
+// thousand reads a second, so a read should cost microseconds at most. Last, the memory the
+// stream keeps per distinct tag (its counters and rates; the URI too when decoding), which a
+// run that lasts months pays for every tag it ever saw.
 #include "reads/csv_sink.h"
 #include "reads/json_sinks.h"
 #include "reads/read_stream.h"
@@ -15,7 +17,10 @@
 #include <ostream>
 #include <random>
 #include <streambuf>
+#include <string>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -114,6 +119,38 @@ double usPerTable(std::size_t tags) {
     return lines > 0 ? us / kDraws : 0;
 }
 
+// Bytes the allocator has handed out and not had back: unlike the RSS, not lowered by memory an
+// earlier measurement freed and this one reuses.
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Bytes of memory per distinct tag, over `tags` tags seen once each; with `decoding`, a URI of
+// 40 characters is kept for each.
+double bytesPerTag(std::size_t tags, bool decoding) {
+    auto now = std::make_shared<TimePoint>(Clock::now());
+    Decoder decoder;
+    if (decoding) {
+        decoder = [](std::span<const std::uint8_t>) {
+            return std::string("urn:epc:id:sgtin:0614141.812345.67890123");
+        };
+    }
+    const std::size_t before = heapInUse();
+    ReadStream stream(
+        3, [now] { return *now += std::chrono::milliseconds(1); }, decoder);
+    std::vector<std::uint8_t> list;
+    for (std::size_t id = 0; id < tags; ++id) {
+        list.assign({12, 0x30, 0x74, 0x25, 0x7B, 0xF7, 0x19, 0x4E, 0x40,
+                     static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
+                     static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)});
+        stream.addRound({0x01, list, 13, 1, {}});
+    }
+    const std::size_t after = heapInUse();
+    return stream.snapshot(false).distinctTags == tags
+               ? static_cast<double>(after - before) / static_cast<double>(tags)
+               : 0;
+}
+
 } // namespace
 
 int main() {
@@ -129,5 +166,10 @@ int main() {
     for (const std::size_t tags : {std::size_t{100}, std::size_t{1000}, std::size_t{10000}}) {
         std::printf("%10zu %14.0f\n", tags, usPerTable(tags));
     }
+    constexpr std::size_t kManyTags = 1000000;
+    std::printf("\nmemory per distinct tag (heap growth over %zu tags, 12-byte EPCs):\n",
+                kManyTags);
+    std::printf("  %-22s %6.0f bytes\n", "counters and rates", bytesPerTag(kManyTags, false));
+    std::printf("  %-22s %6.0f bytes\n", "the same, with a URI", bytesPerTag(kManyTags, true));
     return 0;
 }
