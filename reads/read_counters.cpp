@@ -4,7 +4,8 @@
 
 namespace vq::reads {
 
-ReadCounters::ReadCounters(TimePoint start) : start_(start), latest_(start) {}
+ReadCounters::ReadCounters(TimePoint start, std::size_t tagsKept)
+    : start_(start), latest_(start), tagsKept_(std::max<std::size_t>(tagsKept, 2)) {}
 
 Clock::duration ReadCounters::sinceStart(TimePoint t) {
     latest_ = std::max(latest_, t);
@@ -23,15 +24,46 @@ bool ReadCounters::countRead(TimePoint t, const std::string& epc) {
     const Clock::duration at = sinceStart(t);
     ++reads_;
     field_.add(at);
-    const auto [it, inserted] = index_.try_emplace(epc, tags_.size());
+    auto it = index_.find(epc);
+    const bool inserted = it == index_.end();
     if (inserted) {
+        if (tags_.size() >= tagsKept_) {
+            forgetLongestUnseen();
+        }
+        it = index_.emplace(epc, tags_.size()).first;
         tags_.push_back({TagStats{epc, {}, 0, t, t, 0}, {}});
+        ++distinct_;
     }
     Tag& tag = tags_[it->second];
     ++tag.stats.reads;
     tag.stats.lastSeen = std::max(tag.stats.lastSeen, t);
     tag.rate.add(at);
     return inserted;
+}
+
+void ReadCounters::forgetLongestUnseen() {
+    // Exactly the older half goes, ties broken by position, so that even a table whose tags
+    // were all last seen at one instant shrinks; the rest keep their first-seen order.
+    std::vector<std::pair<TimePoint, std::size_t>> seen;
+    seen.reserve(tags_.size());
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        seen.emplace_back(tags_[i].stats.lastSeen, i);
+    }
+    const auto middle = seen.begin() + static_cast<std::ptrdiff_t>(seen.size() / 2);
+    std::nth_element(seen.begin(), middle, seen.end());
+    std::vector<bool> forget(tags_.size(), false);
+    for (auto at = seen.begin(); at != middle; ++at) {
+        forget[at->second] = true;
+    }
+    std::deque<Tag> kept;
+    index_.clear();
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        if (!forget[i]) {
+            index_.emplace(tags_[i].stats.epc, kept.size());
+            kept.push_back(std::move(tags_[i]));
+        }
+    }
+    tags_ = std::move(kept);
 }
 
 void ReadCounters::setUri(const std::string& epc, std::string uri) {
@@ -58,7 +90,7 @@ Snapshot ReadCounters::snapshot(TimePoint now, bool withTags) const {
     s.rounds = rounds_;
     s.failedRounds = failedRounds_;
     s.reads = reads_;
-    s.distinctTags = tags_.size();
+    s.distinctTags = distinct_;
     s.reconnections = reconnections_;
     const Clock::duration elapsed = s.now - start_;
     const double seconds = std::chrono::duration_cast<Seconds>(elapsed).count();

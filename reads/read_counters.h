@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,21 +29,27 @@ struct Snapshot {
     std::uint64_t rounds = 0; // failed ones included
     std::uint64_t failedRounds = 0;
     std::uint64_t reads = 0;
-    std::uint64_t distinctTags = 0;
+    std::uint64_t distinctTags = 0; // a forgotten tag seen again counts again (kTagsKept)
     std::uint64_t reconnections = 0;
     double readsPerSecond = 0;    // over the whole run
     double fieldPerSecond10s = 0; // every tag together, over the last ten seconds
-    std::vector<TagStats> tags;   // in the order first seen; empty when not asked for
+    std::vector<TagStats> tags;   // those kept, in the order first seen; empty unless asked for
 
     Clock::duration elapsed() const { return now - start; }
 };
 
 class ReadCounters {
 public:
-    explicit ReadCounters(TimePoint start);
+    // The tags whose counts are kept: a run of months at a busy portal sees millions of EPCs, and
+    // each kept tag costs some 350 bytes (bench_reads). When a new tag would pass the bound, the
+    // half seen longest ago is forgotten; a forgotten tag that comes back starts again from its
+    // next read and counts once more among the distinct tags.
+    static constexpr std::size_t kTagsKept = 100000;
+
+    explicit ReadCounters(TimePoint start, std::size_t tagsKept = kTagsKept);
 
     void countRound(TimePoint t, bool failed);
-    // Counts one read of `epc`; true when the tag was not seen before.
+    // Counts one read of `epc`; true when the tag is not among those kept (new, or forgotten).
     bool countRead(TimePoint t, const std::string& epc);
     // Stores the URI shown for a tag (decoded once, when first seen).
     void setUri(const std::string& epc, std::string uri);
@@ -60,6 +67,7 @@ private:
     // A clock stepped back (NTP, an operator) must not move reads out of the rate windows, so
     // the counters never go back in time, while the events keep the clock's own stamps.
     Clock::duration sinceStart(TimePoint t);
+    void forgetLongestUnseen();
 
     TimePoint start_;
     TimePoint latest_;
@@ -67,8 +75,11 @@ private:
     std::uint64_t failedRounds_ = 0;
     std::uint64_t reads_ = 0;
     std::uint64_t reconnections_ = 0;
+    std::uint64_t distinct_ = 0;
+    std::size_t tagsKept_;
     SlidingRate field_;
-    std::vector<Tag> tags_;
+    std::deque<Tag> tags_; // grows without the slack and the copies of a vector
+
     std::unordered_map<std::string, std::size_t> index_;
 };
 

@@ -2,8 +2,8 @@
 // format, for fields of 10, 1,000 and 100,000 distinct tags, and the time to build the live
 // table from a snapshot (drawn up to five times a second). The reader delivers at most a few
 // thousand reads a second, so a read should cost microseconds at most. Last, the memory the
-// stream keeps per distinct tag (its counters and rates; the URI too when decoding), which a
-// run that lasts months pays for every tag it ever saw.
+// stream keeps per distinct tag (its counters and rates; the URI too when decoding), up to the
+// number of tags it keeps.
 #include "reads/csv_sink.h"
 #include "reads/json_sinks.h"
 #include "reads/read_stream.h"
@@ -122,7 +122,8 @@ double usPerTable(std::size_t tags) {
 // Bytes the allocator has handed out and not had back: unlike the RSS, not lowered by memory an
 // earlier measurement freed and this one reuses.
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd; // large blocks are mapped apart from the heap
 }
 
 // Bytes of memory per distinct tag, over `tags` tags seen once each; with `decoding`, a URI of
@@ -166,10 +167,16 @@ int main() {
     for (const std::size_t tags : {std::size_t{100}, std::size_t{1000}, std::size_t{10000}}) {
         std::printf("%10zu %14.0f\n", tags, usPerTable(tags));
     }
-    constexpr std::size_t kManyTags = 1000000;
-    std::printf("\nmemory per distinct tag (heap growth over %zu tags, 12-byte EPCs):\n",
-                kManyTags);
-    std::printf("  %-22s %6.0f bytes\n", "counters and rates", bytesPerTag(kManyTags, false));
-    std::printf("  %-22s %6.0f bytes\n", "the same, with a URI", bytesPerTag(kManyTags, true));
+    // The stream keeps at most kTagsKept tags: what those cost is the most it ever holds.
+    constexpr std::size_t kKept = ReadCounters::kTagsKept;
+    std::printf(
+        "\nmemory per distinct tag (heap growth over %zu tags, 12-byte EPCs, the most kept):\n",
+        kKept);
+    for (const bool decoding : {false, true}) {
+        const double bytes = bytesPerTag(kKept, decoding);
+        std::printf("  %-22s %6.0f bytes, %5.1f MB for %zu tags\n",
+                    decoding ? "the same, with a URI" : "counters and rates", bytes,
+                    bytes * static_cast<double>(kKept) / 1e6, kKept);
+    }
     return 0;
 }
