@@ -70,6 +70,7 @@ const char* nameOf(Format f) {
 double nsPerRead(std::size_t population, Format format) {
     std::mt19937_64 rng(42);
     std::vector<std::vector<std::uint8_t>> lists;
+    lists.reserve(64);
     for (int i = 0; i < 64; ++i) {
         lists.push_back(roundList(population, rng));
     }
