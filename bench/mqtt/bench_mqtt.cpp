@@ -4,6 +4,7 @@
 //     what it delivers once the broker is back.
 // Prints the figures; asserts nothing about time.
 #include "broker_process.h"
+#include "figures.h"
 #include "mqtt/publisher.h"
 #include "mqtt/topics.h"
 
@@ -14,11 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -51,20 +53,10 @@ std::string readJson(int com, std::int64_t seq) {
 }
 
 long rssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
+    return vq::bench::procStatusKiB(::getpid(), "VmRSS");
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
-}
+using vq::bench::percentile;
 
 // What the subscriber saw, per publisher: which reads, how late, how often twice.
 class Seen {

@@ -20,6 +20,7 @@
 //                          [--queue N] [--drain S]
 #include "broker_process.h"
 #include "cli_publisher.h"
+#include "figures.h"
 #include "read_ledger.h"
 #include "sim_process.h"
 
@@ -37,6 +38,7 @@
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 using vq::bench::CliPublisher;
+using vq::bench::procStatusKiB;
 using vq::bench::PublisherSummary;
 using vq::bench::ReadLedger;
 using vq::bench::WallClock;
@@ -272,16 +274,6 @@ bool deliveryRun(const Settings& s, int restarts) {
     const auto summaries = site.stop();
     waitForSubscriber(site, summaries, bs.ledger);
     return report(site, summaries, bs.ledger, seconds);
-}
-
-// A figure of /proc/PID/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-long procStatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::atol(line.c_str() + field.size() + 1);
-    return -1;
 }
 
 // Reads written so far to a --format jsonl output (failed rounds have no "epc").

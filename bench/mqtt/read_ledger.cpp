@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string>
 
 namespace vq::bench {
@@ -124,15 +123,6 @@ double ReadLedger::meanPayloadBytes() const {
 std::vector<double> ReadLedger::latenciesMs() const {
     std::lock_guard lock(mutex_);
     return latenciesMs_;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at =
-        static_cast<std::size_t>(std::llround(p * static_cast<double>(values.size() - 1)));
-    return values[std::min(values.size() - 1, at)];
 }
 
 } // namespace vq::bench

@@ -55,7 +55,4 @@ private:
     std::optional<WallClock::time_point> firstWatchedArrival_;
 };
 
-// The value below which the share p (0 to 1) of values lie; 0 for none.
-double percentile(std::vector<double> values, double p);
-
 } // namespace vq::bench
