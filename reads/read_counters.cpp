@@ -20,13 +20,12 @@ void ReadCounters::countRound(TimePoint t, bool failed) {
     }
 }
 
-bool ReadCounters::countRead(TimePoint t, const std::string& epc) {
+TagStats& ReadCounters::countRead(TimePoint t, const std::string& epc) {
     const Clock::duration at = sinceStart(t);
     ++reads_;
     field_.add(at);
     auto it = index_.find(epc);
-    const bool inserted = it == index_.end();
-    if (inserted) {
+    if (it == index_.end()) {
         if (tags_.size() >= tagsKept_) {
             forgetLongestUnseen();
         }
@@ -38,7 +37,7 @@ bool ReadCounters::countRead(TimePoint t, const std::string& epc) {
     ++tag.stats.reads;
     tag.stats.lastSeen = std::max(tag.stats.lastSeen, t);
     tag.rate.add(at);
-    return inserted;
+    return tag.stats;
 }
 
 void ReadCounters::forgetLongestUnseen() {
@@ -64,18 +63,6 @@ void ReadCounters::forgetLongestUnseen() {
         }
     }
     tags_ = std::move(kept);
-}
-
-void ReadCounters::setUri(const std::string& epc, std::string uri) {
-    if (const auto it = index_.find(epc); it != index_.end()) {
-        tags_[it->second].stats.uri = std::move(uri);
-    }
-}
-
-const std::string& ReadCounters::uriOf(const std::string& epc) const {
-    static const std::string none;
-    const auto it = index_.find(epc);
-    return it == index_.end() ? none : tags_[it->second].stats.uri;
 }
 
 void ReadCounters::setReconnections(std::uint64_t total) {

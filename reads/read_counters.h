@@ -49,11 +49,9 @@ public:
     explicit ReadCounters(TimePoint start, std::size_t tagsKept = kTagsKept);
 
     void countRound(TimePoint t, bool failed);
-    // Counts one read of `epc`; true when the tag is not among those kept (new, or forgotten).
-    bool countRead(TimePoint t, const std::string& epc);
-    // Stores the URI shown for a tag (decoded once, when first seen).
-    void setUri(const std::string& epc, std::string uri);
-    const std::string& uriOf(const std::string& epc) const;
+    // Counts one read of `epc` and gives its tag's counts, valid until the next countRead: reads
+    // is 1 when the tag was not among those kept (new, or forgotten), the moment to set its URI.
+    TagStats& countRead(TimePoint t, const std::string& epc);
     // The driver counts reconnections of a port from its opening; the stream takes its total.
     void setReconnections(std::uint64_t total);
 

@@ -36,14 +36,15 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
         round.reads.reserve(records.size());
         int index = 0;
         for (auto& record : records) {
-            if (counters_.countRead(round.time, record.epcHex) && decoder_) {
+            TagStats& tag = counters_.countRead(round.time, record.epcHex);
+            // Each tag is decoded once, when it is first counted; without a decoder uri stays
+            // empty.
+            if (decoder_ && tag.reads == 1) {
                 const auto bytes = proto::parseHex(record.epcHex);
-                counters_.setUri(record.epcHex,
-                                 decoder_(bytes ? *bytes : std::vector<std::uint8_t>{}));
+                tag.uri = decoder_(bytes ? *bytes : std::vector<std::uint8_t>{});
             }
-            std::string uri = decoder_ ? counters_.uriOf(record.epcHex) : std::string{};
-            round.reads.push_back({round.time, round.number, ++index, std::move(record.epcHex),
-                                   std::move(uri), com_});
+            round.reads.push_back(
+                {round.time, round.number, ++index, std::move(record.epcHex), tag.uri, com_});
         }
     }
     for (ReadSink* sink : sinks_) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,16 @@ namespace vq::reads {
 namespace {
 
 using namespace testing;
+
+// The URI kept for a tag; nothing when the tag is not kept.
+std::optional<std::string> keptUri(const ReadCounters& c, const std::string& epc) {
+    for (const TagStats& tag : c.snapshot(kT0 + 1h, true).tags) {
+        if (tag.epc == epc) {
+            return tag.uri;
+        }
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string> keptEpcs(const ReadCounters& c) {
     std::vector<std::string> epcs;
@@ -24,20 +35,18 @@ std::vector<std::string> keptEpcs(const ReadCounters& c) {
 // counts and order, and still counts every read; a forgotten tag that returns starts afresh.
 TEST(ReadCounters, PastTheBoundTheTagsSeenLongestAgoAreForgotten) {
     ReadCounters c(kT0, 4);
-    c.countRead(kT0 + 1s, "A");
+    c.countRead(kT0 + 1s, "A").uri = "urn:a";
     c.countRead(kT0 + 2s, "B");
-    c.countRead(kT0 + 3s, "C");
+    c.countRead(kT0 + 3s, "C").uri = "urn:c";
     c.countRead(kT0 + 4s, "D");
-    c.countRead(kT0 + 5s, "A");
-    c.setUri("A", "urn:a");
-    c.setUri("C", "urn:c");
-    EXPECT_TRUE(c.countRead(kT0 + 6s, "E"));
+    EXPECT_EQ(c.countRead(kT0 + 5s, "A").reads, 2u);
+    EXPECT_EQ(c.countRead(kT0 + 6s, "E").reads, 1u);
     EXPECT_EQ(keptEpcs(c), (std::vector<std::string>{"Ax2", "Dx1", "Ex1"}));
-    EXPECT_EQ(c.uriOf("A"), "urn:a");
-    EXPECT_EQ(c.uriOf("C"), "");
+    EXPECT_EQ(keptUri(c, "A"), "urn:a");
+    EXPECT_EQ(keptUri(c, "C"), std::nullopt);
 
-    EXPECT_TRUE(c.countRead(kT0 + 7s, "B"));
-    EXPECT_FALSE(c.countRead(kT0 + 8s, "D"));
+    EXPECT_EQ(c.countRead(kT0 + 7s, "B").reads, 1u); // forgotten: starts afresh
+    EXPECT_EQ(c.countRead(kT0 + 8s, "D").reads, 2u);
     const Snapshot s = c.snapshot(kT0 + 8s, false);
     EXPECT_EQ(s.reads, 8u);
     EXPECT_EQ(s.distinctTags, 6u); // B twice: once before it was forgotten, once after
