@@ -14,18 +14,6 @@ namespace {
 // a NUL byte, so no value can be mistaken for it.
 const std::string kBare(1, '\0');
 
-// "a", "a and b", "a, b and c" (or another last conjunction).
-std::string listOf(const std::vector<std::string>& names, const char* last) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == names.size() ? last : ", ";
-        }
-        text += names[i];
-    }
-    return text;
-}
-
 bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word.starts_with('-');
 }

@@ -13,6 +13,17 @@
 
 namespace vq::cli {
 
+std::string listOf(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == names.size() ? last : ", ";
+        }
+        text += names[i];
+    }
+    return text;
+}
+
 namespace {
 
 std::optional<long> parseNumber(const std::string& text, int base = 10) {
@@ -44,17 +55,13 @@ std::string quoted(const std::string& value) {
 
 // "9600, 19200, 38400, 57600 or 115200", from the protocol's table.
 std::string baudRates() {
-    std::string text;
     std::vector<std::string> rates;
     for (unsigned code = 0; code <= 0xFF; ++code) {
         if (const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code))) {
             rates.push_back(std::to_string(*bps));
         }
     }
-    for (std::size_t i = 0; i < rates.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ") + rates[i];
-    }
-    return text;
+    return listOf(rates, " or ");
 }
 
 Problem password(Password& out, const char* name, const std::string& v) {

@@ -9,12 +9,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vq::cli {
 
 // What is wrong with the value, or nothing once it is stored.
 using Problem = std::optional<std::string>;
 using ValueReader = std::function<Problem(Options&, const std::string&)>;
+
+// "a", "a and b", "a, b and c" (or another last conjunction), for messages that list choices.
+std::string listOf(const std::vector<std::string>& names, const char* last);
 
 // The port options every command takes.
 Problem readPort(Options& o, const std::string& v);

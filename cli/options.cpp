@@ -72,7 +72,7 @@ Problem checkInventoryOutput(Options& o, const GivenOptions& given) {
     if (given.contains("--follow") && given.contains("--rounds")) {
         return std::string("--follow runs until a signal: give it or --rounds, not both");
     }
-    if (given.contains("--csv")) {
+    if (o.csv) {
         if (given.contains("--format") && o.format != OutputFormat::Csv) {
             return std::string("--csv is --format csv: give one of them");
         }

@@ -22,8 +22,12 @@ void JsonLinesSink::round(const Round& r) {
 }
 
 void JsonMessageSink::round(const Round& r) {
+    const std::string roundTime = isoUtc(r.time);
     for (const TagRead& read : r.reads) {
-        publish_(readObject(read, withUri_));
+        std::string message;
+        appendReadObject(message, read, read.time == r.time ? roundTime : isoUtc(read.time),
+                         withUri_);
+        publish_(std::move(message));
     }
 }
 

@@ -107,12 +107,6 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string readObject(const TagRead& read, bool withUri) {
-    std::string out;
-    appendReadObject(out, read, isoUtc(read.time), withUri);
-    return out;
-}
-
 void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime,
                       bool withUri) {
     out += "{\"time\":\"";

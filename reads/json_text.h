@@ -14,10 +14,9 @@ namespace vq::reads {
 std::string jsonString(std::string_view text);
 void appendJsonString(std::string& out, std::string_view text);
 
-// {"time":"…","round":1,"index":1,"epc":"…","com":3} and "uri" last when decoding is on.
-std::string readObject(const TagRead& read, bool withUri);
-// The same appended to out, with the read's time already written as isoUtc() writes it: the
-// reads of a round share their time, and a busy reader gives thousands of reads a second.
+// {"time":"…","round":1,"index":1,"epc":"…","com":3} and "uri" last when decoding is on,
+// appended to out, with the read's time already written as isoUtc() writes it: the reads of a
+// round share their time, and a busy reader gives thousands of reads a second.
 void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime,
                       bool withUri);
 

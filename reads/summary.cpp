@@ -5,13 +5,15 @@
 
 namespace vq::reads {
 
-namespace {
-
 std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-} // namespace
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
 
 std::string formatElapsed(Clock::duration elapsed) {
     using namespace std::chrono;
@@ -34,8 +36,7 @@ std::string formatElapsed(Clock::duration elapsed) {
 }
 
 std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f", s.readsPerSecond);
+    const std::string rate = oneDecimal(s.readsPerSecond);
     std::string line = counted(s.rounds, "round", "rounds") + " (" +
                        std::to_string(s.failedRounds) + " failed), " +
                        counted(s.reads, "read", "reads") + ", " +

@@ -16,6 +16,11 @@ struct PublishCounts {
     std::uint64_t undelivered = 0; // still queued or in flight at the end
 };
 
+// "1 round", "12 rounds": the count and the word that goes with it.
+std::string counted(std::uint64_t n, const char* one, const char* many);
+// "9.6": a rate as the summary and the live table show it.
+std::string oneDecimal(double value);
+
 // "9.5 s", "12 min 03 s", "2 h 05 min 09 s".
 std::string formatElapsed(Clock::duration elapsed);
 

@@ -1,9 +1,9 @@
 #include "reads/watch_table.h"
 
 #include "reads/iso_time.h"
+#include "reads/summary.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vq::reads {
 
@@ -29,16 +29,6 @@ std::string padRight(std::string text, std::size_t columns) {
 std::string padLeft(const std::string& text, std::size_t columns) {
     const std::size_t have = columnsOf(text);
     return have < columns ? std::string(columns - have, ' ') + text : text;
-}
-
-std::string oneDecimal(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-std::string counted(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 struct Row {
