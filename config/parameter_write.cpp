@@ -90,7 +90,7 @@ const char* writeVerb(WriteKind kind) {
 }
 
 bool addressTakesEffect(int result) {
-    return result == proto::status::Ok || result == proto::status::SaveFailed;
+    return proto::parameterInForce(result);
 }
 
 WriteReport::WriteReport(WriteKind kind, ResultTextFn resultText)

@@ -21,12 +21,6 @@ std::int32_t writeParameter(ReaderPort& port, std::uint8_t* comAdr, Cmd cmd,
     return r;
 }
 
-// 0x13 says the reader could not store the value, yet works with it until power-off: the port
-// must follow it then as much as after 0x00.
-bool inForce(std::int32_t result) {
-    return result == Ok || result == SaveFailed;
-}
-
 } // namespace
 
 extern "C" {
@@ -67,7 +61,7 @@ int32_t WriteComAdr(uint8_t* comAdr, uint8_t* newAdr, int32_t frmHandle) {
         }
         // The answer already comes from the new address, which thus reaches *comAdr.
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetAddress, {*newAdr});
-        if (inForce(r)) {
+        if (vq::proto::parameterInForce(r)) {
             port.followAddress(*newAdr);
         }
         return r;
@@ -100,11 +94,11 @@ int32_t Writebaud(uint8_t* comAdr, uint8_t* baud, int32_t frmHandle) {
         if (!baud) {
             return refuse("no baud code given");
         }
-        if (!vq::proto::baudRateOfCode(*baud)) {
-            return refuse("baud code " + std::to_string(*baud) + " names no line rate");
+        if (auto why = vq::proto::baudProblem(*baud)) {
+            return refuse(*why);
         }
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetBaud, {*baud});
-        if (!inForce(r)) {
+        if (!vq::proto::parameterInForce(r)) {
             return r;
         }
         // The reader answered at the old rate and now listens at the new one.
@@ -125,7 +119,7 @@ int32_t WriteScanTime(uint8_t* comAdr, uint8_t* scanTime, int32_t frmHandle) {
             return refuse(*why);
         }
         const std::int32_t r = writeParameter(port, comAdr, Cmd::SetScanTime, {*scanTime});
-        if (inForce(r)) {
+        if (vq::proto::parameterInForce(r)) {
             port.setScanTime(*scanTime);
         }
         return r;

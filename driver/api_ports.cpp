@@ -91,8 +91,8 @@ int32_t OpenComPort(int32_t port, uint8_t* comAdr, uint8_t baud, int32_t* frmHan
         if (!comAdr || !frmHandle) {
             return refuse("no address or handle variable given");
         }
-        if (!vq::proto::baudRateOfCode(baud)) {
-            return refuse("baud code " + std::to_string(baud) + " names no line rate");
+        if (auto why = vq::proto::baudProblem(baud)) {
+            return refuse(*why);
         }
         const std::int32_t r = openCom(port, comAdr, baud);
         if (r == Ok || r == PortAlreadyOpen) {
@@ -113,8 +113,8 @@ int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* f
         if (!port || !comAdr || !frmHandle) {
             return refuse("no port, address or handle variable given");
         }
-        if (!vq::proto::baudRateOfCode(baud)) {
-            return refuse("baud code " + std::to_string(baud) + " names no line rate");
+        if (auto why = vq::proto::baudProblem(baud)) {
+            return refuse(*why);
         }
         PortTable& table = PortTable::instance();
         std::string tried;

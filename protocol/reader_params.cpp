@@ -1,6 +1,7 @@
 #include "protocol/reader_params.h"
 
 #include "protocol/byte_cursor.h"
+#include "protocol/codes.h"
 
 #include <algorithm>
 
@@ -49,6 +50,17 @@ std::optional<std::string> scanTimeProblem(std::uint8_t scanTime) {
         return outside("scan time", scanTime, kMinScanTime, kMaxScanTime) + " (x 100 ms)";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> baudProblem(std::uint8_t baudCode) {
+    if (!baudRateOfCode(baudCode)) {
+        return "baud code " + std::to_string(baudCode) + " names no line rate";
+    }
+    return std::nullopt;
+}
+
+bool parameterInForce(std::int32_t result) {
+    return result == status::Ok || result == status::SaveFailed;
 }
 
 std::optional<std::string> frequencyProblem(const FrequencyRange& range) {
@@ -100,10 +112,7 @@ std::optional<ReaderInfo> ReaderInfo::decode(std::span<const std::uint8_t> data)
 }
 
 std::vector<std::uint8_t> ConnectReply::encode() const {
-    std::vector<std::uint8_t> out(mark.bytes.begin(), mark.bytes.end());
-    const auto record = info.encode();
-    out.insert(out.end(), record.begin(), record.end());
-    return out;
+    return ByteWriter().bytes(mark.bytes).bytes(info.encode()).take();
 }
 
 std::optional<ConnectReply> ConnectReply::decode(std::span<const std::uint8_t> data) {

@@ -70,6 +70,12 @@ std::optional<std::string> addressProblem(std::uint8_t address);
 std::optional<std::string> powerProblem(std::uint8_t dbm);
 std::optional<std::string> scanTimeProblem(std::uint8_t scanTime);
 std::optional<std::string> frequencyProblem(const FrequencyRange& range);
+// A baud code that names no line rate.
+std::optional<std::string> baudProblem(std::uint8_t baudCode);
+
+// Whether a parameter write's result leaves the new value in force: 0x13 says the reader could
+// not store it, yet works with it until power-off, so a host must follow it as after 0x00.
+bool parameterInForce(std::int32_t result);
 
 // GetInfo's answer.
 struct ReaderInfo {

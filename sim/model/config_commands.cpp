@@ -16,12 +16,13 @@ Answer lengthWrong() {
 }
 
 // The one parameter byte of a Set command, stored when accepted.
+// A one-byte parameter, refused (0xFF) when the protocol's rule for it says what is wrong.
 Answer setByte(std::span<const std::uint8_t> data, std::uint8_t& field,
-               bool (*accepted)(std::uint8_t)) {
+               std::optional<std::string> (*problem)(std::uint8_t)) {
     if (data.size() != 1) {
         return lengthWrong();
     }
-    if (!accepted(data[0])) {
+    if (problem(data[0])) {
         return {st::ParameterError, {}};
     }
     field = data[0];
@@ -49,16 +50,13 @@ std::optional<Answer> configCommand(Cmd cmd, std::span<const std::uint8_t> data,
         return Answer{st::Ok, reply.encode()};
     }
     case Cmd::SetAddress:
-        return setByte(data, params.address,
-                       [](std::uint8_t v) { return v <= proto::kMaxAddress; });
+        return setByte(data, params.address, proto::addressProblem);
     case Cmd::SetPower:
-        return setByte(data, params.power, [](std::uint8_t v) { return v <= proto::kMaxPower; });
+        return setByte(data, params.power, proto::powerProblem);
     case Cmd::SetBaud:
-        return setByte(data, params.baudCode,
-                       [](std::uint8_t v) { return proto::baudRateOfCode(v).has_value(); });
+        return setByte(data, params.baudCode, proto::baudProblem);
     case Cmd::SetScanTime:
-        return setByte(data, params.scanTime,
-                       [](std::uint8_t v) { return v >= proto::kMinScanTime; });
+        return setByte(data, params.scanTime, proto::scanTimeProblem);
     case Cmd::SetFrequency: {
         if (data.size() != 2) {
             return lengthWrong();
