@@ -198,7 +198,7 @@ bool readCage(BitReader& bits, unsigned fieldBits, FieldText& out) {
         }
         const char c = charBits == 6 ? sixBitCharacter(value) : static_cast<char>(value);
         const bool alnum = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum || (charBits != 6 && value > 0x7F)) {
+        if (!alnum) {
             return false;
         }
         out.append({&c, 1});

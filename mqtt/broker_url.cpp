@@ -98,8 +98,6 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
                            "' contains characters a host name cannot have");
         url.host = std::string(host);
     }
-    if (url.host.empty())
-        return failure("broker URL has an empty host: " + usage);
 
     if (hasPort) {
         if (portText.empty() || portText.size() > 5 ||

@@ -82,7 +82,7 @@ std::optional<std::string> optionsError(const PublisherOptions& options) {
             return "cannot read the CA file '" + options.caFile + "': " + std::strerror(errno);
     }
     if (options.password && options.broker.user.empty())
-        return "an MQTT password needs a user name in the broker URL (mqtt://user@host)";
+        return std::string(kPasswordWithoutUser);
     return std::nullopt;
 }
 

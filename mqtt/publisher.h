@@ -37,6 +37,10 @@ struct PublisherOptions {
     std::function<void(const std::string&)> report;
 };
 
+// A password goes to the broker with a user name only: the refusal both checks give.
+inline constexpr const char* kPasswordWithoutUser =
+    "an MQTT password needs a user name in the broker URL (mqtt://user@host)";
+
 // Checks what can be checked before anything opens: the topic, the CA file, a password without
 // a user. Returns the message for the operator, or nothing.
 std::optional<std::string> optionsError(const PublisherOptions& options);

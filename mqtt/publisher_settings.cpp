@@ -21,7 +21,7 @@ PublisherSettings publisherSettings(const PublisherArgs& args, const char* envPa
     // An environment password meant for another broker must not turn a login-free URL into an
     // error; a password file named on this command line is meant for this one.
     if (args.passwordFile && o.broker.user.empty()) {
-        s.error = "an MQTT password needs a user name in the broker URL (mqtt://user@host)";
+        s.error = kPasswordWithoutUser;
         return s;
     }
     const auto password =

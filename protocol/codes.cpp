@@ -38,16 +38,8 @@ const char* textIn(const std::array<const CodeEntry*, 256>& index, std::uint8_t 
 
 } // namespace
 
-std::span<const CodeEntry> commandTable() {
-    return kCommands;
-}
-
 std::span<const CodeEntry> statusTable() {
     return kStatuses;
-}
-
-std::span<const CodeEntry> tagErrorTable() {
-    return kTagErrors;
 }
 
 const char* commandName(std::uint8_t cmd) {
@@ -56,10 +48,6 @@ const char* commandName(std::uint8_t cmd) {
 
 const char* statusName(std::uint8_t s) {
     return nameIn(kStatusIndex, s);
-}
-
-const char* tagErrorName(std::uint8_t code) {
-    return nameIn(kTagErrorIndex, code);
 }
 
 const char* statusText(std::uint8_t s) {

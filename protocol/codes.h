@@ -126,16 +126,14 @@ struct CodeEntry {
     const char* operator_; // the window's text; "" where it has none
 };
 
-std::span<const CodeEntry> commandTable();
+// Every result code with its meaning and the window's text, as the table lists them.
 std::span<const CodeEntry> statusTable();
-std::span<const CodeEntry> tagErrorTable();
 
 inline constexpr std::uint8_t kBroadcastAddress = 0xFF;
 
 // Short names for diagnostics: "G2Read", "no tag"; nullptr for a code the protocol does not know.
 const char* commandName(std::uint8_t cmd);
 const char* statusName(std::uint8_t status);
-const char* tagErrorName(std::uint8_t code);
 
 // The window's texts of a result code and of a tag's error code; "" for codes without one.
 const char* statusText(std::uint8_t status);
