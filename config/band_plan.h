@@ -14,6 +14,8 @@ struct Band {
 };
 
 inline constexpr int kBandCount = static_cast<int>(proto::kBandCount);
+// The band the window shows first and the factory parameters choose: "User".
+inline constexpr int kUserBand = 0;
 
 // True for the codes 0..4 that name a band; the reader's four-bit code can carry 5..15 too.
 bool isBandCode(int code);

@@ -33,7 +33,6 @@ std::string hex2(int value) {
 } // namespace
 
 ParameterSet defaultParameters() {
-    constexpr int kUserBand = 0;
     const proto::FrequencyBytes wholeBand = proto::encodeFrequency(
         {kUserBand, 0, static_cast<std::uint8_t>(band(kUserBand).channels - 1)});
     return {0x00,

@@ -4,6 +4,7 @@
 
 #include "config/parameter_write.h"
 #include "driver/UHFReader_DLL_Head.h"
+#include "log/convert.h"
 #include "ports/port_rules.h"
 #include "protocol/codes.h"
 #include "ui/builder.h"
@@ -19,8 +20,7 @@
 namespace ports = vq::ports;
 
 std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
-    const std::string text = item.toStdString();
-    return StrToInt(QString::fromStdString(std::string(ports::portNumberText(text))));
+    return vq::StrToInt(ports::portNumberText(item.toStdString()));
 }
 
 // Once the port of a reader that does not answer is closed again, the current port goes back

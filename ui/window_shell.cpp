@@ -8,6 +8,7 @@
 #include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "tag_access/tag_access.h"
+#include "ui/builder.h"
 #include "ui/clock.h"
 #include "ui/fUHFProgress.h"
 #include "ui/look.h"
@@ -40,18 +41,15 @@ namespace {
 
 // Both frequency lists offer every channel of the band, the whole band selected.
 void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char separator) {
+    const QStringList items =
+        vq::ui::build::listItems(vq::config::channelListItems(bandCode, separator));
     minList->clear();
     maxList->clear();
-    for (const std::string& text : vq::config::channelListItems(bandCode, separator)) {
-        const QString item = QString::fromStdString(text);
-        minList->addItem(item);
-        maxList->addItem(item);
-    }
+    minList->addItems(items);
+    maxList->addItems(items);
     minList->setCurrentIndex(0);
     maxList->setCurrentIndex(maxList->count() - 1);
 }
-
-constexpr int kUserBand = 0;
 
 } // namespace
 
@@ -242,7 +240,7 @@ void TfrmUHFReaderdemomain::InitComList() {
 }
 
 void TfrmUHFReaderdemomain::InitReaderList() {
-    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, kUserBand, DecimalSeparator());
+    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, vq::config::kUserBand, DecimalSeparator());
 
     for (int n = vq::config::kMinScanTime; n <= vq::config::kMaxScanTime; ++n)
         ComboBox_scantime->addItem(QString::fromStdString(vq::config::scanTimeText(n)));
