@@ -33,16 +33,19 @@ BaudSearch searchBaud(const std::function<std::int32_t(std::uint8_t code)>& open
     for (const std::uint8_t code : kBaudSearchOrder) {
         search.baudCode = code;
         search.result = open(code);
-        if (isAlreadyOpen(search.result)) {
-            search.alreadyOpen = true;
-            break;
-        }
-        if (search.result == proto::status::Ok) {
-            search.opened = true;
+        if (search.alreadyOpen() || search.opened()) {
             break;
         }
     }
     return search;
+}
+
+bool BaudSearch::opened() const {
+    return result == proto::status::Ok;
+}
+
+bool BaudSearch::alreadyOpen() const {
+    return isAlreadyOpen(result);
 }
 
 bool readerUnreachable(std::int32_t infoResult) {

@@ -19,8 +19,9 @@ inline constexpr const char* kTextChoosePortToClose = "Please Choose COM Port to
 // Handle of "no port opened".
 inline constexpr std::int32_t kNoPort = -1;
 
-// The baud codes a chosen port is probed with, from the fastest rate down; code 3 has no rate
-// and is never tried.
+// The baud codes a chosen port is probed with, from the fastest rate down. Code 3 has no rate
+// and is never tried; code 4 has none either but keeps its place in the order, and the driver
+// refuses it before sending.
 std::span<const std::uint8_t> baudSearchOrder();
 
 // How a baud search ended: on the first code that opened the port (result 0), on the first that
@@ -28,8 +29,9 @@ std::span<const std::uint8_t> baudSearchOrder();
 struct BaudSearch {
     std::int32_t result = 0;
     std::uint8_t baudCode = 0; // the code of the last open tried
-    bool opened = false;
-    bool alreadyOpen = false;
+
+    bool opened() const;
+    bool alreadyOpen() const;
 };
 // open(code) opens the chosen port at that baud code and returns the driver's result.
 BaudSearch searchBaud(const std::function<std::int32_t(std::uint8_t code)>& open);

@@ -67,12 +67,12 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
             return tried;
         });
         result = search.result;
-        if (search.alreadyOpen) {
+        if (search.alreadyOpen()) {
             cursor.restore();
             inform(ports::kTextAlreadyOpen);
             return;
         }
-        opened = search.opened;
+        opened = search.opened();
     }
     if (opened) {
         ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(connection_.fBaudIndex()));

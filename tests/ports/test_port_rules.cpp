@@ -55,8 +55,8 @@ TEST(BaudSearch, TriesTheRatesFastestFirstAndStopsAtTheFirstOpenOrOpenPort) {
         EXPECT_EQ(tried, r.tried);
         EXPECT_EQ(s.result, r.result);
         EXPECT_EQ(s.baudCode, r.baudCode);
-        EXPECT_EQ(s.opened, r.opened);
-        EXPECT_EQ(s.alreadyOpen, r.alreadyOpen);
+        EXPECT_EQ(s.opened(), r.opened);
+        EXPECT_EQ(s.alreadyOpen(), r.alreadyOpen);
     }
 }
 
