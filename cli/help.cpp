@@ -1,7 +1,9 @@
 // The --help texts of vq-uhf. Each names the command's options, its output lines (scripts read
 // them) and the exit status.
+#include "option_values.h"
 #include "options.h"
 
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -48,6 +50,13 @@ std::string withLimits(std::string text) {
         {"{6b-read}", proto::kIso6bMaxReadBytes},
         {"{6b-write}", proto::kIso6bMaxWriteBytes},
         {"{6b-condition}", proto::kIso6bConditionBytes},
+        {"{rounds-max}", kMaxRounds},
+        {"{interval-max}", kMaxIntervalMs},
+        {"{mqtt-queue-max}", kMaxMqttQueue},
+        {"{mqtt-queue-default}", mqtt::PublisherArgs{}.queue},
+        {"{mqtt-drain-max}", kMaxMqttDrainSeconds},
+        {"{mqtt-drain-default}",
+         std::chrono::duration_cast<std::chrono::seconds>(mqtt::PublisherArgs{}.drain).count()},
     };
     for (const auto& [key, value] : limits) {
         const std::string figure = std::to_string(value);
@@ -119,11 +128,11 @@ std::string rawHelp(Command command) {
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
             "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
             "Each round's lines are written when it ends.\n"
-            "  --rounds N        number of rounds, 1 to 100000\n"
+            "  --rounds N        number of rounds, 1 to {rounds-max}\n"
             "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on "
             "stderr;\n"
             "                    the exit status is 0 then, or 1 as above or when reads were lost\n"
-            "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
+            "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --format F        text (default); csv: round,index,epc,time; jsonl: a JSON object\n"
             "                    per read and per failed round\n"
             "  --csv             the same as --format csv\n"
@@ -137,10 +146,12 @@ std::string rawHelp(Command command) {
             "  --mqtt-topic T    topic of the reads (default vq-uhf/COMn/reads)\n"
             "  --mqtt-cafile F   mqtts: the CA certificates to trust (default: the system's)\n"
             "  --mqtt-password-file F  the file whose first line is the broker password\n"
-            "  --mqtt-queue N    reads that may wait for the broker, 1 to 10000000 (default\n"
-            "                    100000)\n"
-            "  --mqtt-drain S    seconds to wait for queued reads at the end, 0 to 3600\n"
-            "                    (default 5)\n");
+            "  --mqtt-queue N    reads that may wait for the broker, 1 to {mqtt-queue-max} "
+            "(default\n"
+            "                    {mqtt-queue-default})\n"
+            "  --mqtt-drain S    seconds to wait for queued reads at the end, 0 to "
+            "{mqtt-drain-max}\n"
+            "                    (default {mqtt-drain-default})\n");
     case Command::Watch:
         return withPortOptions(
             "usage: vq-uhf watch [--interval MS] [--decode] [port options]\n"
@@ -150,7 +161,7 @@ std::string rawHelp(Command command) {
             "by last seen or by reads. Not on a terminal, the table is printed every 5 s. A\n"
             "summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
             "when a signal ended it.\n"
-            "  --interval MS     pause between rounds in ms, 0 to 60000 (default 0)\n"
+            "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n");
     case Command::Decode:
         return "usage: vq-uhf decode [--tag-uri] EPC...\n"

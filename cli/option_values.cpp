@@ -136,9 +136,9 @@ Problem readTrace(Options& o, const std::string& v) {
 }
 
 Problem readRounds(Options& o, const std::string& v) {
-    const auto n = numberIn(v, 1, 100000);
+    const auto n = numberIn(v, 1, kMaxRounds);
     if (!n) {
-        return "--rounds takes a number 1 to 100000, not " + quoted(v);
+        return "--rounds takes a number 1 to " + std::to_string(kMaxRounds) + ", not " + quoted(v);
     }
     o.rounds = static_cast<int>(*n);
     return std::nullopt;
@@ -179,9 +179,10 @@ Problem readMqttPasswordFile(Options& o, const std::string& v) {
 }
 
 Problem readMqttQueue(Options& o, const std::string& v) {
-    const auto n = numberIn(v, 1, 10000000);
+    const auto n = numberIn(v, 1, kMaxMqttQueue);
     if (!n) {
-        return "--mqtt-queue takes a number of reads 1 to 10000000, not " + quoted(v);
+        return "--mqtt-queue takes a number of reads 1 to " + std::to_string(kMaxMqttQueue) +
+               ", not " + quoted(v);
     }
     o.mqtt.queue = static_cast<std::size_t>(*n);
     return std::nullopt;
@@ -191,17 +192,19 @@ Problem readMqttDrain(Options& o, const std::string& v) {
     double seconds = -1;
     const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
     if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !(seconds >= 0) ||
-        seconds > 3600) {
-        return "--mqtt-drain takes seconds 0 to 3600, not " + quoted(v);
+        seconds > kMaxMqttDrainSeconds) {
+        return "--mqtt-drain takes seconds 0 to " + std::to_string(kMaxMqttDrainSeconds) +
+               ", not " + quoted(v);
     }
     o.mqtt.drain = std::chrono::milliseconds(std::llround(seconds * 1000));
     return std::nullopt;
 }
 
 Problem readInterval(Options& o, const std::string& v) {
-    const auto n = numberIn(v, 0, 60000);
+    const auto n = numberIn(v, 0, kMaxIntervalMs);
     if (!n) {
-        return "--interval takes a number of ms 0 to 60000, not " + quoted(v);
+        return "--interval takes a number of ms 0 to " + std::to_string(kMaxIntervalMs) + ", not " +
+               quoted(v);
     }
     o.intervalMs = static_cast<int>(*n);
     return std::nullopt;

@@ -20,6 +20,12 @@ using ValueReader = std::function<Problem(Options&, const std::string&)>;
 // "a", "a and b", "a, b and c" (or another last conjunction), for messages that list choices.
 std::string listOf(const std::vector<std::string>& names, const char* last);
 
+// The command line's own limits, named once for the readers and the help texts.
+inline constexpr long kMaxRounds = 100000;
+inline constexpr long kMaxIntervalMs = 60000;
+inline constexpr long kMaxMqttQueue = 10000000;
+inline constexpr long kMaxMqttDrainSeconds = 3600;
+
 // The port options every command takes.
 Problem readPort(Options& o, const std::string& v);
 Problem readBaud(Options& o, const std::string& v);
