@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace vq::mqtt {
@@ -40,6 +41,19 @@ std::string connackText(int rc) {
     default:
         return mosquitto_connack_string(rc);
     }
+}
+
+// The status payload of the will and of a clean end.
+constexpr std::string_view kOffline = "offline";
+
+// What libmosquitto's result says went wrong with the connection, in words; errno and the last
+// line libmosquitto logged carry the detail of a system or TLS error.
+std::string transportError(int rc, int savedErrno, const std::string& libraryError) {
+    if (rc == MOSQ_ERR_ERRNO && savedErrno != 0)
+        return std::strerror(savedErrno);
+    if (rc == MOSQ_ERR_TLS)
+        return "TLS failure" + (libraryError.empty() ? "" : ": " + libraryError);
+    return mosquitto_strerror(rc);
 }
 
 std::string durationText(std::chrono::milliseconds d) {
@@ -88,6 +102,7 @@ std::optional<std::string> optionsError(const PublisherOptions& options) {
 
 Publisher::Publisher(PublisherOptions options)
     : options_(std::move(options)), statusTopic_(statusTopicFor(options_.readsTopic)),
+      where_("MQTT broker " + endpointText(options_.broker) + ": "),
       queue_(options_.queueCapacity) {
     initLibraryOnce();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -189,9 +204,8 @@ bool Publisher::openSession(Session& s, std::string& error) {
     mosquitto_max_inflight_messages_set(s.mosq, static_cast<unsigned>(options_.inflightWindow + 2));
     // Reads are small messages that should leave at once, not wait to fill a segment.
     mosquitto_int_option(s.mosq, MOSQ_OPT_TCP_NODELAY, 1);
-    const std::string offline = "offline";
-    mosquitto_will_set(s.mosq, statusTopic_.c_str(), static_cast<int>(offline.size()),
-                       offline.data(), 1, true);
+    mosquitto_will_set(s.mosq, statusTopic_.c_str(), static_cast<int>(kOffline.size()),
+                       kOffline.data(), 1, true);
     if (!options_.broker.user.empty())
         mosquitto_username_pw_set(s.mosq, options_.broker.user.c_str(),
                                   options_.password ? options_.password->c_str() : nullptr);
@@ -212,16 +226,11 @@ bool Publisher::openSession(Session& s, std::string& error) {
     const int savedErrno = errno;
     if (rc == MOSQ_ERR_SUCCESS)
         return true;
-    const std::string where = "MQTT broker " + endpointText(options_.broker) + ": ";
     if (rc == MOSQ_ERR_EAI)
         error = "MQTT broker host '" + options_.broker.host +
                 "' cannot be resolved: " + gai_strerror(savedErrno);
-    else if (rc == MOSQ_ERR_ERRNO)
-        error = where + std::strerror(savedErrno);
-    else if (rc == MOSQ_ERR_TLS)
-        error = where + "TLS failure" + (s.libraryError.empty() ? "" : ": " + s.libraryError);
     else
-        error = where + mosquitto_strerror(rc);
+        error = where_ + transportError(rc, savedErrno, s.libraryError);
     return false;
 }
 
@@ -262,10 +271,27 @@ void Publisher::handToTransport(Session& s) {
         queue_.unsent(*firstUnsent);
 }
 
+void Publisher::applyAcks(Session& s) {
+    if (s.acks.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    for (int mid : s.acks) {
+        if (mid == s.offlineMid)
+            s.offlineAcked = true;
+        else
+            queue_.acknowledged(mid);
+    }
+    s.acks.clear();
+}
+
+void Publisher::drainWake() {
+    std::uint64_t drained;
+    [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
+}
+
 void Publisher::sendStatusOffline(Session& s, Clock::time_point deadline) {
-    const std::string offline = "offline";
     if (mosquitto_publish(s.mosq, &s.offlineMid, statusTopic_.c_str(),
-                          static_cast<int>(offline.size()), offline.data(), 1,
+                          static_cast<int>(kOffline.size()), kOffline.data(), 1,
                           true) == MOSQ_ERR_SUCCESS) {
         while (!s.offlineAcked && Clock::now() < deadline) {
             pollfd fd{mosquitto_socket(s.mosq), POLLIN, 0};
@@ -274,16 +300,7 @@ void Publisher::sendStatusOffline(Session& s, Clock::time_point deadline) {
             poll(&fd, 1, 20);
             const int rc = mosquitto_loop(s.mosq, 0, 1);
             // Reads still in flight may be acknowledged meanwhile: they count as delivered.
-            {
-                std::lock_guard lock(mutex_);
-                for (int mid : s.acks) {
-                    if (mid == s.offlineMid)
-                        s.offlineAcked = true;
-                    else
-                        queue_.acknowledged(mid);
-                }
-            }
-            s.acks.clear();
+            applyAcks(s);
             if (rc != MOSQ_ERR_SUCCESS)
                 break;
         }
@@ -297,7 +314,6 @@ void Publisher::run() {
     std::unique_ptr<Session> s;
     auto backoff = options_.backoffFirst;
     Clock::time_point nextAttempt = Clock::now();
-    const std::string where = "MQTT broker " + endpointText(options_.broker) + ": ";
 
     auto retryLater = [&](const std::string& why) {
         {
@@ -336,8 +352,7 @@ void Publisher::run() {
                     std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
                 pollfd fd{wakeFd_, POLLIN, 0};
                 poll(&fd, 1, static_cast<int>(std::clamp<long long>(ms, 1, 1000)));
-                std::uint64_t drained;
-                [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
+                drainWake();
                 continue;
             }
             s = std::make_unique<Session>();
@@ -355,32 +370,21 @@ void Publisher::run() {
                             std::min(limit, now + std::chrono::milliseconds(100)) - now)
                             .count();
         poll(fds, 2, static_cast<int>(std::max<long long>(ms, 0)));
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t drained;
-            [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
-        }
+        if (fds[1].revents & POLLIN)
+            drainWake();
 
         errno = 0;
         const int rc = mosquitto_loop(s->mosq, 0, 1);
         const int savedErrno = errno;
-        if (!s->acks.empty()) {
-            std::lock_guard lock(mutex_);
-            for (int mid : s->acks)
-                queue_.acknowledged(mid);
-            s->acks.clear();
-        }
+        applyAcks(*s);
 
         if (s->connackSeen && s->connackRc != 0) {
-            retryLater(where + "the broker refused the connection: " + connackText(s->connackRc));
+            retryLater(where_ + "the broker refused the connection: " + connackText(s->connackRc));
             continue;
         }
         if (rc != MOSQ_ERR_SUCCESS) {
             std::string why;
-            if (rc == MOSQ_ERR_ERRNO && savedErrno != 0)
-                why = std::strerror(savedErrno);
-            else if (rc == MOSQ_ERR_TLS)
-                why = "TLS failure" + (s->libraryError.empty() ? "" : ": " + s->libraryError);
-            else if (rc == MOSQ_ERR_CONN_LOST && !s->connackSeen)
+            if (rc == MOSQ_ERR_CONN_LOST && !s->connackSeen)
                 why = s->libraryError.empty() ? "connection closed before the broker answered"
                                               : "connection failed: " + s->libraryError;
             else if (rc == MOSQ_ERR_CONN_LOST)
@@ -388,13 +392,13 @@ void Publisher::run() {
             else if (rc == MOSQ_ERR_KEEPALIVE)
                 why = "no answer within the keep-alive time";
             else
-                why = mosquitto_strerror(rc);
-            retryLater(where + why);
+                why = transportError(rc, savedErrno, s->libraryError);
+            retryLater(where_ + why);
             continue;
         }
         if (!s->connackSeen) {
             if (Clock::now() - s->started > options_.connectTimeout)
-                retryLater(where + "no answer within " + durationText(options_.connectTimeout));
+                retryLater(where_ + "no answer within " + durationText(options_.connectTimeout));
             continue;
         }
         if (!s->online) {
@@ -411,8 +415,7 @@ void Publisher::run() {
             if (!lastReport_.empty()) {
                 lastReport_.clear();
                 if (options_.report)
-                    options_.report("MQTT broker " + endpointText(options_.broker) +
-                                    ": connected again");
+                    options_.report(where_ + "connected again");
             }
         }
         handToTransport(*s);

@@ -73,10 +73,14 @@ private:
     void closeSession(Session& s);
     void sendStatusOffline(Session& s, std::chrono::steady_clock::time_point deadline);
     void handToTransport(Session& s);
+    // Hands the broker's acknowledgements to the queue (or marks "offline" as delivered).
+    void applyAcks(Session& s);
+    void drainWake();
     void reportOnce(const std::string& message);
 
     const PublisherOptions options_;
     const std::string statusTopic_;
+    const std::string where_; // "MQTT broker host:port: ", before every connection message
     mutable std::mutex mutex_;
     SendQueue queue_;
     bool stopping_ = false;
