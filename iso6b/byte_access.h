@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/buffer_sizes.h"
+#include "protocol/messages.h"
 
 #include <array>
 #include <cstddef>
@@ -16,10 +16,10 @@
 namespace vq::iso6b {
 
 // Any count one byte can carry fits, so a length the driver accepts never overruns it.
-inline constexpr std::size_t kReadBufferSize = ui::kIso6bReadBufferBytes;
+inline constexpr std::size_t kReadBufferSize = 256;
 static_assert(kReadBufferSize > 0xFF, "a length byte must never overrun the read buffer");
 // What the "Write Data (1-32 Byte/Hex)" field promises; longer data is refused before sending.
-inline constexpr std::size_t kWriteBufferSize = ui::kIso6bWriteBufferBytes;
+inline constexpr std::size_t kWriteBufferSize = proto::kIso6bMaxWriteBytes;
 
 inline constexpr const char* kWriteDataNotBytes =
     "Please input in bytes in hexadecimal form!\r\nfor example: 12\u30011234";

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "protocol/messages.h"
-#include "ui/buffer_sizes.h"
 
 #include <array>
 #include <cstddef>
@@ -20,7 +19,7 @@ namespace vq::iso6b {
 inline constexpr std::size_t kIdBytes = proto::kIso6bIdBytes;
 using TagId = std::array<std::uint8_t, kIdBytes>;
 
-inline constexpr std::size_t kIdListBufferSize = ui::kIdListBufferBytes;
+inline constexpr std::size_t kIdListBufferSize = proto::kInventoryListSize;
 inline constexpr std::size_t kConditionDigits = 2 * proto::kIso6bConditionBytes;
 
 inline constexpr const char* kQueryFieldsEmpty =

@@ -5,7 +5,6 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
-#include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -15,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kNewEpcBufferSize = vq::ui::kNewEpcBufferBytes;
+constexpr std::size_t kNewEpcBufferSize = vq::tag_access::kNewEpcBufferBytes;
 
 } // namespace
 

@@ -18,8 +18,8 @@
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
 #include "tag_access/read_checks.h"
+#include "tag_access/tag_access.h"
 #include "tag_access/tid_value.h"
-#include "ui/buffer_sizes.h"
 #include "ui/message_boxes.h"
 
 #include <QComboBox>
@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = vq::ui::kTagDataBufferBytes;
+constexpr std::size_t kReadBufferSize = vq::tag_access::kTagDataBufferBytes;
 constexpr const char* kReadPrefix = " \"Read\" ";
 constexpr const char* kNoValueStatus = "no value: fewer than 7 bytes read";
 

@@ -6,7 +6,6 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
-#include "ui/buffer_sizes.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kWriteBufferSize = vq::ui::kTagDataBufferBytes;
+constexpr std::size_t kWriteBufferSize = vq::tag_access::kTagDataBufferBytes;
 
 // One byte per character, so length checks count characters also in pasted text.
 std::string latin1(const QString& text) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "protocol/messages.h"
-#include "ui/buffer_sizes.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +12,9 @@
 namespace vq::tag_access {
 
 inline constexpr int kMaxWordCount = static_cast<int>(proto::kMaxReadWords);
-// The target EPC buffer's size, well below the longest EPC a tag may carry.
-inline constexpr std::size_t kTargetEpcMaxBytes = ui::kTargetEpcBufferBytes;
+// The target EPC buffer's size, well below the longest EPC a tag may carry: the window refuses
+// longer target EPCs.
+inline constexpr std::size_t kTargetEpcMaxBytes = 36;
 
 inline constexpr const char* kPasswordTooShort =
     "Access Password Less Than 8 digit!Please input again!";

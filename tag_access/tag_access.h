@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/messages.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +12,13 @@
 // Class-1 Generation-2 tag (write, block write, erase, lock, kill, EPC write, read protection,
 // EAS alarm, user block lock), on texts and converted numbers; the window reads the controls.
 namespace vq::tag_access {
+
+// The buffers the page hands to the driver: tag memory data of the read, write and block write,
+// and the new EPC of "Write EPC". Both leave room beyond what the driver writes.
+inline constexpr std::size_t kTagDataBufferBytes = 321;
+static_assert(kTagDataBufferBytes >= 2 * proto::kMaxReadWords,
+              "the longest read the window asks for must fit");
+inline constexpr std::size_t kNewEpcBufferBytes = 101;
 
 // Message texts, exactly as the operator sees them.
 inline constexpr const char* kWordsInHex =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/connection.h"
+#include "tag_access/tag_access.h"
 #include "ui/action_list.h"
 #include "ui/event_binder.h"
 #include "ui/handler_guard.h"
@@ -22,9 +23,6 @@
 #include <optional>
 #include <string>
 
-namespace vq::tag_access {
-struct EnablingConditions;
-}
 namespace vq::reads {
 class ToolReadLog;
 }
@@ -253,7 +251,7 @@ private:
     std::optional<MemoryAccess> prepareMemoryAccess();
     // Write data from Edit_WriteData into data; the byte count, or none after its message.
     std::optional<std::uint8_t>
-    loadWriteData(std::array<std::uint8_t, vq::ui::kTagDataBufferBytes>& data);
+    loadWriteData(std::array<std::uint8_t, vq::tag_access::kTagDataBufferBytes>& data);
     void writeMemory(const MemoryAccess& access);
     void eraseMemory(const MemoryAccess& access);
     // AddCmdLog with the low byte of fLastResult.

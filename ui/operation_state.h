@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/buffer_sizes.h"
+#include "tag_access/read_checks.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ struct OperationState {
     std::int32_t fLastResult = 0; // result of the last driver operation other than ports
     bool fInventoryBusy = false;  // busy flags of the five polling loops
     bool f6BQueryBusy = false;
-    std::array<std::uint8_t, kTargetEpcBufferBytes>
+    std::array<std::uint8_t, tag_access::kTargetEpcMaxBytes>
         fTargetEPC{};                          // the EPC a C1G2 tag operation addresses
     std::array<std::uint8_t, 4> fAccessPwd{};  // access (or kill) password bytes
     std::array<std::uint8_t, 8> fTarget6BID{}; // the 6B tag a byte operation addresses
