@@ -1,7 +1,6 @@
 #include "read_loop.h"
 
 #include "UHFReader_DLL_Head.h"
-#include "inventory/inventory_answer.h"
 #include "protocol/messages.h"
 #include "vq_uhf_ext.h"
 
@@ -48,7 +47,7 @@ int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
         const std::int32_t r =
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
         reads::RoundAnswer answer{r, list, total, count, {}};
-        lastFailed = !inventory::carriesTagRecords(r);
+        lastFailed = !proto::inventoryResultCarriesRecords(r);
         if (lastFailed) {
             answer.detail = VqUhf_LastErrorText();
             status = kExitFailure;

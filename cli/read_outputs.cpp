@@ -3,8 +3,8 @@
 #include "command_support.h"
 
 #include "gs1/epc_uri.h"
-#include "inventory/inventory_answer.h"
 #include "log/UHFReader_Head.h"
+#include "protocol/messages.h"
 #include "reads/csv_sink.h"
 #include "reads/json_sinks.h"
 #include "reads/text_sink.h"
@@ -31,7 +31,8 @@ reads::Decoder decoderOf(const Options& o) {
 }
 
 std::string roundResultText(std::uint8_t code) {
-    return inventory::carriesTagRecords(code) ? statusMeaning(code) : vq::ReturnCodeText(code);
+    return proto::inventoryResultCarriesRecords(code) ? statusMeaning(code)
+                                                      : vq::ReturnCodeText(code);
 }
 
 } // namespace vq::cli

@@ -5,10 +5,6 @@
 
 namespace vq::inventory {
 
-bool carriesTagRecords(int result) {
-    return proto::inventoryResultCarriesRecords(result);
-}
-
 std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uint8_t> buffer,
                                             int totalLength, int tagCount) {
     const auto epcs = proto::inventoryListEpcs(result, buffer, totalLength, tagCount);

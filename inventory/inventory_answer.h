@@ -19,12 +19,9 @@ struct TagRecord {
     std::string lengthHex; // the length byte, two hex digits
 };
 
-// Results that carry tag records: the ordinary endings of an inventory (0x01..0x04, 0xFB).
-// Result 0 and the errors carry none.
-bool carriesTagRecords(int result);
-
-// Records of an answer, in the order received. Only the first totalLength bytes are looked at
-// (never more than the buffer or kAnswerBufferSize holds). A record running past that end is
+// Records of an answer whose result carries them (proto::inventoryResultCarriesRecords), in the
+// order received. Only the first totalLength bytes are looked at (never more than the buffer or
+// kAnswerBufferSize holds). A record running past that end is
 // dropped, and with it every record after it; a tag count of 0 or less yields nothing.
 std::vector<TagRecord> parseInventoryAnswer(int result, std::span<const std::uint8_t> buffer,
                                             int totalLength, int tagCount);

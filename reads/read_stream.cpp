@@ -25,7 +25,7 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
     round.result = answer.result;
     round.resultText = resultText_(static_cast<std::uint8_t>(answer.result & 0xFF));
     round.detail = answer.detail;
-    round.failed = !inventory::carriesTagRecords(answer.result);
+    round.failed = !proto::inventoryResultCarriesRecords(answer.result);
     round.reportedTags = answer.tagCount;
     auto records = inventory::parseInventoryAnswer(answer.result, answer.list, answer.totalLength,
                                                    answer.tagCount);

@@ -29,7 +29,7 @@ TEST(InventoryAnswer, OnlyInventoryEndingsCarryRecords) {
                 {0x04, true},  {0x05, false}, {0xFB, true}, {0xFA, false},
                 {0x30, false}, {0xEE, false}, {-1, false},  {0x1FB, false}};
     for (const auto& r : rows) {
-        EXPECT_EQ(carriesTagRecords(r.result), r.parsed) << r.result;
+        EXPECT_EQ(proto::inventoryResultCarriesRecords(r.result), r.parsed) << r.result;
         EXPECT_EQ(parseInventoryAnswer(r.result, answer, 3, 1).size(), r.parsed ? 1u : 0u)
             << r.result;
     }
