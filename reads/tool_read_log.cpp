@@ -41,10 +41,10 @@ std::unique_ptr<ToolReadLog> ToolReadLog::adopt(std::FILE* file, const std::stri
 
 ToolReadLog::ToolReadLog(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
 
-void ToolReadLog::line(TimePoint t, const char* source, int com, const std::string& tag,
+void ToolReadLog::line(const std::string& time, const char* source, int com, const std::string& tag,
                        const std::string& value) {
-    const std::string text = isoUtc(t) + "," + source + "," + std::to_string(com) + "," +
-                             csvField(tag) + "," + csvField(value) + "\n";
+    const std::string text = time + "," + source + "," + std::to_string(com) + "," + csvField(tag) +
+                             "," + csvField(value) + "\n";
     std::fputs(text.c_str(), file_.get());
 }
 
@@ -61,20 +61,22 @@ void ToolReadLog::flush() {
 }
 
 void ToolReadLog::inventoryTick(TimePoint t, int com, const std::vector<std::string>& epcs) {
+    const std::string time = isoUtc(t);
     for (const std::string& epc : epcs) {
-        line(t, "inventory", com, epc, {});
+        line(time, "inventory", com, epc, {});
     }
     flush();
 }
 
 void ToolReadLog::tidRead(TimePoint t, int com, const std::string& epc, const std::string& value) {
-    line(t, "tid", com, epc, value);
+    line(isoUtc(t), "tid", com, epc, value);
     flush();
 }
 
 void ToolReadLog::iso6bTick(TimePoint t, int com, const std::vector<std::string>& ids) {
+    const std::string time = isoUtc(t);
     for (const std::string& id : ids) {
-        line(t, "6b", com, id, {});
+        line(time, "6b", com, id, {});
     }
     flush();
 }

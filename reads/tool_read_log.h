@@ -44,7 +44,8 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     explicit ToolReadLog(std::FILE* file, std::string path);
-    void line(TimePoint t, const char* source, int com, const std::string& tag,
+    // One CSV line; the time already written, once for all the tags of a tick.
+    void line(const std::string& time, const char* source, int com, const std::string& tag,
               const std::string& value);
     void flush();
 
