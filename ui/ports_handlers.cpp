@@ -121,6 +121,7 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     // The first remaining port becomes current, opened afresh so that whichever reader answers
     // there is found at any address; the ports that do not open again leave the list.
     std::vector<std::int32_t> remaining;
+    remaining.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i)
         remaining.push_back(PortNumber(list->itemText(i)));
     const ports::ReopenWalk walk = ports::reopenFirstAnswering(

@@ -150,6 +150,7 @@ void deliveryAndLatency(const Settings& s) {
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
+    readers.reserve(static_cast<std::size_t>(s.publishers));
     const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / s.rate));
     for (int i = 0; i < s.publishers; ++i)
         readers.emplace_back([&, i] {
