@@ -1,5 +1,6 @@
 // vq-uhf-tool: the reader tool's program entry.
 #include "app/app_setup.h"
+#include "base/std_descriptors.h"
 #include "driver/vq_uhf_ext.h"
 #include "reads/tool_read_log.h"
 #include "ui/action_list.h"
@@ -74,6 +75,9 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: a port or trace file must never become standard output.
+    if (!vq::base::ensureStandardDescriptors())
+        return 1;
     QApplication app(argc, argv);
     vq::app::setUpApplication(app);
 

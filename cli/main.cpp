@@ -1,4 +1,5 @@
 // vq-uhf: the command-line companion of the reader driver.
+#include "base/std_descriptors.h"
 #include "commands.h"
 #include "options.h"
 #include "vq_uhf_ext.h"
@@ -44,6 +45,9 @@ int run(int argc, char** argv, bool& endsBySignal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a port or trace file must never become standard output.
+    if (!vq::base::ensureStandardDescriptors())
+        return 1;
     try {
         bool endsBySignal = false;
         const int status = run(argc, argv, endsBySignal);

@@ -1,4 +1,5 @@
 // vq-uhf-sim: a virtual reader on a pseudo-terminal, registered as a COM number.
+#include "base/std_descriptors.h"
 #include "driver/com_registry.h"
 #include "sim/model/population.h"
 #include "sim/model/reader.h"
@@ -103,6 +104,8 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!vq::base::ensureStandardDescriptors())
+        return 1;
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

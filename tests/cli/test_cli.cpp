@@ -600,6 +600,28 @@ TEST_F(CliTest, TraceOptionRecordsTheFrames) {
     EXPECT_NE(bad.err.find("/nonexistent-dir/t.log"), std::string::npos) << bad.err;
 }
 
+// With standard output closed by the caller, the trace file (opened first) must not become
+// descriptor 1 and take the CSV meant for the closed output.
+TEST_F(CliTest, ClosedStandardOutputNeverReachesTheTraceFile) {
+    const auto trace = std::filesystem::temp_directory_path() /
+                       ("vq-cli-closed-" + std::to_string(::getpid()) + ".log");
+    const auto err = trace.string() + ".err";
+    std::filesystem::remove(trace);
+    const pid_t pid = startCli({"inventory", "--port", port_, "--rounds", "2", "--format", "csv",
+                                "--trace", trace.string()},
+                               "", err);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string text = slurp(trace);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(err);
+    EXPECT_NE(text.find("Inventory"), std::string::npos) << text;
+    EXPECT_EQ(text.find("round,index"), std::string::npos) << text;
+    EXPECT_EQ(text.find("300833B2DDD9014000000001,"), std::string::npos) << text;
+    std::filesystem::remove(trace);
+    std::filesystem::remove(err);
+}
+
 TEST_F(CliTest, InventoryLoopGoesOnWhenTheReaderComesBack) {
     const auto out =
         std::filesystem::temp_directory_path() / ("vq-cli-replug-" + std::to_string(::getpid()));

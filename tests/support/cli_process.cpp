@@ -23,7 +23,9 @@ pid_t startCli(const std::string& exe, std::vector<std::string> args, const CliS
                std::vector<std::string> extraEnv) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (streams.stdinAndStdout.empty()) {
+    if (streams.stdinAndStdout.empty() && streams.outPath.empty()) {
+        posix_spawn_file_actions_addclose(&fa, 1);
+    } else if (streams.stdinAndStdout.empty()) {
         posix_spawn_file_actions_addopen(&fa, 1, streams.outPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     } else {

@@ -21,7 +21,7 @@ std::string slurp(const std::filesystem::path& path);
 // How the started program's standard streams are laid out.
 struct CliStreams {
     std::string stdinAndStdout; // a terminal for both; empty: stdin inherited, stdout to outPath
-    std::filesystem::path outPath = "/dev/null";
+    std::filesystem::path outPath = "/dev/null"; // empty: stdout left closed
     std::filesystem::path errPath = "/dev/null";
 };
 
