@@ -263,7 +263,7 @@ Problem readChannels(Options& o, const std::string& v) {
     const auto high =
         dash == std::string::npos ? std::nullopt : numberIn(v.substr(dash + 1), 0, 63);
     if (!low || !high) {
-        return "--channels takes MIN-MAX, two channel numbers of the band (as 0-62), not " +
+        return "--channels takes MIN-MAX, two channel numbers of the band (as 4-40), not " +
                quoted(v);
     }
     o.channels = {static_cast<int>(*low), static_cast<int>(*high)};

@@ -55,8 +55,9 @@ std::optional<UsbFacts> udevUsbFacts(const std::string& ttyName) {
     if (!vendor || !product) {
         return std::nullopt;
     }
+    const char* socket = udev_device_get_sysname(usb);
     UsbFacts facts{*vendor, *product, attribute(usb, "serial").value_or(""),
-                   udev_device_get_sysname(usb), std::nullopt};
+                   socket != nullptr ? socket : "", std::nullopt};
     if (udev_device* interface =
             udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_interface")) {
         facts.interface = attribute(interface, "bInterfaceNumber");
