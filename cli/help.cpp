@@ -159,7 +159,7 @@ std::string configHelp() {
            "{power-max} dBm,\n"
            "                    the whole User band, 57600 bit/s, scan time 30; alone\n" +
            kJson +
-           "Output: a line per write ('power 20 dBm: done', or the result code and its text),\n"
+           "Output: a line per write ('power 12 dBm: done', or the result code and its text),\n"
            "then the settings as info shows them.\n"
            "Exit status: 0 when every write was done, 1 when one failed or the port did.\n";
 }
