@@ -1,6 +1,8 @@
 #include "config/band_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
@@ -20,7 +22,38 @@ const std::array<Band, kBandCount> kBands = [] {
     return bands;
 }();
 
+// Lower case without blanks: "Chinese 2" and "chinese2" compare equal.
+std::string nameKey(std::string_view text) {
+    std::string key;
+    for (const char c : text) {
+        if (c != ' ') {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return key;
+}
+
 } // namespace
+
+std::optional<int> bandCodeOfName(std::string_view text) {
+    for (int code = 0; code < kBandCount; ++code) {
+        const std::string digits = std::to_string(code);
+        if (text == digits ||
+            (!text.empty() && nameKey(text) == nameKey(proto::kBands[code].name))) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string bandNameList() {
+    std::string list;
+    for (int code = 0; code < kBandCount; ++code) {
+        list += code == 0 ? "" : code + 1 == kBandCount ? " or " : ", ";
+        list += proto::kBands[code].name;
+    }
+    return list;
+}
 
 bool isBandCode(int code) {
     return code >= 0 && code < kBandCount;

@@ -2,7 +2,9 @@
 
 #include "protocol/reader_params.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The five frequency bands a reader can hold, and the texts the window shows for a frequency.
@@ -19,6 +21,12 @@ inline constexpr int kUserBand = 0;
 
 // True for the codes 0..4 that name a band; the reader's four-bit code can carry 5..15 too.
 bool isBandCode(int code);
+
+// The code of a band named as the band table names it ("US", "Chinese 2"; any case, blanks
+// ignored) or by its code ("2"); nothing for any other text.
+std::optional<int> bandCodeOfName(std::string_view text);
+// "User, Chinese 2, US, Korean or EU": the names bandCodeOfName takes, for messages.
+std::string bandNameList();
 
 // The band with this code (0..4); throws std::out_of_range for any other code.
 const Band& band(int code);

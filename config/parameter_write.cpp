@@ -84,6 +84,38 @@ ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, i
             scanTimeFromIndex(scanTimeIndex)};
 }
 
+ParameterChoice everyParameter(const ParameterSet& values) {
+    return {values.address, values.power,
+            proto::FrequencyBytes{values.maxFreqByte, values.minFreqByte}, values.baudCode,
+            values.scanTime};
+}
+
+std::vector<StepResult> writeParameters(const ParameterChoice& choice, std::uint8_t& readerAddress,
+                                        const ParameterCalls& calls) {
+    std::vector<StepResult> results;
+    if (choice.address) {
+        const int r = calls.address(readerAddress, *choice.address);
+        if (addressTakesEffect(r)) {
+            readerAddress = *choice.address;
+        }
+        results.push_back({WriteStep::Address, r});
+    }
+    if (choice.power) {
+        results.push_back({WriteStep::Power, calls.power(readerAddress, *choice.power)});
+    }
+    if (choice.frequency) {
+        results.push_back(
+            {WriteStep::Frequency, calls.frequency(readerAddress, *choice.frequency)});
+    }
+    if (choice.baudCode) {
+        results.push_back({WriteStep::BaudRate, calls.baud(readerAddress, *choice.baudCode)});
+    }
+    if (choice.scanTime) {
+        results.push_back({WriteStep::ScanTime, calls.scanTime(readerAddress, *choice.scanTime)});
+    }
+    return results;
+}
+
 const char* writeVerb(WriteKind kind) {
     return kind == WriteKind::Set ? " Write " : " Recovery ";
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "protocol/codes.h"
+#include "protocol/reader_params.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,39 @@ ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, i
 
 enum class WriteKind { Set, Default };
 enum class WriteStep { Address, Power, Frequency, BaudRate, ScanTime };
+
+// The parameters one write sets: "Set Parameter" and "Default Parameter" set all five, a
+// command line the ones it names.
+struct ParameterChoice {
+    std::optional<std::uint8_t> address;
+    std::optional<std::uint8_t> power;
+    std::optional<proto::FrequencyBytes> frequency;
+    std::optional<std::uint8_t> baudCode;
+    std::optional<std::uint8_t> scanTime; // units of 100 ms
+};
+ParameterChoice everyParameter(const ParameterSet& values);
+
+// The driver calls of a parameter write. Each takes the reader address by reference, as the
+// driver does, and returns the result.
+struct ParameterCalls {
+    std::function<int(std::uint8_t& readerAddress, std::uint8_t newAddress)> address;
+    std::function<int(std::uint8_t& readerAddress, std::uint8_t dbm)> power;
+    std::function<int(std::uint8_t& readerAddress, proto::FrequencyBytes range)> frequency;
+    std::function<int(std::uint8_t& readerAddress, std::uint8_t baudCode)> baud;
+    std::function<int(std::uint8_t& readerAddress, std::uint8_t scanTime)> scanTime;
+};
+
+struct StepResult {
+    WriteStep step;
+    int result;
+};
+
+// Writes the chosen parameters in the order "Set Parameter" writes them: address, power,
+// frequency, baud rate, scan time; each one whatever the earlier ones returned. Once an address
+// write takes effect (addressTakesEffect) readerAddress is the new address, so the later writes
+// go to it. The results in the order written.
+std::vector<StepResult> writeParameters(const ParameterChoice& choice, std::uint8_t& readerAddress,
+                                        const ParameterCalls& calls);
 
 // " Write " or " Recovery ".
 const char* writeVerb(WriteKind kind);

@@ -30,6 +30,17 @@ VQ_UHF_API int32_t VqUhf_SetTraceFile(const char* path);
  * handle is not an open port. Does not wait for a call in progress on the port. */
 VQ_UHF_API int32_t VqUhf_Reconnections(int32_t handle);
 
+/* The COM number that names the serial device at path in this process, so that
+ * OpenComPort(*port, ...) opens that device. path is a device (/dev/ttyUSB0, a pseudo-terminal
+ * such as /dev/pts/3) or any link to one (/dev/serial/by-id/..., /dev/serial/by-path/...); links
+ * are followed to the device. The number is the one the COM rule, the simulator registry or an
+ * earlier open gives that device (1..99, docs/ports.md); a device none of them names gets a
+ * number from 100 to 255 of this process, the same for every later call (through any link) until
+ * the process ends. Returns 0 and writes *port; 0x30 when path does not exist, 0xFF when it is
+ * not a character device or an argument is missing (*port is then left as it was);
+ * VqUhf_LastErrorText says why. */
+VQ_UHF_API int32_t VqUhf_PortOfDevice(const char* path, int32_t* port);
+
 #ifdef __cplusplus
 }
 #endif

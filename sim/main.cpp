@@ -1,5 +1,6 @@
 // vq-uhf-sim: a virtual reader on a pseudo-terminal, registered as a COM number.
 #include "base/std_descriptors.h"
+#include "base/version.h"
 #include "driver/com_registry.h"
 #include "sim/model/population.h"
 #include "sim/model/reader.h"
@@ -47,6 +48,10 @@ int run(int argc, char** argv) {
     const Options& options = std::get<Options>(parsed);
     if (options.help) {
         std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "vq-uhf-sim " << vq::kVersion << "\n";
         return 0;
     }
 

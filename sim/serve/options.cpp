@@ -47,7 +47,8 @@ std::string usageText() {
            "                    order each round, as Gen2 slots give, seeded by --seed)\n"
            "  --baud CODE       initial baud code 0, 1, 2, 5 or 6 (overrides the scenario)\n"
            "  --address HEX     reader address 00-FE (overrides the scenario)\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "  --version         print the version and exit\n";
 }
 
 std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args) {
@@ -83,6 +84,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 return *err;
             }
             options.help = true;
+        } else if (name == "--version") {
+            if (auto err = flag()) {
+                return *err;
+            }
+            options.version = true;
         } else if (name == "--line-rate") {
             if (auto err = flag()) {
                 return *err;

@@ -23,6 +23,7 @@ struct Options {
     std::optional<std::uint8_t> baud;
     std::optional<std::uint8_t> address;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or a message that names the offending option.

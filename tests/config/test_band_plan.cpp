@@ -41,6 +41,23 @@ TEST(BandPlan, UndefinedCodesAreRefused) {
     }
 }
 
+// A band is named by the table's name in any case, blanks ignored, or by its code.
+TEST(BandPlan, BandsByNameOrCode) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"User", 0},     {"chinese 2", 1},
+        {"CHINESE2", 1}, {"us", 2},
+        {"Korean", 3},   {"eu", 4},
+        {"4", 4},        {"0", 0},
+        {"5", {}},       {"04", {}},
+        {"", {}},        {" ", {}},
+        {"USA", {}},     {"Chinese band2", {}},
+    };
+    for (const auto& [text, code] : cases) {
+        EXPECT_EQ(bandCodeOfName(text), code) << text;
+    }
+    EXPECT_EQ(bandNameList(), "User, Chinese 2, US, Korean or EU");
+}
+
 TEST(BandPlan, ListItemsDropTrailingZerosAndWholeNumbersHaveNoPoint) {
     struct Row {
         int code;
