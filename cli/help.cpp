@@ -60,7 +60,9 @@ std::string withLimits(std::string text) {
         {"{6b-condition}", proto::kIso6bConditionBytes},
         {"{rounds-max}", kMaxRounds},
         {"{duration-max}", kMaxDurationSeconds},
-        {"{power-max}", config::kMaxListedPower},
+        {"{power-max}", proto::kMaxPower},
+        {"{default-power}", proto::kDefaultParameters.power},
+        {"{default-scan}", proto::kDefaultParameters.scanTime},
         {"{scan-min}", config::kMinScanTime},
         {"{scan-max}", config::kMaxScanTime},
         {"{interval-max}", kMaxIntervalMs},
@@ -156,8 +158,9 @@ std::string configHelp() {
            ";\n"
            "                    the later writes follow it, later commands need --baud RATE\n"
            "  --defaults        what \"Default Parameter\" writes: address 00, power "
-           "{power-max} dBm,\n"
-           "                    the whole User band, 57600 bit/s, scan time 30; alone\n" +
+           "{default-power} dBm,\n"
+           "                    the whole User band, 57600 bit/s, scan time {default-scan}; "
+           "alone\n" +
            kJson +
            "Output: a line per write ('power 12 dBm: done', or the result code and its text),\n"
            "then the settings as info shows them.\n"

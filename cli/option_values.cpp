@@ -238,10 +238,9 @@ Problem readDuration(Options& o, const std::string& v) {
 }
 
 Problem readPower(Options& o, const std::string& v) {
-    const auto n = numberIn(v, 0, config::kMaxListedPower);
+    const auto n = numberIn(v, 0, proto::kMaxPower);
     if (!n) {
-        return "--power takes 0 to " + std::to_string(config::kMaxListedPower) + " dBm, not " +
-               quoted(v);
+        return "--power takes 0 to " + std::to_string(proto::kMaxPower) + " dBm, not " + quoted(v);
     }
     o.settings.power = static_cast<std::uint8_t>(*n);
     return std::nullopt;

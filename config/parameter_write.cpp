@@ -32,15 +32,13 @@ std::string hex2(int value) {
 
 } // namespace
 
+// The window shows what it wrote: the default power must be an item of its power list.
+static_assert(proto::kDefaultParameters.power <= kMaxListedPower);
+
 ParameterSet defaultParameters() {
-    const proto::FrequencyBytes wholeBand = proto::encodeFrequency(
-        {kUserBand, 0, static_cast<std::uint8_t>(band(kUserBand).channels - 1)});
-    return {0x00,
-            kMaxListedPower,
-            wholeBand.high,
-            wholeBand.low,
-            baudCodeFromIndex(kDefaultBaudIndex),
-            kDefaultScanTime};
+    const proto::ReaderParameters& d = proto::kDefaultParameters;
+    const proto::FrequencyBytes freq = proto::encodeFrequency(d.frequency);
+    return {d.address, d.power, freq.high, freq.low, d.baudCode, d.scanTime};
 }
 
 std::string baudItemText(std::uint32_t bitsPerSecond) {

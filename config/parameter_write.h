@@ -22,7 +22,7 @@ struct ParameterSet {
     std::uint8_t scanTime; // units of 100 ms
 };
 
-// Address 0x00, the top of the power list, the whole User band, 57600 bit/s, 3 s.
+// The reader's default set (proto::kDefaultParameters) as the window writes it.
 ParameterSet defaultParameters();
 
 // Items of both baud lists, one per rate the reader knows, slowest first: "9600bps".
@@ -38,7 +38,7 @@ inline constexpr int kDefaultBaudIndex = 3; // "57600bps"
 
 // Item 0 of the scan-time list stands for 3 (x 100 ms).
 std::uint8_t scanTimeFromIndex(int index);
-inline constexpr std::uint8_t kDefaultScanTime = 30; // x 100 ms
+inline constexpr std::uint8_t kDefaultScanTime = proto::kDefaultParameters.scanTime; // x 100 ms
 
 // Values of "Set Parameter" from the selected indices (-1 for a list without a selection); the
 // address is the already converted text of the new-address field.

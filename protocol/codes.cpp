@@ -11,6 +11,9 @@ namespace {
 constexpr CodeEntry kCommands[] = {VQ_PROTO_COMMANDS(VQ_PROTO_COMMAND_ROW)};
 constexpr CodeEntry kStatuses[] = {VQ_PROTO_STATUSES(VQ_PROTO_CODE_ROW)};
 constexpr CodeEntry kTagErrors[] = {VQ_PROTO_TAG_ERRORS(VQ_PROTO_CODE_ROW)};
+#define VQ_PROTO_STATUS_NAME_ROW(name, code, meaning, text) CodeEntry{code, #name, ""},
+constexpr CodeEntry kStatusNames[] = {VQ_PROTO_STATUSES(VQ_PROTO_STATUS_NAME_ROW)};
+#undef VQ_PROTO_STATUS_NAME_ROW
 #undef VQ_PROTO_COMMAND_ROW
 #undef VQ_PROTO_CODE_ROW
 
@@ -56,6 +59,15 @@ const char* statusText(std::uint8_t s) {
 
 const char* tagErrorText(std::uint8_t code) {
     return textIn(kTagErrorIndex, code);
+}
+
+std::optional<std::uint8_t> statusCodeNamed(std::string_view name) {
+    for (const CodeEntry& entry : kStatusNames) {
+        if (name == entry.name) {
+            return entry.code;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace vq::proto

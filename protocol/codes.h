@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace vq::proto {
 
@@ -138,6 +139,10 @@ const char* statusName(std::uint8_t status);
 // The window's texts of a result code and of a tag's error code; "" for codes without one.
 const char* statusText(std::uint8_t status);
 const char* tagErrorText(std::uint8_t code);
+
+// A result code by its name in the table above ("NoTag", "SaveFailed"): for programs that reach
+// the codes only through the driver library and should not repeat the numbers.
+std::optional<std::uint8_t> statusCodeNamed(std::string_view name);
 
 // The baud codes a reader knows, slowest first; 3 and 4 name no rate.
 struct BaudRate {

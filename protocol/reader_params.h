@@ -2,6 +2,8 @@
 // byte pair with its band table, and the limits of every parameter a host may write.
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,19 @@ std::optional<std::string> scanTimeProblem(std::uint8_t scanTime);
 std::optional<std::string> frequencyProblem(const FrequencyRange& range);
 // A baud code that names no line rate.
 std::optional<std::string> baudProblem(std::uint8_t baudCode);
+
+// The five parameters a host writes to set a reader up, in the order it writes them.
+struct ReaderParameters {
+    std::uint8_t address = 0;
+    std::uint8_t power = 0; // dBm
+    FrequencyRange frequency;
+    std::uint8_t baudCode = kShippedBaudCode;
+    std::uint8_t scanTime = 0; // x 100 ms
+};
+// The default set a host restores (the window's "Default Parameter"): address 0x00, 13 dBm,
+// the whole User band, the rate a reader ships at, 3 s.
+inline constexpr ReaderParameters kDefaultParameters{
+    0x00, 13, {0, 0, static_cast<std::uint8_t>(kBands[0].channels - 1)}, kShippedBaudCode, 30};
 
 // Whether a parameter write's result leaves the new value in force: 0x13 says the reader could
 // not store it, yet works with it until power-off, so a host must follow it as after 0x00.

@@ -146,7 +146,7 @@ TEST_F(StationTest, ConfigWritesInTheWindowsOrderAndReadsBack) {
 TEST_F(StationTest, ConfigRefusesValuesOutsideTheRangesBeforeAnythingIsSent) {
     const std::string before = infoJson();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--power", "14"}, "--power takes 0 to 13 dBm, not '14'"},
+        {{"--power", "31"}, "--power takes 0 to 30 dBm, not '31'"},
         {{"--band", "mars"},
          "--band takes User, Chinese 2, US, Korean or EU (any case) or a code 0 to 4, not 'mars'"},
         {{"--channels", "2-9"}, "--channels goes with --band: they are channels of that band"},
