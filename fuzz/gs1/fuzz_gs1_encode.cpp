@@ -2,7 +2,9 @@
 // - as bytes of an EPC bank: every EPC that decodes encodes back from its tag URI to the same
 //   bytes (padded to whole words), and from its pure identity URI to the same identity;
 // - as a URI: every text the encoder takes gives bytes that decode to that very URI, with the
-//   filter value asked for (the first byte of the input chooses it).
+//   filter value asked for. The first byte of the input chooses the filter value, the second
+//   the URI's prefix (each scheme's tag and pure identity prefix, or none), so that the fuzzer
+//   spends its time on the fields.
 #include "gs1/epc_encode.h"
 #include "gs1/epc_uri.h"
 
@@ -13,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace vq::gs1;
 
@@ -62,12 +65,25 @@ void uriThroughBytes(std::string_view uri, int filter) {
     }
 }
 
+// urn:epc:tag:<name>: and urn:epc:id:<name>: of every scheme, and "" (the input as it is).
+std::vector<std::string> uriPrefixes() {
+    std::vector<std::string> prefixes{""};
+    for (auto s = static_cast<int>(Scheme::Sgtin96); s <= static_cast<int>(Scheme::Usdod96); ++s) {
+        const auto scheme = static_cast<Scheme>(s);
+        prefixes.push_back("urn:epc:tag:" + std::string(encodingName(scheme)) + ":");
+        prefixes.push_back("urn:epc:id:" + std::string(identityName(scheme)) + ":");
+    }
+    return prefixes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     bytesThroughUris({data, size});
-    if (size > 0) {
-        const std::string_view uri(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const std::vector<std::string> prefixes = uriPrefixes();
+    if (size >= 2) {
+        const std::string uri = prefixes[data[1] % prefixes.size()] +
+                                std::string(reinterpret_cast<const char*>(data + 2), size - 2);
         uriThroughBytes(uri, data[0] % 70 - 3); // a few invalid filter values too
     }
     return 0;
