@@ -3,6 +3,7 @@
 // blocks. The reader model asks it for memory; it decides what the tag would allow.
 #pragma once
 
+#include "protocol/gen2_memory.h"
 #include "protocol/messages.h"
 
 #include <array>
@@ -13,10 +14,21 @@
 
 namespace vq::sim {
 
-enum class Bank : std::uint8_t { Reserved = 0, Epc = 1, Tid = 2, User = 3 };
+enum class Bank : std::uint8_t {
+    Reserved = proto::bank::Reserved,
+    Epc = proto::bank::Epc,
+    Tid = proto::bank::Tid,
+    User = proto::bank::User,
+};
 
-// Fields the Lock command acts on, in the order of its payload.
-enum class LockField : std::uint8_t { Kill = 0, Access = 1, Epc = 2, Tid = 3, User = 4 };
+// Fields the Lock command acts on, by the codes of its payload.
+enum class LockField : std::uint8_t {
+    Kill = proto::area::KillPassword,
+    Access = proto::area::AccessPassword,
+    Epc = proto::area::Epc,
+    Tid = proto::area::Tid,
+    User = proto::area::User,
+};
 inline constexpr std::size_t kLockFieldCount = proto::kMaxLockArea + 1;
 
 // The two action bits of one field. For the passwords the first bit guards reading and
@@ -69,6 +81,8 @@ public:
     // The EPC as long as the PC's length bits say.
     const std::vector<std::uint8_t>& epc() const { return epc_; }
     std::uint16_t pc() const { return epcBank_[1]; }
+    // The TID the tag was made with (the bank may pad it with zero words).
+    const std::vector<std::uint8_t>& tid() const { return tidAsMade_; }
     std::uint16_t storedCrc() const { return epcBank_[0]; }
     // The whole bank as the tag holds it.
     std::vector<std::uint16_t> bankWords(Bank bank) const;
@@ -128,6 +142,7 @@ private:
     std::array<std::uint16_t, kEpcBankWords> epcBank_{};
     std::vector<std::uint8_t> epc_;
     std::vector<std::uint16_t> tid_;
+    std::vector<std::uint8_t> tidAsMade_;
     std::vector<std::uint16_t> user_;
     std::uint32_t killPassword_;
     std::uint32_t accessPassword_;
