@@ -16,8 +16,7 @@ inline constexpr std::uint8_t Tid = 2;
 inline constexpr std::uint8_t User = 3;
 } // namespace bank
 
-// The areas of the lock command (levels: namespace level in messages.h, named by
-// lockLevelName).
+// The areas of the lock command (levels: namespace level in messages.h).
 namespace area {
 inline constexpr std::uint8_t KillPassword = 0;
 inline constexpr std::uint8_t AccessPassword = 1;
@@ -25,12 +24,6 @@ inline constexpr std::uint8_t Epc = 2;
 inline constexpr std::uint8_t Tid = 3;
 inline constexpr std::uint8_t User = 4;
 } // namespace area
-
-// "open", "perma-open", "secured", "perma-secured" for the levels 0-3; "?" past them.
-constexpr const char* lockLevelName(std::uint8_t level) {
-    constexpr const char* kNames[] = {"open", "perma-open", "secured", "perma-secured"};
-    return level < 4 ? kNames[level] : "?";
-}
 
 // Reserved bank: the kill password in words 0-1, the access password in words 2-3, each most
 // significant word first.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vq::sim {
@@ -45,6 +46,18 @@ inline constexpr LockBits PermaUnlocked{false, true};
 inline constexpr LockBits Locked{true, false};
 inline constexpr LockBits PermaLocked{true, true};
 } // namespace lock
+
+// Lock settings and fields by the names scenario files and dumps give them.
+inline constexpr std::pair<const char*, LockBits> kLockSettingNames[] = {
+    {"unlocked", lock::Unlocked},
+    {"permaunlocked", lock::PermaUnlocked},
+    {"locked", lock::Locked},
+    {"permalocked", lock::PermaLocked},
+};
+inline constexpr std::pair<const char*, LockField> kLockFieldNames[] = {
+    {"kill", LockField::Kill}, {"access", LockField::Access}, {"epc", LockField::Epc},
+    {"tid", LockField::Tid},   {"user", LockField::User},
+};
 
 // A lock level of the wire (bit 1 pwd, bit 0 permalock) as the two bits.
 inline LockBits lockBitsOfLevel(std::uint8_t level) {

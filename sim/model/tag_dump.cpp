@@ -1,9 +1,8 @@
 #include "sim/model/tag_dump.h"
 
-#include "protocol/gen2_memory.h"
 #include "protocol/hex.h"
 
-#include <array>
+#include <algorithm>
 
 namespace vq::sim {
 
@@ -36,20 +35,13 @@ std::string dumpLine(const Gen2Tag& tag) {
     line += ",\"pc\":\"" + hexOfWords({tag.pc()}) + "\"";
     line += ",\"kill_password\":\"" + hexOfPassword(tag.killPassword()) + "\"";
     line += ",\"access_password\":\"" + hexOfPassword(tag.accessPassword()) + "\"";
-    constexpr std::array<std::pair<LockField, const char*>, kLockFieldCount> kFields{{
-        {LockField::Kill, "kill"},
-        {LockField::Access, "access"},
-        {LockField::Epc, "epc"},
-        {LockField::Tid, "tid"},
-        {LockField::User, "user"},
-    }};
     line += ",\"locks\":{";
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const LockBits bits = tag.lockBits(kFields[i].first);
-        const std::uint8_t level =
-            static_cast<std::uint8_t>((bits.pwd ? 2 : 0) | (bits.perma ? 1 : 0));
-        line += std::string(i == 0 ? "" : ",") + "\"" + kFields[i].second + "\":\"" +
-                proto::lockLevelName(level) + "\"";
+    for (const auto& [name, field] : kLockFieldNames) {
+        const LockBits bits = tag.lockBits(field);
+        const auto setting =
+            std::ranges::find(kLockSettingNames, bits, &std::pair<const char*, LockBits>::second);
+        line += std::string(field == kLockFieldNames[0].second ? "" : ",") + "\"" + name + "\":\"" +
+                setting->first + "\"";
     }
     line += "}";
     line += ",\"user\":\"" + hexOfWords(tag.bankWords(Bank::User)) + "\"";

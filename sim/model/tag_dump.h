@@ -9,7 +9,8 @@
 namespace vq::sim {
 
 // {"tid":"…","epc":"…","pc":"3000","kill_password":"…","access_password":"…",
-//  "locks":{"kill":"open",…},"user":"…","killed":false,"read_protected":false}
+//  "locks":{"kill":"unlocked",…},"user":"…","killed":false,"read_protected":false}, in the
+// words of a scenario file
 std::string dumpLine(const Gen2Tag& tag);
 
 } // namespace vq::sim

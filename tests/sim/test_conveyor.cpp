@@ -109,8 +109,9 @@ TEST(TagDump, EveryFieldOfOneTag) {
     EXPECT_EQ(dumpLine(tag),
               R"({"tid":"E2801105200074A1B2C3D4E5","epc":"300833B2DDD9014000000001","pc":"3400",)"
               R"("kill_password":"87654321","access_password":"1234ABCD",)"
-              R"("locks":{"kill":"open","access":"secured","epc":"perma-secured","tid":"open",)"
-              R"("user":"perma-open"},"user":"1234","killed":false,"read_protected":false})");
+              R"("locks":{"kill":"unlocked","access":"locked","epc":"permalocked",)"
+              R"("tid":"unlocked","user":"permaunlocked"},"user":"1234","killed":false,)"
+              R"("read_protected":false})");
 }
 
 } // namespace
