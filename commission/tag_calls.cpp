@@ -1,6 +1,6 @@
 #include "commission/tag_calls.h"
 
-#include "UHFReader_DLL_Head.h"
+#include "driver/UHFReader_DLL_Head.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
