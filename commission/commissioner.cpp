@@ -141,6 +141,9 @@ Report Commissioner::run() {
             }
         }
     }
+    if (std::string error; report_.error.empty() && !journal_.sync(&error)) {
+        report_.error = error;
+    }
     report_.done = state_.doneCount();
     report_.count = state_.count();
     report_.unfinished = state_.unfinished();
@@ -148,10 +151,10 @@ Report Commissioner::run() {
     return report_;
 }
 
-bool Commissioner::log(Event event) {
+bool Commissioner::log(Event event, bool beforeAChange) {
     event.time = reads::isoUtc(std::chrono::system_clock::now());
     std::string error;
-    if (!journal_.append(event, &error)) {
+    if (!journal_.append(event, &error) || (beforeAChange && !journal_.sync(&error))) {
         report_.error = error;
         return false;
     }
@@ -335,7 +338,7 @@ bool Commissioner::writeAndFinish(std::uint64_t serial, const Found& tag, const 
     }
     Event writing = tagEvent(Step::Writing, serial, tag.tid, epc, "started");
     writing.oldEpc = tag.epcHex;
-    if (!log(writing)) {
+    if (!log(writing, true)) {
         return false;
     }
     const CallResult r = tags_.write(tag.epc, proto::bank::Epc, wordPtr, data, 0);
@@ -368,7 +371,8 @@ bool Commissioner::finish(std::uint64_t serial, const Found& tag, const Bytes& e
             lastTag_ = Clock::now();
             return failed(serial, tag, epc, "verify failed: " + *why, probe(tag, epc));
         }
-        if (settings_.run.lock && !log(tagEvent(Step::Verified, serial, tag.tid, epc, "ok"))) {
+        if (settings_.run.lock &&
+            !log(tagEvent(Step::Verified, serial, tag.tid, epc, "ok"), true)) {
             return false;
         }
     }

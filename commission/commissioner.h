@@ -80,7 +80,9 @@ private:
     struct Found; // one tag alone in the field
     struct Holds; // what a tag holds after a failed step
 
-    bool log(Event event);
+    // Appends the event; with `beforeAChange`, waits until it is on disk: the step it announces
+    // changes the tag.
+    bool log(Event event, bool beforeAChange = false);
     void say(const std::string& key, const std::string& text);
     bool serveField();
     bool serve(const Found& tag);

@@ -3,11 +3,14 @@
 #include "base/printable.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -61,6 +64,76 @@ bool readAll(int fd, std::string& out, std::string* error) {
 
 } // namespace
 
+// Syncs the file on a thread of its own, so that the run's reader calls go on meanwhile.
+class Journal::Syncer {
+public:
+    explicit Syncer(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+    ~Syncer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Syncer(const Syncer&) = delete;
+    Syncer& operator=(const Syncer&) = delete;
+
+    void appended() {
+        {
+            std::lock_guard lock(mutex_);
+            ++appended_;
+        }
+        changed_.notify_all();
+    }
+    // Empty once every line appended so far is on disk; else why it is not.
+    std::string wait() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = appended_;
+        changed_.wait(lock, [&] { return synced_ >= target || !error_.empty(); });
+        return error_;
+    }
+    std::string error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || appended_ > synced_; });
+            if (appended_ == synced_ || !error_.empty()) {
+                return; // stopping, with every line on disk (or none more to come)
+            }
+            const std::uint64_t target = appended_;
+            lock.unlock();
+            int rc = 0;
+            do {
+                rc = ::fsync(fd_);
+            } while (rc != 0 && errno == EINTR);
+            const int savedErrno = errno;
+            lock.lock();
+            if (rc != 0) {
+                error_ = std::string("cannot sync it to disk: ") + std::strerror(savedErrno);
+            }
+            synced_ = target;
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t appended_ = 0;
+    std::uint64_t synced_ = 0;
+    bool stop_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+Journal::Journal() = default;
+
 std::variant<Journal, std::string> Journal::open(const std::string& path) {
     Journal j;
     j.path_ = path;
@@ -89,6 +162,7 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
         if (!syncDirectoryOf(path, &error)) {
             return error;
         }
+        j.syncer_ = std::make_unique<Syncer>(j.fd_);
         return j;
     }
 
@@ -121,15 +195,18 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
         j.events_.push_back(std::move(std::get<Event>(event)));
         at = end + 1;
     }
+    j.syncer_ = std::make_unique<Syncer>(j.fd_);
     return j;
 }
 
 Journal::Journal(Journal&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), created_(other.created_),
-      broken_(other.broken_), events_(std::move(other.events_)), note_(std::move(other.note_)) {}
+      broken_(other.broken_), events_(std::move(other.events_)), note_(std::move(other.note_)),
+      syncer_(std::move(other.syncer_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
     if (this != &other) {
+        syncer_.reset();
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -139,18 +216,27 @@ Journal& Journal::operator=(Journal&& other) noexcept {
         broken_ = other.broken_;
         events_ = std::move(other.events_);
         note_ = std::move(other.note_);
+        syncer_ = std::move(other.syncer_);
     }
     return *this;
 }
 
 Journal::~Journal() {
+    syncer_.reset(); // syncs what is left first
     if (fd_ >= 0) {
         ::close(fd_);
     }
 }
 
 bool Journal::append(const Event& event, std::string* error) {
-    if (broken_ || fd_ < 0) {
+    if (!broken_ && syncer_) {
+        if (const std::string why = syncer_->error(); !why.empty()) {
+            broken_ = true;
+            *error = named(path_) + ": " + why;
+            return false;
+        }
+    }
+    if (broken_ || fd_ < 0 || !syncer_) {
         *error = named(path_) + " could not be written before: nothing more is appended";
         return false;
     }
@@ -168,12 +254,19 @@ bool Journal::append(const Event& event, std::string* error) {
         }
         written += static_cast<std::size_t>(n);
     }
-    while (::fsync(fd_) != 0) {
-        if (errno != EINTR) {
-            broken_ = true;
-            *error = systemError("cannot sync " + named(path_) + " to disk");
-            return false;
-        }
+    syncer_->appended();
+    return true;
+}
+
+bool Journal::sync(std::string* error) {
+    if (!syncer_) {
+        *error = named(path_) + " is not open";
+        return false;
+    }
+    if (const std::string why = syncer_->wait(); !why.empty()) {
+        broken_ = true;
+        *error = named(path_) + ": " + why;
+        return false;
     }
     return true;
 }

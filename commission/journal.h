@@ -1,6 +1,9 @@
-// The journal file of a commissioning run: JSON lines, appended and synced to disk one event at
-// a time, so that whatever a crash, a kill or a power cut interrupts, every event whose append
-// returned is on disk, and at most the last line is cut short.
+// The journal file of a commissioning run: JSON lines, each written whole with one write() and
+// synced to disk (fsync) by a thread of its own while the run goes on; sync() waits until every
+// line so far is on disk. A run calls it before each step that changes a tag, so whatever a
+// crash, a kill or a power cut interrupts, the line announcing a change is on disk before the
+// change begins; a kill loses nothing written, a power cut at most lines after the last sync,
+// none of which announces a change that began; and at most the last line is cut short.
 //
 // Opening creates the file (and syncs its directory, so the new name survives a power cut too),
 // or reads back every event of an existing one; a last line without its line end is the append
@@ -11,6 +14,7 @@
 
 #include "commission/event.h"
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,13 +39,17 @@ public:
     // What opening had to mend (a line cut short), for the operator; empty when nothing.
     const std::string& note() const { return note_; }
 
-    // Writes the event as one line and syncs the file; only then does the step it announces
-    // begin. False, with the reason, when the line may not be on disk: the run must stop, and
-    // nothing more is appended.
+    // Writes the event as one line; the file is synced in the background. False, with the
+    // reason, when the line could not be written or an earlier sync failed: the run must stop,
+    // and nothing more is appended.
     bool append(const Event& event, std::string* error);
+    // Returns once every line appended so far is on disk; false, with the reason, when a sync
+    // failed.
+    bool sync(std::string* error);
 
 private:
-    Journal() = default;
+    class Syncer;
+    Journal();
 
     std::string path_;
     int fd_ = -1;
@@ -49,6 +57,7 @@ private:
     bool broken_ = false;
     std::vector<Event> events_;
     std::string note_;
+    std::unique_ptr<Syncer> syncer_;
 };
 
 } // namespace vq::commission
