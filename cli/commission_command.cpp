@@ -11,6 +11,7 @@
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
 #include "protocol/messages.h"
+#include "reads/csv_sink.h"
 #include "reads/json_text.h"
 #include "reads/summary.h"
 
@@ -61,7 +62,8 @@ public:
             break;
         case OutputFormat::Csv:
             line = t.time + "," + std::to_string(t.serial) + "," + t.epc + "," + t.tid + "," +
-                   t.uri + "," + (t.locked ? "true" : "false") + "," + reads::oneDecimal(ms);
+                   reads::csvField(t.uri) + "," + (t.locked ? "true" : "false") + "," +
+                   reads::oneDecimal(ms);
             break;
         case OutputFormat::Jsonl:
             line = "{\"time\":" + reads::jsonString(t.time) +

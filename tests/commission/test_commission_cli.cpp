@@ -54,7 +54,7 @@ protected:
     std::string journal() const { return (dir_ / "journal.jsonl").string(); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::string scenario(const std::string& gen2) const {
-        const std::string file = path("scenario.json");
+        std::string file = path("scenario.json");
         std::ofstream(file) << R"({"gen2": [)" << gen2 << "]}";
         return file;
     }
@@ -123,11 +123,12 @@ TEST_F(CommissionCli, CommissionsLocksAndJournalsEveryTag) {
         EXPECT_EQ(
             tag.locks,
             R"({"kill":"locked","access":"locked","epc":"locked","tid":"unlocked","user":"unlocked"})");
-        EXPECT_NE(lines[i].find(R"("serial":)" + serial + R"(,"epc":")" + tag.epc + R"(","tid":")" +
-                                tag.tid + R"(","uri":"urn:epc:tag:sgtin-96:1.0614141.812345.)" +
-                                serial + R"(","locked":true,"ms":)"),
-                  std::string::npos)
-            << lines[i];
+        std::string expected = R"("serial":)" + serial;
+        expected += R"(,"epc":")" + tag.epc;
+        expected += R"(","tid":")" + tag.tid;
+        expected += R"(","uri":"urn:epc:tag:sgtin-96:1.0614141.812345.)" + serial;
+        expected += R"(","locked":true,"ms":)";
+        EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i];
     }
     const std::string journal = slurp(this->journal());
     EXPECT_EQ(journal.find("1234ABCD"), std::string::npos) << "the password never goes in";

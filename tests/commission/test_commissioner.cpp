@@ -75,7 +75,7 @@ protected:
         }
         return last;
     }
-    fake::Reply expectingLast(fake::Reply reply, std::string step) {
+    fake::Reply expectingLast(fake::Reply reply, const std::string& step) {
         return reply.whileRunning([this, step] {
             EXPECT_NE(lastLineOnDisk().find(R"("step":")" + step + "\""), std::string::npos)
                 << "when the call began, the journal ended with " << lastLineOnDisk();
