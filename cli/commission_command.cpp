@@ -93,6 +93,9 @@ public:
         ++done_;
         ++doneHere_;
         last_ = t.epc;
+        if (doneHere_ == 1) {
+            firstDone_ = std::chrono::steady_clock::now();
+        }
         draw();
     }
     void note(const std::string& text) {
@@ -120,8 +123,18 @@ private:
         if (!terminal_) {
             return;
         }
-        std::cerr << "\r\033[Kcommissioning: " << done_ << "/" << count_ << " done, "
-                  << reads::oneDecimal(tagsPerMinute()) << " tags/min"
+        // The pace between the first tag and the latest: the wait for the first tag is not
+        // the run's.
+        std::string pace;
+        if (doneHere_ >= 2) {
+            const double minutes =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - firstDone_)
+                    .count() /
+                60;
+            pace = ", " + reads::oneDecimal(static_cast<double>(doneHere_ - 1) / minutes) +
+                   " tags/min";
+        }
+        std::cerr << "\r\033[Kcommissioning: " << done_ << "/" << count_ << " done" << pace
                   << (last_.empty() ? "" : ", last " + last_) << std::flush;
         drawn_ = true;
     }
@@ -133,6 +146,7 @@ private:
     std::string last_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point firstDone_;
 };
 
 std::string serialsText(const std::vector<std::uint64_t>& serials) {
