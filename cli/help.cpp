@@ -2,6 +2,7 @@
 // them) and the exit status.
 #include "option_values.h"
 #include "options.h"
+#include "tag_commissioning.h"
 
 #include "base/version.h"
 #include "config/band_plan.h"
@@ -94,6 +95,9 @@ std::string generalHelp() {
                "  inventory        list the EPC Gen2 tags in the field\n"
                "  watch            a live table of the tags in the field\n"
                "  decode           the GS1 EPC URIs of EPCs (no reader needed)\n"
+               "  encode           the EPCs of GS1 EPC URIs (no reader needed)\n"
+               "  commission       write numbered EPCs into tags one at a time, verified and "
+               "journaled\n"
                "  read             read words of one tag's memory\n"
                "  write            write words of one tag's memory (--block: block write)\n"
                "  erase            erase words of one tag's memory\n"
@@ -246,6 +250,10 @@ std::string rawHelp(Command command) {
                "(urn:epc:id:sgtin:0614141.812345.6789) or, with --tag-uri, the tag URI\n"
                "(urn:epc:tag:sgtin-96:3.0614141.812345.6789). An EPC of no known scheme, or one\n"
                "that breaks its scheme's rules, prints as its raw URI (urn:epc:raw:96.x3074...).\n";
+    case Command::Encode:
+        return encodeHelp();
+    case Command::Commission:
+        return withPortOptions(commissionHelp());
     case Command::Read:
         return withPortOptions(
             std::string("usage: vq-uhf read --epc HEX --bank tid|epc|user|reserved --addr W "

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "config/band_plan.h"
 #include "mqtt/password.h"
+#include "tag_commissioning.h"
 
 #include <cstdlib>
 
@@ -210,6 +211,20 @@ void addCommands(CommandLine& line) {
     root.command("decode", Command::Decode, runDecode)
         .flag("--tag-uri", &Options::tagUri)
         .words("an EPC", readDecodeEpc);
+    root.command("encode", Command::Encode, runEncode)
+        .value("--filter", readFilter)
+        .words("a URI", readEncodeUri);
+    root.command("commission", Command::Commission, runCommission)
+        .value("--tag-uri", readTagTemplate)
+        .value("--serial-start", readSerialStart)
+        .value("--count", readCount)
+        .value("--journal", readJournal)
+        .value("--wait", readWait)
+        .flag("--lock", &Options::lock)
+        .value("--access-password-file", readAccessPasswordFile)
+        .value("--format", readFormat)
+        .needs({"--tag-uri", "--serial-start", "--count", "--journal"})
+        .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))
         .flag("--json", &Options::json)
         .value("--bank", readBank)

@@ -2,6 +2,7 @@
 // all of them.
 #pragma once
 
+#include "commission_args.h"
 #include "config/parameter_write.h"
 #include "mqtt/publisher_settings.h"
 #include "protocol/messages.h"
@@ -41,6 +42,8 @@ enum class Command {
     Iso6bLock,
     Iso6bLockStatus,
     Decode, // no reader: the GS1 URIs of EPCs given on the command line
+    Encode, // no reader: the EPCs of GS1 URIs given on the command line
+    Commission,
 };
 
 enum class EasAction { Set, Clear, Check };
@@ -122,6 +125,11 @@ struct Options {
     std::uint8_t byteAddress = 0;
     std::uint8_t count = 0;
     std::optional<proto::Iso6bCondition> condition;
+    // encode (the EPCs go into epcs)
+    int filter = 0;
+    // commission
+    bool lock = false;
+    CommissionArgs commission;
 };
 
 // What is wrong with a command line, naming the option, and the command whose help tells how

@@ -158,6 +158,9 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
     if (!rate) {
         return;
     }
+    if (options_.beforeRequest) {
+        options_.beforeRequest(now);
+    }
     const std::vector<proto::Frame> frames = reader_.handle(request);
     if (frames.empty()) {
         return;
