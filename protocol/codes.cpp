@@ -1,6 +1,7 @@
 #include "protocol/codes.h"
 
 #include <array>
+#include <iterator>
 
 namespace vq::proto {
 
@@ -56,6 +57,17 @@ const char* statusText(std::uint8_t s) {
 
 const char* tagErrorText(std::uint8_t code) {
     return textIn(kTagErrorIndex, code);
+}
+
+std::string baudCodeList() {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kBaudRates); ++i) {
+        if (i > 0) {
+            list += i + 1 == std::size(kBaudRates) ? " or " : ", ";
+        }
+        list += std::to_string(kBaudRates[i].code);
+    }
+    return list;
 }
 
 } // namespace vq::proto

@@ -30,7 +30,7 @@ struct ReaderParams {
     proto::FrequencyBytes frequency{0x3E, 0x00};
     std::uint8_t power = 13;
     std::uint8_t scanTime = 30; // units of 100 ms
-    std::uint8_t baudCode = 5;
+    std::uint8_t baudCode = proto::kShippedBaudCode;
     // Records one inventory round can hold; 0 = no limit. A fuller field ends the round with
     // "tag memory full".
     std::size_t tagCapacity = 0;
