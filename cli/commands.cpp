@@ -7,6 +7,7 @@
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
@@ -90,8 +91,9 @@ int runInfo(const Options& o) {
     std::printf("Address:     %02X\n", *port.address());
     std::printf("Version:     %02u.%02u\n", version[0], version[1]);
     std::printf("Type:        %u\n", type);
-    std::printf("Protocols:   %s\n",
-                (protocols & 0x02) ? "EPC C1G2, ISO 18000-6B" : "none reported");
+    std::printf("Protocols:   %s\n", (protocols & proto::kProtocolGen2And6B)
+                                         ? "EPC C1G2, ISO 18000-6B"
+                                         : "none reported");
     std::printf("Power:       %u dBm\n", power);
     std::printf("Band:        %s\n", bandName(range.band).c_str());
     std::printf("Frequencies: %s to %s\n", channelFrequency(range.band, range.lowChannel).c_str(),

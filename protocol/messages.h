@@ -286,7 +286,7 @@ struct InventoryPayload {
     std::vector<std::span<const std::uint8_t>> records; // encoded records, in order
 };
 // The index and records of one payload, or nothing when the payload is not exactly what its
-// count says. recordSize: 0 for G2 records (length byte first), 8 for 18000-6B IDs.
+// count says. recordSize: 0 for G2 records (length byte first), kIso6bIdBytes for 18000-6B IDs.
 std::optional<InventoryPayload> splitInventoryRecords(std::span<const std::uint8_t> payload,
                                                       std::size_t recordSize);
 

@@ -18,6 +18,8 @@ inline constexpr std::uint8_t kMaxScanTime = 255; // x 100 ms
 inline constexpr std::uint8_t kMaxAddress = 0xFE; // 0xFF is the broadcast address
 // Protocol flags of the information record: EPC Gen2 and ISO 18000-6B.
 inline constexpr std::uint8_t kProtocolGen2And6B = 0x02;
+// What readers of this family report: that flag and the reserved bit 0, which hosts ignore.
+inline constexpr std::uint8_t kFamilyProtocolFlags = kProtocolGen2And6B | 0x01;
 
 // Band codes 0-4. Whole kHz keep every channel's frequency exact.
 struct Band {

@@ -25,7 +25,7 @@ struct ReaderParams {
     std::uint8_t versionMajor = 3;
     std::uint8_t versionMinor = 1;
     std::uint8_t type = 8;
-    std::uint8_t protocols = 0x03;
+    std::uint8_t protocols = proto::kFamilyProtocolFlags;
     // User band (code 0), channels 0 to 62.
     proto::FrequencyBytes frequency{0x3E, 0x00};
     std::uint8_t power = 13;
