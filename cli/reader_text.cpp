@@ -12,16 +12,7 @@ std::string channelFrequency(unsigned band, unsigned channel) {
     if (!b) {
         return "";
     }
-    // The table's whole kHz keep the figures exact; print as MHz without trailing zeros.
-    const std::uint32_t kHz = proto::channelKHz(*b, channel);
-    std::string text = std::to_string(kHz / 1000);
-    if (const std::uint32_t frac = kHz % 1000; frac != 0) {
-        std::string digits = std::to_string(1000 + frac).substr(1);
-        while (digits.back() == '0') {
-            digits.pop_back();
-        }
-        text += "." + digits;
-    }
+    const std::string text = proto::mhzText(proto::channelMHz(*b, channel));
     std::string note;
     if (channel >= b->channels) {
         note = " (channel " + std::to_string(channel) + " is outside the band)";
