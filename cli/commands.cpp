@@ -9,6 +9,7 @@
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 

@@ -5,6 +5,7 @@
 #include "UHFReader_DLL_Head.h"
 #include "config/band_plan.h"
 #include "config/reader_info.h"
+#include "protocol/reader_params.h"
 
 #include <cstdio>
 
@@ -84,7 +85,7 @@ std::string settingsJson(const ReaderSettings& s, int com, std::optional<std::ui
     for (const auto& [name, channel] :
          {std::pair{"min_mhz", range.lowChannel}, std::pair{"max_mhz", range.highChannel}}) {
         if (config::isBandCode(band)) {
-            json.raw(name, config::frequencyText(config::channelMHz(band, channel), '.'));
+            json.raw(name, proto::mhzText(config::channelMHz(band, channel)));
         } else {
             json.null(name);
         }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <stdexcept>
-#include <system_error>
 
 namespace vq::config {
 namespace {
@@ -68,34 +66,16 @@ const Band& band(int code) {
 
 double channelMHz(int code, int channel) {
     band(code); // refuses an unknown code
-    const auto kHz = proto::channelKHz(proto::kBands[static_cast<std::size_t>(code)],
-                                       static_cast<unsigned>(channel));
-    return static_cast<double>(kHz) / 1000.0;
-}
-
-std::string frequencyText(double mhz, char decimalSeparator) {
-    // to_chars ignores the C locale, so the separator is exactly the one asked for.
-    std::array<char, 64> buf{};
-    const auto [end, ec] =
-        std::to_chars(buf.data(), buf.data() + buf.size(), mhz, std::chars_format::general, 15);
-    if (ec != std::errc{}) {
-        return {};
-    }
-    std::string text(buf.data(), end);
-    for (char& c : text) {
-        if (c == '.') {
-            c = decimalSeparator;
-        }
-    }
-    return text;
+    return proto::channelMHz(*proto::bandOfCode(static_cast<unsigned>(code)),
+                             static_cast<unsigned>(channel));
 }
 
 std::string listItemText(int code, int channel, char decimalSeparator) {
-    return frequencyText(channelMHz(code, channel), decimalSeparator) + " MHz";
+    return proto::mhzText(channelMHz(code, channel), decimalSeparator) + " MHz";
 }
 
 std::string infoText(double mhz, char decimalSeparator) {
-    return frequencyText(mhz, decimalSeparator) + "MHz";
+    return proto::mhzText(mhz, decimalSeparator) + "MHz";
 }
 
 std::vector<std::string> channelListItems(int code, char decimalSeparator) {

@@ -31,18 +31,14 @@ std::string bandNameList();
 // The band with this code (0..4); throws std::out_of_range for any other code.
 const Band& band(int code);
 
-// base + step * channel, exact in kHz and rounded to double once. The channel is not limited to
-// the band's list: the reader may report any six-bit channel.
+// proto::channelMHz of the band with this code. The channel is not limited to the band's list:
+// the reader may report any six-bit channel.
 double channelMHz(int code, int channel);
 
-// General decimal form with at most 15 significant digits: trailing zeros dropped, no decimal
-// point for whole numbers ("902.6", "903", "920.125").
-std::string frequencyText(double mhz, char decimalSeparator);
-
-// Item of the two frequency lists: "902.6 MHz".
+// Item of the two frequency lists, proto::mhzText and " MHz": "902.6 MHz".
 std::string listItemText(int code, int channel, char decimalSeparator);
 
-// Text of the information fields: "902.6MHz".
+// Text of the information fields, proto::mhzText and "MHz": "902.6MHz".
 std::string infoText(double mhz, char decimalSeparator);
 
 // Items of both frequency lists for a band, index = channel number.

@@ -61,6 +61,12 @@ std::uint8_t baudCodeFromIndex(int index) {
 }
 
 int baudIndexFromCode(int code) {
+    for (std::size_t i = 0; i < std::size(proto::kBaudRates); ++i) {
+        if (proto::kBaudRates[i].code == code) {
+            return static_cast<int>(i);
+        }
+    }
+    // The window's rule for codes without a row: up to 3 as they are, above that code - 2.
     return code <= 3 ? code : code - 2;
 }
 

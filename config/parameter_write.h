@@ -29,10 +29,11 @@ ParameterSet defaultParameters();
 std::string baudItemText(std::uint32_t bitsPerSecond);
 std::vector<std::string> baudListItems();
 
-// Baud list index -> code: 0, 1, 2 as they are, 3 -> 5 (57600), 4 -> 6 (115200); an index
+// The lists hold the rows of proto::kBaudRates in order. Index -> the row's code; an index
 // outside the list gives 0xFF, which names no rate.
 std::uint8_t baudCodeFromIndex(int index);
-// Code -> baud list index: codes up to 3 as they are, above that code - 2 (so 4 shows 38400).
+// Code -> the index of its row. The rateless codes, which a baud search may leave behind, show
+// the items the window always gave them: 3 the item of code 5 (57600), 4 that of code 2 (38400).
 int baudIndexFromCode(int code);
 inline constexpr int kDefaultBaudIndex = 3; // "57600bps"
 

@@ -1,5 +1,5 @@
 /*
- * libvq-uhfusbr: the UHF reader driver, a plain C API of 30 synchronous operations.
+ * libvq-uhfusbr: the UHF reader driver, a plain C API of synchronous reader operations.
  *
  * Every function returns a result code in the low byte of its int32_t: 0 = done, reader
  * statuses 0x01-0x19, 0xEE, 0xFA-0xFF as the reader reported them, and the driver's own codes:

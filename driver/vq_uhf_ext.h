@@ -1,5 +1,5 @@
 /*
- * Extensions of libvq-uhfusbr beyond the 30 reader operations.
+ * Extensions of libvq-uhfusbr beyond the reader operations of UHFReader_DLL_Head.h.
  */
 #ifndef VQ_UHF_EXT_H
 #define VQ_UHF_EXT_H

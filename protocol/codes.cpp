@@ -1,6 +1,7 @@
 #include "protocol/codes.h"
 
 #include <array>
+#include <iterator>
 
 namespace vq::proto {
 
@@ -68,6 +69,17 @@ std::optional<std::uint8_t> statusCodeNamed(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::string baudCodeList() {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kBaudRates); ++i) {
+        if (i > 0) {
+            list += i + 1 == std::size(kBaudRates) ? " or " : ", ";
+        }
+        list += std::to_string(kBaudRates[i].code);
+    }
+    return list;
 }
 
 } // namespace vq::proto

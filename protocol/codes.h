@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vq::proto {
@@ -163,6 +164,9 @@ inline constexpr std::optional<std::uint32_t> baudRateOfCode(std::uint8_t code) 
     }
     return std::nullopt;
 }
+
+// "0, 1, 2, 5 or 6": the codes of kBaudRates, for help texts and refusals.
+std::string baudCodeList();
 
 // Time one byte needs on an 8N1 line (10 bit times), in microseconds.
 inline constexpr std::uint32_t byteTimeUs(std::uint32_t bitsPerSecond) {

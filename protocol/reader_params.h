@@ -20,6 +20,8 @@ inline constexpr std::uint8_t kMaxScanTime = 255; // x 100 ms
 inline constexpr std::uint8_t kMaxAddress = 0xFE; // 0xFF is the broadcast address
 // Protocol flags of the information record: EPC Gen2 and ISO 18000-6B.
 inline constexpr std::uint8_t kProtocolGen2And6B = 0x02;
+// What readers of this family report: that flag and the reserved bit 0, which hosts ignore.
+inline constexpr std::uint8_t kFamilyProtocolFlags = kProtocolGen2And6B | 0x01;
 
 // Band codes 0-4. Whole kHz keep every channel's frequency exact.
 struct Band {
@@ -41,6 +43,16 @@ inline const Band* bandOfCode(unsigned code) {
 inline std::uint32_t channelKHz(const Band& band, unsigned channel) {
     return band.baseKHz + band.stepKHz * channel;
 }
+// The same in MHz: the exact kHz divided once, so the result is the double nearest the
+// nominal frequency (a sum in MHz lands one bit off for e.g. 903.8).
+inline double channelMHz(const Band& band, unsigned channel) {
+    return static_cast<double>(channelKHz(band, channel)) / 1000.0;
+}
+
+// A frequency in MHz as operators read it: the shortest general decimal form with at most 15
+// significant digits, trailing zeros dropped, no decimal point for a whole number ("902.6",
+// "903", "920.125"), the point written as decimalSeparator. Callers add the unit.
+std::string mhzText(double mhz, char decimalSeparator = '.');
 
 // The frequency range is kept in two bytes, each a channel in bits 5-0 and two bits of the
 // four-bit band code in bits 7-6: the high-frequency byte carries code bits 3-2, the

@@ -171,7 +171,7 @@ ReaderParams readerSection(const QJsonValue& value) {
         byteField(o, path, "scan_time", r.scanTime, proto::kMinScanTime, proto::kMaxScanTime);
     r.baudCode = byteField(o, path, "baud", r.baudCode);
     if (!proto::baudRateOfCode(r.baudCode)) {
-        throw FieldError(join(path, "baud"), "not a baud code (0, 1, 2, 5 or 6)");
+        throw FieldError(join(path, "baud"), "not a baud code (" + proto::baudCodeList() + ")");
     }
     if (o.contains(QLatin1String("tag_capacity"))) {
         r.tagCapacity =

@@ -49,7 +49,9 @@ std::string usageText() {
            "  --fault-rate P    spoil that share of answers, 0 to 1 (default 0)\n"
            "  --fixed-order     tags answer every inventory in field order (default: random\n"
            "                    order each round, as Gen2 slots give, seeded by --seed)\n"
-           "  --baud CODE       initial baud code 0, 1, 2, 5 or 6 (overrides the scenario)\n"
+           "  --baud CODE       initial baud code " +
+           proto::baudCodeList() +
+           " (overrides the scenario)\n"
            "  --address HEX     reader address 00-FE (overrides the scenario)\n"
            "  --conveyor N      N new tags pass the field one at a time, in place of the\n"
            "                    scenario's Gen2 tags (1-100000); the first enters with the\n"
@@ -178,7 +180,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             } else if (name == "--baud") {
                 const auto n = parseNumber<unsigned>(*text);
                 if (!n || *n > 255 || !proto::baudRateOfCode(static_cast<std::uint8_t>(*n))) {
-                    return bad("not a baud code (0, 1, 2, 5 or 6)");
+                    return bad("not a baud code (" + proto::baudCodeList() + ")");
                 }
                 options.baud = static_cast<std::uint8_t>(*n);
             } else {
