@@ -17,6 +17,9 @@
 namespace vq::cli {
 
 int runInventory(const Options& o) {
+    if (!o.mqttWarning.empty()) {
+        std::cerr << "vq-uhf: " << o.mqttWarning << "\n";
+    }
     OpenPort port(o);
     if (!port.ok()) {
         return fail("opening the port", port.result());
@@ -48,8 +51,10 @@ int runInventory(const Options& o) {
     std::optional<reads::PublishCounts> published;
     if (mqttOutput) {
         published = mqttOutput->finish();
-        // Reads that never reached the broker fail the run, as a failed round does.
-        if (published->dropped + published->undelivered > 0 && status == 0) {
+        // Reads that never reached the broker, or that it refused, fail the run, as a failed
+        // round does.
+        if (published->dropped + published->refused + published->undelivered > 0 &&
+            status == 0) {
             status = 1;
         }
     }

@@ -110,6 +110,7 @@ Problem checkMqtt(Options& o, const GivenOptions& given) {
         return "--mqtt: " + settings.error;
     }
     o.publisher = std::move(settings.options);
+    o.mqttWarning = std::move(settings.warning);
     return std::nullopt;
 }
 

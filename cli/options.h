@@ -82,6 +82,7 @@ struct Options {
     // (with the password) once every --mqtt option checked out
     mqtt::PublisherArgs mqtt;
     std::optional<mqtt::PublisherOptions> publisher;
+    std::string mqttWarning; // said on stderr before the port opens (a password file others read)
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory
