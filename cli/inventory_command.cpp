@@ -6,6 +6,7 @@
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
+#include "stop_aware_output.h"
 
 #include "reads/summary.h"
 
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 namespace vq::cli {
 
@@ -32,7 +35,9 @@ int runInventory(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
-    const auto output = outputFor(o.format, std::cout, o.decode);
+    const auto stopped = [] { return stopSignal() != 0; };
+    StopAwareOutput standardOutput(STDOUT_FILENO, stopped);
+    const auto output = outputFor(o.format, standardOutput, o.decode);
     stream.addSink(*output);
     // With --mqtt every read also goes to the broker: one more sink, on its own thread.
     std::unique_ptr<MqttOutput> mqttOutput;
@@ -46,15 +51,19 @@ int runInventory(const Options& o) {
         plan.rounds = static_cast<std::uint64_t>(o.rounds);
     }
     plan.intervalMs = o.intervalMs;
-    int status = runRounds(port, stream, plan, [] { return stopSignal() != 0; });
+    int status = runRounds(port, stream, plan, stopped);
     const reads::Snapshot last = stream.finish();
+    if (!standardOutput.ok()) {
+        std::cerr << "vq-uhf: standard output: " << standardOutput.failure()
+                  << " (the summary counts the reads written)\n";
+        status = kExitFailure;
+    }
     std::optional<reads::PublishCounts> published;
     if (mqttOutput) {
         published = mqttOutput->finish();
         // Reads that never reached the broker, or that it refused, fail the run, as a failed
         // round does.
-        if (published->dropped + published->refused + published->undelivered > 0 &&
-            status == 0) {
+        if (published->dropped + published->refused + published->undelivered > 0 && status == 0) {
             status = 1;
         }
     }
