@@ -62,7 +62,7 @@ int runPorts(const Options& o) {
                 reader = text;
                 CloseSpecComPort(handle);
             } else {
-                reader = "no reader: " + std::string(VqUhf_LastErrorText());
+                reader = "no reader" + lastErrorDetail();
             }
         }
         std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),

@@ -51,11 +51,8 @@ int runIso6bInventory(const Options& o) {
     }
     // An answer cut short still lists real tags; say so beside them, not instead of them.
     if (r != proto::status::B6InventoryDone && r != proto::status::NoTag) {
-        std::cerr << "vq-uhf: note: the 6B inventory ended with result " << statusText(r);
-        if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
-            std::cerr << ": " << detail;
-        }
-        std::cerr << "\n";
+        std::cerr << "vq-uhf: note: the 6B inventory ended with result " << statusText(r)
+                  << lastErrorDetail() << "\n";
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "option_values.h"
 
+#include "base/printable.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
@@ -49,8 +50,9 @@ std::optional<long> numberIn(const std::string& text, long low, long high) {
     return n;
 }
 
+// A value from the command line in a message: control bytes escaped, a long one cut.
 std::string quoted(const std::string& value) {
-    return "'" + value + "'";
+    return "'" + base::printable(value) + "'";
 }
 
 // "9600, 19200, 38400, 57600 or 115200", from the protocol's table.
@@ -301,7 +303,8 @@ Problem readNonZeroPassword(Options& o, const std::string& v) {
         return why;
     }
     if (std::ranges::all_of(o.password, [](std::uint8_t b) { return b == 0; })) {
-        return "--password must not be " + v + ": the reader refuses a zero access password here";
+        return "--password must not be " + base::printable(v) +
+               ": the reader refuses a zero access password here";
     }
     return std::nullopt;
 }
