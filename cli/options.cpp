@@ -197,6 +197,7 @@ void addCommands(CommandLine& line) {
     root.command("write-epc", Command::WriteEpc, runWriteEpc)
         .value("--new-epc", readNewEpc)
         .value("--password", readPassword)
+        .flag("--any", &Options::any)
         .needs({"--new-epc"});
     targeted(root.command("protect", Command::Protect, runProtect))
         .flag("--any", &Options::any)

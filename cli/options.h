@@ -98,7 +98,7 @@ struct Options {
     std::uint8_t level = 0;
     // write-epc
     std::vector<std::uint8_t> newEpc;
-    // protect --any
+    // protect --any: the first tag that answers; write-epc --any: also when several answer
     bool any = false;
     EasAction eas = EasAction::Check;
     // permanent and destructive commands run only with --yes
