@@ -92,26 +92,26 @@ std::optional<std::string> topicError(std::string_view topic) {
                " bytes) must fit too";
     if (topic.find_first_of("+#") != std::string_view::npos)
         return quoted + " contains a wildcard ('+' or '#'), which only subscriptions may use";
-    for (std::size_t at = 0; at < topic.size();) {
+    // The first character a broker refuses, and the rule it breaks.
+    std::size_t at = 0;
+    std::string rule;
+    while (at < topic.size() && rule.empty()) {
         const Decoded c = decodeAt(topic.substr(at));
-        const std::string where = " at byte " + std::to_string(at);
-        switch (c.kind) {
-        case Decoded::Kind::NotUtf8:
-            return quoted + " is not UTF-8" + where + ", and MQTT topics must be";
-        case Decoded::Kind::Surrogate:
-            return quoted + " contains a UTF-16 surrogate (" + hexCodePoint(c.codePoint) + ")" +
-                   where + ", which UTF-8 text must not hold";
-        case Decoded::Kind::Ok:
-            break;
+        if (c.kind == Decoded::Kind::NotUtf8) {
+            rule = "is not UTF-8";
+        } else if (c.kind == Decoded::Kind::Surrogate) {
+            rule = "contains a UTF-16 surrogate (" + hexCodePoint(c.codePoint) + ")";
+        } else if (isControl(c.codePoint)) {
+            rule = "contains the control character " + hexCodePoint(c.codePoint);
+        } else if (isNonCharacter(c.codePoint)) {
+            rule = "contains the non-character " + hexCodePoint(c.codePoint);
+        } else {
+            at += c.length;
         }
-        if (isControl(c.codePoint))
-            return quoted + " contains the control character " + hexCodePoint(c.codePoint) + where +
-                   ", which MQTT topics must not hold";
-        if (isNonCharacter(c.codePoint))
-            return quoted + " contains the non-character " + hexCodePoint(c.codePoint) + where +
-                   ", which MQTT topics must not hold";
-        at += c.length;
     }
+    if (!rule.empty())
+        return quoted + " " + rule + " at byte " + std::to_string(at) +
+               ": a broker takes no such topic";
     return std::nullopt;
 }
 
