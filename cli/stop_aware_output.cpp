@@ -53,7 +53,6 @@ std::size_t StopAwareOutput::write(std::string_view text) {
                                      std::to_string(grace_.count()) + " ms of the stop"
                                : "the reader of standard output stopped taking bytes in "
                                  "the middle of a line";
-                leftOut_ += text.size() - lineStart;
                 return lineStart;
             }
             // Once writable, a pipe takes this much without blocking.
@@ -73,7 +72,6 @@ std::size_t StopAwareOutput::write(std::string_view text) {
                 continue;
             }
             failure_ = std::strerror(errno);
-            leftOut_ += text.size() - lineStart;
             return lineStart;
         }
         const std::string_view written = text.substr(done, static_cast<std::size_t>(n));

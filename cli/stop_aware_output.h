@@ -32,8 +32,6 @@ public:
     bool ok() const override { return failure_.empty(); }
     // Why the output stopped taking lines: a write error, or the time after the stop ran out.
     const std::string& failure() const { return failure_; }
-    // Bytes of lines left out after the stop.
-    std::size_t leftOut() const { return leftOut_; }
 
 private:
     // Waits until fd takes bytes or the time is up; false when it is up.
@@ -44,7 +42,6 @@ private:
     std::chrono::milliseconds grace_;
     std::optional<Clock::time_point> lastLineStart_; // lines start until then, after the stop
     std::string failure_;
-    std::size_t leftOut_ = 0;
 };
 
 } // namespace vq::cli
