@@ -10,9 +10,6 @@ namespace vq::mqtt {
 
 inline constexpr const char* kPasswordEnvVar = "VQ_UHF_MQTT_PASSWORD";
 
-// A password file holds one line; anything bigger is not one (a device, a log named by mistake).
-inline constexpr std::size_t kMaxPasswordFileBytes = 4096;
-
 struct PasswordResult {
     bool ok = false;
     std::optional<std::string> password; // none: log in without one
@@ -22,7 +19,7 @@ struct PasswordResult {
 
 // The first line of passwordFile when one is named (a trailing "\n" or "\r\n" is not part of
 // the password), otherwise envValue (the environment variable's value, null when unset). The
-// file must be a regular file of at most kMaxPasswordFileBytes.
+// file is read by base::readSecretLine's rules.
 PasswordResult resolvePassword(const std::optional<std::string>& passwordFile,
                                const char* envValue);
 

@@ -1,4 +1,5 @@
 // The publisher's settings as an operator writes them: broker URL, topics, password source.
+#include "base/secret_file.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/password.h"
 #include "mqtt/publisher.h"
@@ -208,9 +209,9 @@ TEST_F(PasswordFile, OnlyASmallRegularFileIsRead) {
         {"/dev/zero", "'/dev/zero' is not a regular file"},
         {fifo, "is not a regular file"},
         {"/tmp", "is not a regular file"},
-        {path, "holds 4097 bytes; a password file has at most 4096"},
+        {path, "holds more than 4096 bytes"},
     };
-    write(std::string(kMaxPasswordFileBytes + 1, 'p'));
+    write(std::string(vq::base::kMaxSecretFileBytes + 1, 'p'));
     for (const auto& [file, expected] : refused) {
         SCOPED_TRACE(file);
         const auto r = resolvePassword(file, nullptr);
@@ -219,7 +220,7 @@ TEST_F(PasswordFile, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(r.error.find("pppp"), std::string::npos) << "the content is never shown";
     }
     std::remove(fifo.c_str());
-    write(std::string(kMaxPasswordFileBytes - 1, 'p') + "\n");
+    write(std::string(vq::base::kMaxSecretFileBytes - 1, 'p') + "\n");
     EXPECT_TRUE(resolvePassword(path, nullptr).ok);
 }
 
