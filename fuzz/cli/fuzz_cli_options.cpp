@@ -85,13 +85,13 @@ void checkCommandLine(std::string_view input) {
         at = end + 1;
     }
     const auto parsed = vq::cli::parseCommandLine(words);
-    if (const auto* message = std::get_if<std::string>(&parsed)) {
-        require(!message->empty());
-        require(!hasControl(*message));
+    if (const auto* error = std::get_if<vq::cli::UsageError>(&parsed)) {
+        require(!error->message.empty());
+        require(!hasControl(error->message));
         return;
     }
     const auto& o = std::get<vq::cli::Options>(parsed);
-    require(o.commandGiven || o.help);
+    require(o.commandGiven || o.help || o.version);
     if (o.publisher) {
         require(vq::mqtt::parseBrokerUrl(o.mqtt.url).ok);
         require(o.publisher->readsTopic.empty() || !vq::mqtt::topicError(o.publisher->readsTopic));
