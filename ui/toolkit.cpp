@@ -6,16 +6,31 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
 namespace vq::ui {
 
+CloseUpComboBox::CloseUpComboBox(QWidget* parent) : QComboBox(parent) {
+    // Qt signals the pick only after it made the picked entry current.
+    connect(this, &QComboBox::activated, this, &CloseUpComboBox::finishCloseUp);
+}
+
 void CloseUpComboBox::hidePopup() {
     const bool wasShown = view() && view()->isVisible();
     QComboBox::hidePopup();
-    if (wasShown)
-        emit closeUp();
+    if (!wasShown)
+        return;
+    closeUpPending_ = true;
+    QTimer::singleShot(0, this, &CloseUpComboBox::finishCloseUp);
+}
+
+void CloseUpComboBox::finishCloseUp() {
+    if (!closeUpPending_)
+        return;
+    closeUpPending_ = false;
+    emit closeUp();
 }
 
 // Marks the events that come from the operator, so that the change they cause can be told from

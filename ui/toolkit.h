@@ -12,14 +12,21 @@ class QToolButton;
 namespace vq::ui {
 
 // A combo box that tells when its drop-down closes, with or without a change of selection.
+// Qt closes the popup first and applies the entry picked in it afterwards, so the notice waits
+// for the pick: it comes once the picked entry is current, or, when the popup closed without a
+// pick (Escape, a click elsewhere), once control is back in the event loop.
 class CloseUpComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit CloseUpComboBox(QWidget* parent = nullptr);
     void hidePopup() override;
 
 signals:
     void closeUp();
+
+private:
+    void finishCloseUp();
+    bool closeUpPending_ = false;
 };
 
 // A page control whose change signal comes only from the operator picking a tab (mouse, wheel or

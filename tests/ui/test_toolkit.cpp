@@ -1,6 +1,7 @@
 // The toolkit behaviours the handlers rely on: the handler guard and event binding, idle
 // action updates, grouped speed buttons, operator-only page changes and close-up events.
 #include "log/convert.h"
+#include "tests/ui/drop_down.h"
 #include "ui/action_list.h"
 #include "ui/event_binder.h"
 #include "ui/handler_guard.h"
@@ -60,6 +61,8 @@ private slots:
     void speedButtonGroupRaisesOthersWithoutTheirClick();
     void pageControlSignalsOnlyTheOperatorsChange();
     void closeUpFollowsEveryDropDown();
+    void closeUpComesWithThePickedEntryCurrent_data();
+    void closeUpComesWithThePickedEntryCurrent();
     void comboEventsComeOnlyFromTheOperator();
 };
 
@@ -276,11 +279,37 @@ void ToolkitTest::closeUpFollowsEveryDropDown() {
     QSignalSpy closeUps(&combo, &vq::ui::CloseUpComboBox::closeUp);
 
     combo.hidePopup(); // not open: nothing closes
+    QTest::qWait(20);
     QCOMPARE(closeUps.count(), 0);
-    combo.showPopup();
-    combo.hidePopup(); // closed without a change of selection
-    QCOMPARE(closeUps.count(), 1);
+    QVERIFY(dismissDropDown(&combo)); // closed without a change of selection
+    QTRY_COMPARE(closeUps.count(), 1);
     QCOMPARE(combo.currentIndex(), 0);
+    QTest::qWait(20);
+    QCOMPARE(closeUps.count(), 1);
+}
+
+void ToolkitTest::closeUpComesWithThePickedEntryCurrent_data() {
+    QTest::addColumn<PickBy>("by");
+    QTest::newRow("mouse") << PickBy::Mouse;
+    QTest::newRow("keyboard") << PickBy::Keyboard;
+}
+
+void ToolkitTest::closeUpComesWithThePickedEntryCurrent() {
+    QFETCH(PickBy, by);
+    vq::ui::CloseUpComboBox combo;
+    combo.addItems({QStringLiteral("COM3"), QStringLiteral("COM5"), QStringLiteral("COM7")});
+    combo.setCurrentIndex(1);
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QStringList currentAtCloseUp;
+    connect(&combo, &vq::ui::CloseUpComboBox::closeUp, &combo,
+            [&] { currentAtCloseUp << combo.currentText(); });
+
+    QVERIFY(pickInDropDown(&combo, 0, by));
+    QCOMPARE(currentAtCloseUp, QStringList{"COM3"}); // at once, with the pick applied
+    QVERIFY(pickInDropDown(&combo, 2, by));
+    QTest::qWait(20);
+    QCOMPARE(currentAtCloseUp, (QStringList{"COM3", "COM7"})); // once per closing
 }
 
 void ToolkitTest::comboEventsComeOnlyFromTheOperator() {
