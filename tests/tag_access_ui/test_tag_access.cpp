@@ -25,7 +25,7 @@
 using vq::fake::Bytes;
 using vq::fake::Reply;
 using W = TfrmUHFReaderdemomain;
-using Controls = vq::ui::MainWindowControls;
+using Controls = WindowControls;
 
 namespace {
 
