@@ -1,6 +1,6 @@
 #include "app/app_setup.h"
 
-#include "ui/look.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,7 +12,7 @@ void setUpApplication(QApplication& app) {
     // Ties the windows to the installed vq-uhf-tool.desktop (Wayland app id, taskbar icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("vq-uhf-tool"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vq-uhf-tool.png")));
-    vq::ui::look::applyToApplication(app);
+    vq::widgets::look::applyToApplication(app);
 }
 
 } // namespace vq::app

@@ -6,8 +6,8 @@
 #include "base/version.h"
 #include "driver/vq_uhf_ext.h"
 #include "reads/tool_read_log.h"
-#include "ui/action_list.h"
 #include "ui/fUHFReaderdemomain.h"
+#include "widgets/action_list.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ const PageShot kPages[] = {
 };
 
 bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
-    window.findChild<vq::ui::ActionList*>()->runIdleUpdates();
+    window.findChild<vq::widgets::ActionList*>()->runIdleUpdates();
     if (!window.grab().save(path)) {
         std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
         return false;
@@ -52,7 +52,7 @@ bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
 bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
-    auto* pages = window.findChild<vq::ui::PageControl*>(QStringLiteral("PageControl1"));
+    auto* pages = window.findChild<vq::widgets::PageControl*>(QStringLiteral("PageControl1"));
     for (const auto& shot : kPages) {
         auto* page = window.findChild<QWidget*>(QLatin1String(shot.page));
         if (!pages->isTabVisible(pages->indexOf(page)))

@@ -3,7 +3,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "config/frequency_selection.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +17,9 @@ void TfrmUHFReaderdemomain::ComboBox_dfreSelect(QObject* Sender) {
     ComboBox_dmaxfre->setCurrentIndex(selection.maxIndex);
     // The pair is already corrected when the operator is told.
     if (selection.showMessage)
-        vq::ui::MessageBoxes::information(this,
-                                          QString::fromLatin1(vq::config::kSelectionErrorText),
-                                          QString::fromLatin1(vq::config::kSelectionErrorTitle));
+        vq::widgets::MessageBoxes::information(
+            this, QString::fromLatin1(vq::config::kSelectionErrorText),
+            QString::fromLatin1(vq::config::kSelectionErrorTitle));
 }
 
 void TfrmUHFReaderdemomain::CheckBox_SameFreClick(QObject*) {

@@ -7,7 +7,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
 #include "ui/fUHFProgress.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -121,5 +121,5 @@ void TfrmUHFReaderdemomain::Action_SetReaderInformationExecute(QObject* Sender) 
 
     SetStatusText(0, TimeText() + QString::fromStdString(report.summary()));
     if (!report.details().empty())
-        vq::ui::MessageBoxes::information(this, QString::fromStdString(report.details()));
+        vq::widgets::MessageBoxes::information(this, QString::fromStdString(report.details()));
 }

@@ -13,7 +13,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "iso6b/byte_access.h"
 #include "log/convert.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -44,11 +44,11 @@ void TfrmUHFReaderdemomain::SpeedButton_ReadWrite_6BClick(QObject* Sender) {
         latin1(Edit_Len_6B->text()));
     switch (decision.step) {
     case vq::iso6b::LoopStep::RaiseWrite:
-        vq::ui::MessageBoxes::information(this, qs(decision.message));
+        vq::widgets::MessageBoxes::information(this, qs(decision.message));
         SpeedButton_Write_6B->setChecked(false);
         return;
     case vq::iso6b::LoopStep::RaiseBoth:
-        vq::ui::MessageBoxes::information(this, qs(decision.message));
+        vq::widgets::MessageBoxes::information(this, qs(decision.message));
         SpeedButton_Read_6B->setChecked(false);
         SpeedButton_Write_6B->setChecked(false);
         return;
@@ -139,7 +139,7 @@ void TfrmUHFReaderdemomain::writeBytesOnce() {
     if (const auto problem = vq::iso6b::writeDataProblem(text)) {
         // Raised before the box, so no write runs behind it.
         stopByteLoop();
-        vq::ui::MessageBoxes::information(this, qs(*problem));
+        vq::widgets::MessageBoxes::information(this, qs(*problem));
         return;
     }
     vq::iso6b::WriteData data = vq::iso6b::writeDataBytes(text);
@@ -155,7 +155,7 @@ void TfrmUHFReaderdemomain::writeBytesOnce() {
 void TfrmUHFReaderdemomain::Action_LockByte_6BExecute(QObject*) {
     load6BTarget();
     const std::int32_t address = byteAddress6B(false); // an empty field fails before the question
-    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::iso6b::kLockQuestion)))
+    if (!vq::widgets::MessageBoxes::confirm(this, QString::fromUtf8(vq::iso6b::kLockQuestion)))
         return;
     fLastResult = LockByte_6B(&fReaderAddr, fTarget6BID.data(), address, &fTagError, PortHandle());
     AddCmdLog(QStringLiteral("LockByte_6B"), QStringLiteral("Lock"),

@@ -14,7 +14,7 @@
 #include "iso6b/query.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -79,7 +79,7 @@ void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
     if (const auto problem =
             vq::iso6b::queryStartProblem(byCondition, latin1(Edit_Query_StartAddress_6B->text()),
                                          latin1(Edit_ConditionContent_6B->text()))) {
-        vq::ui::MessageBoxes::information(this, qs(*problem));
+        vq::widgets::MessageBoxes::information(this, qs(*problem));
         SpeedButton_Query_6B->setChecked(false);
         return;
     }

@@ -4,7 +4,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,7 +41,7 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
                                                       .permanently = Always2->isChecked(),
                                                       .never = AlwaysNot2->isChecked()});
     if (const auto question = vq::tag_access::lockConfirmation(level, passwordArea)) {
-        if (!vq::ui::MessageBoxes::confirm(this, QString::fromStdString(*question)))
+        if (!vq::widgets::MessageBoxes::confirm(this, QString::fromStdString(*question)))
             return;
     }
     // Asked after the question, as the operator answers the question first.

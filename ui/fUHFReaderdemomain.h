@@ -2,13 +2,13 @@
 
 #include "ports/connection.h"
 #include "tag_access/tag_access.h"
-#include "ui/action_list.h"
-#include "ui/event_binder.h"
-#include "ui/handler_guard.h"
 #include "ui/main_window_controls.h"
 #include "ui/operation_state.h"
-#include "ui/toolkit.h"
-#include "ui/wait_cursor.h"
+#include "widgets/action_list.h"
+#include "widgets/event_binder.h"
+#include "widgets/handler_guard.h"
+#include "widgets/toolkit.h"
+#include "widgets/wait_cursor.h"
 
 #include <QChar>
 #include <QMainWindow>
@@ -49,7 +49,7 @@ class TfrmUHFReaderdemomain : public QMainWindow,
                               private vq::ui::OperationState {
     Q_OBJECT
 public:
-    using Events = vq::ui::EventBinder<TfrmUHFReaderdemomain>;
+    using Events = vq::widgets::EventBinder<TfrmUHFReaderdemomain>;
     // How a polling tick ends (runPollTick).
     enum class TickEnd { CloseCheck, WithoutCloseCheck };
 
@@ -104,7 +104,7 @@ public:
     std::function<void()> guarded(std::function<void()> handler);
     // For a timer of your own: the same failure is reported once, not once per tick.
     std::function<void()> guardedTick(const QString& key, std::function<void()> handler);
-    vq::ui::HandlerGuard& handlerGuard() { return *guard_; }
+    vq::widgets::HandlerGuard& handlerGuard() { return *guard_; }
 
     // Handlers that events will run once they are written (named with Events::pending).
     QStringList unboundHandlers() const { return binder_->unbound(); }
@@ -139,7 +139,7 @@ public:
 private:
     // After an open: asks the reader for its information; when none answers, says so, closes the
     // port again and makes the listed port current once more. Returns whether a reader answered.
-    bool readerAnswersAfterOpen(vq::ui::WaitCursor& cursor);
+    bool readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor);
     // The selected entry of the open-port list becomes the current port (when there is one).
     void returnToSelectedPort();
     // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
@@ -346,7 +346,7 @@ private:
     void applyBand(int code);
 
     vq::ports::Connection connection_;
-    std::unique_ptr<vq::ui::HandlerGuard> guard_;
+    std::unique_ptr<vq::widgets::HandlerGuard> guard_;
     std::unique_ptr<Events> binder_;
     bool centred_ = false;
 

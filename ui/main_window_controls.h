@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/toolkit.h"
+#include "widgets/action_list.h"
+#include "widgets/toolkit.h"
 
 #include <array>
 
@@ -26,7 +27,11 @@ class IdListModel;
 
 namespace vq::ui {
 
-class ActionList;
+using widgets::ActionList;
+using widgets::ClickableLabel;
+using widgets::CloseUpComboBox;
+using widgets::PageControl;
+using widgets::StatusPanel;
 
 // The main window's controls, actions and timers, named as the window definition names them, in
 // the order the builders make them. The window holds them privately (as a form class of a

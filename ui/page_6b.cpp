@@ -3,7 +3,7 @@
 
 #include "iso6b/id_list_model.h"
 #include "iso6b/query.h"
-#include "ui/builder.h"
+#include "widgets/builder.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 void TfrmUHFReaderdemomain::buildPage6B() {
     QWidget* page = TabSheet_6B;

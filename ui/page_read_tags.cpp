@@ -1,10 +1,10 @@
 // The "Read Tags" page, laid out in fixed pixels for the 11-pixel font.
 #include "ui/fUHFReaderdemomain.h"
 
-#include "ui/builder.h"
-#include "ui/look.h"
 #include "ui/pictures.h"
-#include "ui/settings.h"
+#include "widgets/builder.h"
+#include "widgets/look.h"
+#include "widgets/settings.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 void TfrmUHFReaderdemomain::buildPageReadTags() {
     QWidget* page = TabSheet_EPCC1G2;
@@ -41,8 +41,8 @@ void TfrmUHFReaderdemomain::buildPageReadTags() {
     place(Image1, 42, 188, 129, 97);
 
     VQ_MAKE(Label21, Panel1);
-    Label21->setText(QString::fromLatin1(vq::ui::settings::kMakerWebAddress));
-    Label21->setFont(vq::ui::look::font(16));
+    Label21->setText(QString::fromLatin1(vq::widgets::settings::kMakerWebAddress));
+    Label21->setFont(vq::widgets::look::font(16));
     QPalette link = Label21->palette();
     link.setColor(QPalette::WindowText, Qt::blue);
     link.setColor(QPalette::Window, Qt::white);

@@ -3,7 +3,7 @@
 
 #include "config/band_plan.h"
 #include "config/reader_info.h"
-#include "ui/builder.h"
+#include "widgets/builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 void TfrmUHFReaderdemomain::buildPageReaderParameter() {
     QWidget* page = TabSheet_CMD;

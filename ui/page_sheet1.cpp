@@ -2,7 +2,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "config/parameter_write.h"
-#include "ui/builder.h"
+#include "widgets/builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 void TfrmUHFReaderdemomain::buildPageSheet1() {
     QWidget* page = TabSheet1;

@@ -7,8 +7,8 @@
 #include "log/convert.h"
 #include "ports/port_rules.h"
 #include "protocol/codes.h"
-#include "ui/builder.h"
-#include "ui/message_boxes.h"
+#include "widgets/builder.h"
+#include "widgets/message_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +31,7 @@ void TfrmUHFReaderdemomain::returnToSelectedPort() {
         connection_.madeCurrent(PortNumber(ComboBox_AlreadyOpenCOM->currentText()));
 }
 
-bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
+bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor) {
     Action_GetReaderInformationExecute(this);
     if (!ports::readerUnreachable(fLastResult))
         return true;
@@ -43,7 +43,7 @@ bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
 }
 
 void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
-    vq::ui::WaitCursor cursor;
+    vq::widgets::WaitCursor cursor;
     if (Edit_CmdComAddr->text().isEmpty())
         Edit_CmdComAddr->setText(QStringLiteral("FF"));
     fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_CmdComAddr->text()));
@@ -175,7 +175,7 @@ void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
         ComboBox_baud2->setCurrentIndex(0);
         return;
     }
-    ComboBox_baud2->addItems(vq::ui::build::listItems(vq::config::baudListItems()));
+    ComboBox_baud2->addItems(vq::widgets::build::listItems(vq::config::baudListItems()));
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 

@@ -8,12 +8,12 @@
 #include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "tag_access/tag_access.h"
-#include "ui/builder.h"
-#include "ui/clock.h"
 #include "ui/fUHFProgress.h"
-#include "ui/look.h"
-#include "ui/message_boxes.h"
-#include "ui/settings.h"
+#include "widgets/builder.h"
+#include "widgets/clock.h"
+#include "widgets/look.h"
+#include "widgets/message_boxes.h"
+#include "widgets/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ namespace {
 // Both frequency lists offer every channel of the band, the whole band selected.
 void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char separator) {
     const QStringList items =
-        vq::ui::build::listItems(vq::config::channelListItems(bandCode, separator));
+        vq::widgets::build::listItems(vq::config::channelListItems(bandCode, separator));
     minList->clear();
     maxList->clear();
     minList->addItems(items);
@@ -61,7 +61,7 @@ char TfrmUHFReaderdemomain::DecimalSeparator() {
 }
 
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
-    : QMainWindow(parent), guard_(std::make_unique<vq::ui::HandlerGuard>(this)) {
+    : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
     frmUHFReaderdemomain = this;
     buildFrame();
     buildStatusBar();
@@ -91,14 +91,14 @@ TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
 
 void TfrmUHFReaderdemomain::buildFrame() {
     setObjectName(QStringLiteral("frmUHFReaderdemomain"));
-    setWindowTitle(QString::fromLatin1(vq::ui::settings::kWindowCaption));
+    setWindowTitle(QString::fromLatin1(vq::widgets::settings::kWindowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    vq::ui::look::applyWindowLook(this);
-    setFont(vq::ui::look::baseFont()); // the pages are laid out for it, whatever the desktop's
+    vq::widgets::look::applyWindowLook(this);
+    setFont(vq::widgets::look::baseFont()); // the pages are laid out for it, whatever the desktop's
 
-    PageControl1 = new vq::ui::PageControl(this);
+    PageControl1 = new vq::widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedSize(678, 495);
     setCentralWidget(PageControl1);
@@ -128,7 +128,7 @@ void TfrmUHFReaderdemomain::buildStatusBar() {
                               QStringLiteral("Velquist Software")};
     for (int i = 0; i < 3; ++i) {
         auto* panel =
-            new vq::ui::StatusPanel(QStringLiteral("StatusBar1Panel%1").arg(i), widths[i]);
+            new vq::widgets::StatusPanel(QStringLiteral("StatusBar1Panel%1").arg(i), widths[i]);
         panel->setText(texts[i]);
         StatusBar1Panels[static_cast<std::size_t>(i)] = panel;
     }
@@ -143,7 +143,7 @@ void TfrmUHFReaderdemomain::buildStatusBar() {
 }
 
 void TfrmUHFReaderdemomain::buildActions() {
-    ActionList1 = new vq::ui::ActionList(this);
+    ActionList1 = new vq::widgets::ActionList(this);
     auto& a = *ActionList1;
     Action_GetReaderInformation = a.add("Action_GetReaderInformation", 1, "Get Reader Info");
     Action_OpenCOM = a.add("Action_OpenCOM", 0, "Open USB Port");
@@ -370,7 +370,7 @@ void TfrmUHFReaderdemomain::RadioButton_band5Click(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Edit_NewComAdrKeyPress(QObject*, QChar& Key) {
-    Key = vq::ui::hexKeyFilterChar(Key);
+    Key = vq::widgets::hexKeyFilterChar(Key);
 }
 
 void TfrmUHFReaderdemomain::installHexKeyFilter() {
@@ -439,11 +439,11 @@ void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd(
 }
 
 void TfrmUHFReaderdemomain::inform(const std::string& text) {
-    vq::ui::MessageBoxes::information(this, QString::fromStdString(text));
+    vq::widgets::MessageBoxes::information(this, QString::fromStdString(text));
 }
 
 QString TfrmUHFReaderdemomain::TimeText() {
-    return vq::ui::timeText();
+    return vq::widgets::timeText();
 }
 
 std::function<void()> TfrmUHFReaderdemomain::guarded(std::function<void()> handler) {

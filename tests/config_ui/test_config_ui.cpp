@@ -333,7 +333,7 @@ void ConfigTest::frequencySelectionRule() {
     ui(w).ComboBox_dmaxfre->setCurrentIndex(maxBefore);
     ui(w).CheckBox_SameFre->setChecked(single);
     QPair<int, int> whenTold{-2, -2};
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         whenTold = {ui(w).ComboBox_dminfre->currentIndex(), ui(w).ComboBox_dmaxfre->currentIndex()};
     };
     pick(listTag == 0 ? ui(w).ComboBox_dminfre : ui(w).ComboBox_dmaxfre, picked);
@@ -344,7 +344,7 @@ void ConfigTest::frequencySelectionRule() {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Min.Frequency is equal or lesser than Max.Frequency"});
         QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
-        QCOMPARE(h->boxes.boxes().at(0).icon, vq::ui::BoxIcon::Information);
+        QCOMPARE(h->boxes.boxes().at(0).icon, vq::widgets::BoxIcon::Information);
         QCOMPARE(whenTold, (QPair<int, int>{minAfter, maxAfter})); // corrected first
     } else {
         QVERIFY(h->boxes.boxes().empty());
@@ -497,7 +497,7 @@ void ConfigTest::writeResults() {
     for (std::size_t i = 0; i < kWrites.size(); ++i)
         vq::fake::script(kWrites[i], results[int(i)]);
     bool givenBackBeforeTheBox = false;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         givenBackBeforeTheBox = w.isEnabled() && !ui(w).frmUHFProgress->isVisible();
     };
     ui(w).Action_SetReaderInformation->trigger();

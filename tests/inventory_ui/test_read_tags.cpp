@@ -432,7 +432,7 @@ void ReadTagsTest::readStartChecks() {
     QCOMPARE(ui(w()).Timer_G2_Read->isActive(), message.isEmpty());
     QCOMPARE(h->boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
-        QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::Ok);
+        QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::Ok);
     QVERIFY(vq::fake::calls().empty());
 }
 

@@ -882,11 +882,11 @@ void Iso6BPageTest::lockAsksFirst() {
     withTarget(kId2);
     ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("E9"));
     w().SetStatusText(0, QStringLiteral("last line"));
-    h->boxes.queueAnswer(ok ? vq::ui::BoxAnswer::Ok : vq::ui::BoxAnswer::Cancel);
+    h->boxes.queueAnswer(ok ? vq::widgets::BoxAnswer::Ok : vq::widgets::BoxAnswer::Cancel);
     ui(w()).Button14->click();
 
     QCOMPARE(h->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
-    QCOMPARE(h->boxes.boxes().front().buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(h->boxes.boxes().front().buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(h->boxes.boxes().front().title, QStringLiteral("Information"));
     if (!ok) {
         QVERIFY(vq::fake::calls().empty());

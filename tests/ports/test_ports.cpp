@@ -228,7 +228,7 @@ void PortsTest::chosenPortAlreadyOpen() {
     pickPort(w, 3);
     fake_reader::scriptOpen(3, 0x35);
     bool hourglassOverTheBox = true;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
     ui(w).Action_OpenCOM->trigger();
@@ -262,7 +262,7 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     fake_reader::scriptInfo({}, infoResult);
     std::size_t closesWhenTold = 99;
     bool hourglassOverTheBox = true;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         closesWhenTold = vq::fake::calls("CloseSpecComPort").size();
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
@@ -414,7 +414,7 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     fake_reader::scriptOpen(5);
     fake_reader::scriptInfo(Info{.address = 0x09});
     QStringList listedWhenTold;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         listedWhenTold = listItems(ui(w).ComboBox_AlreadyOpenCOM);
     };
     ui(w).Action_CloseCOM->trigger(); // COM7, the selected one

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "iso6b/id_list_model.h"
-#include "ui/action_list.h"
 #include "ui/fUHFProgress.h"
-#include "ui/toolkit.h"
+#include "widgets/action_list.h"
+#include "widgets/toolkit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,7 +29,7 @@
 
 // X(type, name) for every control, action and timer, in the order the window makes them.
 #define VQ_WINDOW_CONTROLS(X)                                                                      \
-    X(vq::ui::PageControl, PageControl1)                                                           \
+    X(vq::widgets::PageControl, PageControl1)                                                      \
     X(QWidget, TabSheet_EPCC1G2)                                                                   \
     X(QWidget, TabSheet_CMD)                                                                       \
     X(QWidget, TabSheet_6B)                                                                        \
@@ -39,13 +39,13 @@
     X(QFrame, Panel1)                                                                              \
     X(QLabel, Image2)                                                                              \
     X(QLabel, Image1)                                                                              \
-    X(vq::ui::ClickableLabel, Label21)                                                             \
+    X(vq::widgets::ClickableLabel, Label21)                                                        \
     X(QGroupBox, GroupBox_COM)                                                                     \
     X(QLabel, Label22)                                                                             \
     X(QPushButton, Button2)                                                                        \
     X(QPushButton, Button4)                                                                        \
     X(QLabel, Label12)                                                                             \
-    X(vq::ui::CloseUpComboBox, ComboBox_AlreadyOpenCOM)                                            \
+    X(vq::widgets::CloseUpComboBox, ComboBox_AlreadyOpenCOM)                                       \
     X(QToolButton, SpeedButton_Query)                                                              \
     X(QLabel, Label11)                                                                             \
     X(QLineEdit, Edit1)                                                                            \
@@ -229,7 +229,7 @@
     X(QPlainTextEdit, Memo_DataShow_6B)                                                            \
     X(QPushButton, Button11)                                                                       \
     X(QPushButton, Button12)                                                                       \
-    X(vq::ui::ActionList, ActionList1)                                                             \
+    X(vq::widgets::ActionList, ActionList1)                                                        \
     X(QAction, Action_GetReaderInformation)                                                        \
     X(QAction, Action_OpenCOM)                                                                     \
     X(QAction, Action_OpenRf)                                                                      \
@@ -273,7 +273,7 @@ struct WindowControls {
 #define VQ_WINDOW_CONTROL(Type, name) Type* name = nullptr;
     VQ_WINDOW_CONTROLS(VQ_WINDOW_CONTROL)
 #undef VQ_WINDOW_CONTROL
-    std::array<vq::ui::StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
+    std::array<vq::widgets::StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
     // The hidden progress window of parameter writing, a window of its own.
     TfrmUHFProgress* frmUHFProgress = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "ui/toolkit.h"
+#include "widgets/toolkit.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 CloseUpComboBox::CloseUpComboBox(QWidget* parent) : QComboBox(parent) {
     // Qt signals the pick only after it made the picked entry current.
@@ -164,4 +164,4 @@ QChar hexKeyFilterChar(QChar key) {
     return QChar();
 }
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -1,13 +1,13 @@
-#include "ui/handler_guard.h"
+#include "widgets/handler_guard.h"
 
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
 #include <exception>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 bool HandlerGuard::attempt(const std::function<void()>& handler, QString& failure) {
     try {
@@ -51,4 +51,4 @@ bool HandlerGuard::runRepeating(const QString& key, const std::function<void()>&
     return false;
 }
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -1,11 +1,11 @@
-#include "ui/action_list.h"
+#include "widgets/action_list.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QThread>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 namespace {
 constexpr char kTagProperty[] = "tag";
@@ -84,4 +84,4 @@ void ActionList::runIdleUpdates() {
     updating_ = false;
 }
 
-} // namespace vq::ui
+} // namespace vq::widgets

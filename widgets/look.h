@@ -9,7 +9,7 @@ class QWidget;
 // The look the fixed-pixel pages are laid out for: Liberation Sans at 11 pixels (8 points at
 // 96 dpi, metric-compatible with the font the layout was measured in), the Fusion style, and the
 // window's silver background.
-namespace vq::ui::look {
+namespace vq::widgets::look {
 
 QColor silver();
 QFont baseFont();            // Liberation Sans, 11 px
@@ -20,4 +20,4 @@ void applyToApplication(QApplication& app);
 // Group-box frames of a window.
 void applyWindowLook(QWidget* window);
 
-} // namespace vq::ui::look
+} // namespace vq::widgets::look

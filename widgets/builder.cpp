@@ -1,7 +1,7 @@
-#include "ui/builder.h"
+#include "widgets/builder.h"
 
-#include "ui/look.h"
-#include "ui/toolkit.h"
+#include "widgets/look.h"
+#include "widgets/toolkit.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QValidator>
 
-namespace vq::ui::build {
+namespace vq::widgets::build {
 
 namespace {
 
@@ -134,4 +134,4 @@ void setupReportTable(QTableView* view, const QList<int>& widths) {
     rows->setDefaultSectionSize(rowHeight);
 }
 
-} // namespace vq::ui::build
+} // namespace vq::widgets::build

@@ -10,7 +10,7 @@
 class QAbstractButton;
 class QAction;
 
-namespace vq::ui {
+namespace vq::widgets {
 
 // The window's actions, in order, with their tags, the controls linked to them and their
 // update (enabling) handlers. Update handlers run when the event loop is about to wait, only
@@ -51,4 +51,4 @@ private:
     bool updating_ = false;
 };
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -1,6 +1,6 @@
-#include "ui/clock.h"
+#include "widgets/clock.h"
 
-namespace vq::ui {
+namespace vq::widgets {
 
 namespace {
 std::function<QTime()>& clockFunction() {
@@ -21,4 +21,4 @@ std::function<QTime()> setClock(std::function<QTime()> clock) {
     return previous;
 }
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 // The hourglass while the driver probes. Every way out restores the cursor, a conversion error
 // included; restore() gives it back early, before any message box, which waits on the operator
@@ -25,4 +25,4 @@ private:
     bool active_ = true;
 };
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -15,7 +15,7 @@ class QTreeWidget;
 class QWidget;
 
 // Helpers of the page builders: every control is created under its member's name.
-namespace vq::ui::build {
+namespace vq::widgets::build {
 
 template <typename W> W* make(W*& member, QWidget* parent, const char* name) {
     member = new W(parent);
@@ -24,7 +24,7 @@ template <typename W> W* make(W*& member, QWidget* parent, const char* name) {
 }
 
 // Creates the control for a member of the window, named after the member.
-#define VQ_MAKE(member, parent) ::vq::ui::build::make(member, parent, #member)
+#define VQ_MAKE(member, parent) ::vq::widgets::build::make(member, parent, #member)
 
 // Items made by the Qt-free libraries, as list items.
 QStringList listItems(const std::vector<std::string>& texts);
@@ -49,4 +49,4 @@ void setupListView(QTreeWidget* view, const QStringList& captions, const QList<i
 // all of them after every insertion.
 void setupReportTable(QTableView* view, const QList<int>& widths);
 
-} // namespace vq::ui::build
+} // namespace vq::widgets::build

@@ -1,9 +1,9 @@
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QMessageBox>
 #include <QStringList>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 namespace {
 
@@ -77,4 +77,4 @@ QStringList MessageBoxRecorder::texts() const {
     return list;
 }
 
-} // namespace vq::ui
+} // namespace vq::widgets

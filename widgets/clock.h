@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 // The local time of status lines, "hh:mm:ss" (24-hour). Tests pin it with setClock.
 QString timeText();
@@ -13,4 +13,4 @@ QString timeText();
 // Replaces the clock; an empty function restores the system clock. Returns the previous one.
 std::function<QTime()> setClock(std::function<QTime()> clock);
 
-} // namespace vq::ui
+} // namespace vq::widgets

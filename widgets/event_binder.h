@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/action_list.h"
-#include "ui/handler_guard.h"
-#include "ui/toolkit.h"
+#include "widgets/action_list.h"
+#include "widgets/handler_guard.h"
+#include "widgets/toolkit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
-namespace vq::ui {
+namespace vq::widgets {
 
 // Connects the events of the window's controls to its handlers. A handler is a member function
 //     void Name(QObject* Sender);
@@ -102,4 +102,4 @@ private:
     QStringList unbound_;
 };
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -9,7 +9,7 @@
 class QToolButton;
 
 // Small widgets that give Qt the behaviours the window's handlers rely on.
-namespace vq::ui {
+namespace vq::widgets {
 
 // A combo box that tells when its drop-down closes, with or without a change of selection.
 // Qt closes the popup first and applies the entry picked in it afterwards, so the notice waits
@@ -87,4 +87,4 @@ int speedButtonGroup(const QToolButton* button);
 // become upper case, everything else becomes the null character (the key is swallowed).
 QChar hexKeyFilterChar(QChar key);
 
-} // namespace vq::ui
+} // namespace vq::widgets

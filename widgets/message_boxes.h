@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace vq::ui {
+namespace vq::widgets {
 
 enum class BoxIcon { Information, Error };
 enum class BoxButtons { Ok, OkCancel };
@@ -64,4 +64,4 @@ private:
     MessageBoxes::Handler previous_;
 };
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace vq::ui {
+namespace vq::widgets {
 
 // The boundary between the event loop and a handler. A handler that throws (a conversion of an
 // operator's text that fails, vq::ConvertError, or any other std::exception) ends there: the
@@ -38,4 +38,4 @@ private:
     int reports_ = 0;
 };
 
-} // namespace vq::ui
+} // namespace vq::widgets

@@ -1,11 +1,11 @@
-#include "ui/look.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
 
-namespace vq::ui::look {
+namespace vq::widgets::look {
 
 QColor silver() {
     return QColor(0xC0, 0xC0, 0xC0);
@@ -51,4 +51,4 @@ void applyWindowLook(QWidget* window) {
         " left: 7px; padding: 0px 2px; background-color: palette(window); }"));
 }
 
-} // namespace vq::ui::look
+} // namespace vq::widgets::look
