@@ -7,6 +7,7 @@
 #include "driver/vq_uhf_ext.h"
 #include "reads/tool_read_log.h"
 #include "ui/fUHFReaderdemomain.h"
+#include "ui/page_registry.h"
 #include "widgets/action_list.h"
 
 #include <QApplication>
@@ -23,18 +24,6 @@
 #include <variant>
 
 namespace {
-
-// The window keeps its controls to itself; the pictures find the pages by their names.
-struct PageShot {
-    const char* page;
-    const char* file;
-};
-
-const PageShot kPages[] = {
-    {"TabSheet_EPCC1G2", "read-tags.png"}, {"TabSheet_CMD", "reader-parameter.png"},
-    {"TabSheet_6B", "18000-6b-test.png"},  {"TabSheet1", "tabsheet1.png"},
-    {"TabSheet2", "tabsheet2.png"},
-};
 
 bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
     window.findChild<vq::widgets::ActionList*>()->runIdleUpdates();
@@ -53,12 +42,12 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
     auto* pages = window.findChild<vq::widgets::PageControl*>(QStringLiteral("PageControl1"));
-    for (const auto& shot : kPages) {
-        auto* page = window.findChild<QWidget*>(QLatin1String(shot.page));
+    for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
+        auto* page = window.findChild<QWidget*>(QLatin1String(entry.name));
         if (!pages->isTabVisible(pages->indexOf(page)))
             continue;
         pages->setCurrentWidget(page);
-        const QString base = QString::fromLatin1(shot.file).chopped(4);
+        const QString base = vq::ui::pictureFileName(entry).chopped(4);
         auto* scroll = page->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         int n = 1;

@@ -7,6 +7,7 @@
 #include "widgets/action_list.h"
 #include "widgets/event_binder.h"
 #include "widgets/handler_guard.h"
+#include "widgets/page.h"
 #include "widgets/toolkit.h"
 #include "widgets/wait_cursor.h"
 
@@ -22,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 namespace vq::reads {
 class ToolReadLog;
@@ -45,20 +48,20 @@ class ToolReadLog;
 //   of the operations in progress (OperationState, read through operation()); helpers that
 //   write it are members of the feature's section.
 class TfrmUHFReaderdemomain : public QMainWindow,
+                              private vq::widgets::PageServices,
                               private vq::ui::MainWindowControls,
                               private vq::ui::OperationState {
     Q_OBJECT
 public:
     using Events = vq::widgets::EventBinder<TfrmUHFReaderdemomain>;
-    // How a polling tick ends (runPollTick).
-    enum class TickEnd { CloseCheck, WithoutCloseCheck };
+    using TickEnd = vq::widgets::TickEnd;
 
     explicit TfrmUHFReaderdemomain(QWidget* parent = nullptr);
     ~TfrmUHFReaderdemomain() override;
 
     // ==== shell: connection and operation state ==============================================
     // Read-only; the handlers are their only writers.
-    const vq::ports::Connection& connection() const { return connection_; }
+    const vq::ports::Connection& connection() const override { return connection_; }
     const vq::ui::OperationState& operation() const { return *this; }
     // The number of the COM port through which every driver operation talks (the last argument
     // of every operation on an open port).
@@ -75,18 +78,15 @@ public:
     // The report step after a driver call: status line, and the "Error Information" box when a
     // tag reported an error; fTagError goes back to -1. CmdName is shown nowhere.
     void AddCmdLog(const QString& CmdName, const QString& Caption, std::uint8_t ResultCode,
-                   std::int32_t TagErrorCode);
+                   std::int32_t TagErrorCode) override;
 
     // Status bar panels; panel 0 is the log line. Handlers writing their own line use
     // SetStatusText(0, TimeText() + " \"Read\" over").
-    void SetStatusText(int panel, const QString& text);
-    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text) override;
+    QString StatusText(int panel) const override;
     static QString TimeText(); // "hh:mm:ss", local
     // An information box with an OK button and the title "Information".
     void inform(const std::string& text);
-    // The decimal separator of the system's number settings, for frequency texts; '.' when it
-    // is not a single ASCII character.
-    static char DecimalSeparator();
 
     // Byte/text conversions; bytes-as-characters strings are Latin-1.
     static QString getStr(const std::uint8_t* bytes, std::int32_t count);
@@ -100,14 +100,11 @@ public:
     static std::int32_t StrToInt(const QString& text);
     static std::int32_t HexToInt(const QString& hex);
 
-    // The handler boundary for connections made by hand: a failure shows the report box.
-    std::function<void()> guarded(std::function<void()> handler);
-    // For a timer of your own: the same failure is reported once, not once per tick.
-    std::function<void()> guardedTick(const QString& key, std::function<void()> handler);
-    vq::widgets::HandlerGuard& handlerGuard() { return *guard_; }
+    vq::widgets::HandlerGuard& handlerGuard() override { return *guard_; }
 
-    // Handlers that events will run once they are written (named with Events::pending).
-    QStringList unboundHandlers() const { return binder_->unbound(); }
+    // Handlers that events will run once they are written (named with Events::pending), of the
+    // shell and of every page.
+    QStringList unboundHandlers() const;
 
     // ==== shell: handlers =====================================================================
     void FormCreate(QObject* Sender);
@@ -117,11 +114,6 @@ public:
     void Edit_NewComAdrKeyPress(QObject* Sender, QChar& Key);
     void Button6Click(QObject* Sender);
     void Label21Click(QObject* Sender);
-    void RadioButton_band1Click(QObject* Sender);
-    void RadioButton_band2Click(QObject* Sender);
-    void RadioButton_band3Click(QObject* Sender);
-    void RadioButton_band4Click(QObject* Sender);
-    void RadioButton_band5Click(QObject* Sender);
 
     // ==== ports (ui/ports_handlers.cpp) =======================================================
     // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
@@ -132,6 +124,9 @@ public:
     void ComboBox_COMChange(QObject* Sender);
     // Blanks the reader information fields and returns to "Read Tags" and the User band.
     void ClearLastInfo();
+    // Reads the reader's information (on "Reader Parameter"); fLastResult holds the driver's
+    // result afterwards.
+    void readReaderInformation();
     // The COM number of a port item: " COM12" of the port selector, "COM12" of the open-port
     // list. Throws vq::ConvertError when the item names no number.
     static std::int32_t PortNumber(const QString& item);
@@ -174,18 +169,6 @@ private:
     TagListIndex* fTagListIndex = nullptr; // a child of the window, made on first use
 
 public:
-    // ==== config (config/*_handlers.cpp) ======================================================
-    // Reads the reader's information into "Reader Information" and the parameter controls;
-    // fLastResult holds the driver's result afterwards. Also run after every open and write.
-    void Action_GetReaderInformationExecute(QObject* Sender);
-    // "Get Reader Info", "Set Parameter" and "Default Parameter" follow fComReady.
-    void Action_GetReaderInformationUpdate(QObject* Sender);
-    // Operator picks in a frequency list (the sender's tag tells which one).
-    void ComboBox_dfreSelect(QObject* Sender);
-    void CheckBox_SameFreClick(QObject* Sender);
-    // "Set Parameter" (Action_SetReaderInformation) or "Default Parameter" (any other sender).
-    void Action_SetReaderInformationExecute(QObject* Sender);
-
     // ==== tag access (tag_access/*_handlers.cpp) ================================================
     // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
     void SpeedButton_Read_G2Click(QObject* Sender);
@@ -309,6 +292,15 @@ public:
 private:
     vq::reads::ToolReadLog* fReadLog = nullptr;
 
+    // ==== services to the pages ===============================================================
+    vq::widgets::ReaderCall& readerCall() override { return *this; }
+    vq::reads::ToolReadLog* readLog() const override { return fReadLog; }
+    vq::widgets::ActionList& actions() override { return *ActionList1; }
+    QObject& sharedModel(std::type_index type, QObject* (*make)(QObject* parent)) override;
+    std::map<std::type_index, QObject*> models_;
+    // The pages, in the order of their tabs (ui/page_registry.h).
+    std::vector<vq::widgets::Page*> pages_;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -319,8 +311,9 @@ private:
     void buildStatusBar();
     void buildActions();
     void buildTimers();
+    void buildPages();
+    void bindReaderSettings();
     void buildPageReadTags();
-    void buildPageReaderParameter();
     void buildPageSheet1();
     void buildPageSheet2();
     void buildPage6B();
@@ -328,7 +321,6 @@ private:
     void bindShellEvents(Events& on);
     void bindPortEvents(Events& on);
     void bindInventoryEvents(Events& on);
-    void bindConfigEvents(Events& on);
     void bindEpcEvents(Events& on);
     void bindIso6bEvents(Events& on);
 
@@ -337,13 +329,12 @@ private:
     // body under a guard that clears busy on every way out, an exception included, and then
     // closes the window when a close was asked for meanwhile, unless body answered
     // TickEnd::WithoutCloseCheck.
-    void runPollTick(bool& busy, const std::function<TickEnd()>& body);
+    void runPollTick(bool& busy, const std::function<TickEnd()>& body) override;
     // After a tick: when the driver has re-opened the current port since the last look (its
     // reader was unplugged and came back), the status line says so.
     void NoteReconnection();
     std::map<std::int32_t, std::int32_t> reconnectionsSeen_;
     void installHexKeyFilter();
-    void applyBand(int code);
 
     vq::ports::Connection connection_;
     std::unique_ptr<vq::widgets::HandlerGuard> guard_;

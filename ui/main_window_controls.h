@@ -20,7 +20,6 @@ class QTimer;
 class QToolButton;
 class QTableView;
 class QTreeWidget;
-class TfrmUHFProgress;
 namespace vq::iso6b {
 class IdListModel;
 }
@@ -40,15 +39,12 @@ struct MainWindowControls {
     // ==== shell: frame, pages, status bar (ui/window_shell.cpp) ==============================
     PageControl* PageControl1 = nullptr;
     QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
-    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter"
+    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter" (config/reader_parameter_page.h)
     QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden
     QWidget* TabSheet1 = nullptr;        // tab hidden
     QWidget* TabSheet2 = nullptr;        // tab hidden
     QStatusBar* StatusBar1 = nullptr;
     std::array<StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
-
-    // The hidden progress window of parameter writing; created with the window.
-    TfrmUHFProgress* frmUHFProgress = nullptr;
 
     // ==== shell: "Read Tags" page (ui/page_read_tags.cpp) =====================================
     QFrame* Panel1 = nullptr;
@@ -67,39 +63,6 @@ struct MainWindowControls {
     QPushButton* Button6 = nullptr;  // "Copy to Clipboard"
     QGroupBox* GroupBox10 = nullptr; // "Tags read"
     QPlainTextEdit* Memo_DataShow = nullptr;
-
-    // ==== shell: "Reader Parameter" page (ui/page_reader_parameter.cpp) =======================
-    QGroupBox* GroupBox_ReaderInfo = nullptr;
-    QCheckBox* ISO180006B = nullptr;
-    QCheckBox* EPCC1G2 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit_Version = nullptr;
-    QLabel* Label8 = nullptr;
-    QLineEdit* Edit_powerdBm = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Edit_scantime = nullptr;
-    QLabel* Label14 = nullptr;
-    QLineEdit* Edit_dminfre = nullptr;
-    QLabel* Label13 = nullptr;
-    QLineEdit* Edit_dmaxfre = nullptr;
-    QPushButton* Button3 = nullptr; // "Get Reader Info", Action_GetReaderInformation
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* Label7 = nullptr;
-    QComboBox* ComboBox_PowerDbm = nullptr;
-    QLabel* Label15 = nullptr;
-    QComboBox* ComboBox_dminfre = nullptr; // tag 0
-    QLabel* Label16 = nullptr;
-    QComboBox* ComboBox_dmaxfre = nullptr; // tag 1
-    QLabel* Label5 = nullptr;
-    QComboBox* ComboBox_scantime = nullptr;
-    QGroupBox* GroupBox3 = nullptr; // "Band Select"
-    QRadioButton* RadioButton_band1 = nullptr;
-    QRadioButton* RadioButton_band2 = nullptr;
-    QRadioButton* RadioButton_band3 = nullptr;
-    QRadioButton* RadioButton_band4 = nullptr;
-    QRadioButton* RadioButton_band5 = nullptr;
-    QPushButton* Button1 = nullptr; // "Default Parameter", Action_SetReaderInformation_0
-    QPushButton* Button5 = nullptr; // "Set Parameter", Action_SetReaderInformation
 
     // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
     QLabel* Label_Type = nullptr;

@@ -18,7 +18,6 @@ void TfrmUHFReaderdemomain::bindEvents() {
     bindShellEvents(on);
     bindPortEvents(on);
     bindInventoryEvents(on);
-    bindConfigEvents(on);
     bindEpcEvents(on);
     bindIso6bEvents(on);
 }
@@ -26,11 +25,6 @@ void TfrmUHFReaderdemomain::bindEvents() {
 void TfrmUHFReaderdemomain::bindShellEvents(Events& on) {
     on.onClick(Button6, &W::Button6Click);
     on.onSignal(Label21, &vq::widgets::ClickableLabel::clicked, &W::Label21Click);
-    on.onSelect(RadioButton_band1, &W::RadioButton_band1Click);
-    on.onSelect(RadioButton_band2, &W::RadioButton_band2Click);
-    on.onSelect(RadioButton_band3, &W::RadioButton_band3Click);
-    on.onSelect(RadioButton_band4, &W::RadioButton_band4Click);
-    on.onSelect(RadioButton_band5, &W::RadioButton_band5Click);
     on.onSignal(PageControl1, &vq::widgets::PageControl::pageChangedByOperator,
                 &W::PageControl1Change);
 }

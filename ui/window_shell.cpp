@@ -2,17 +2,17 @@
 
 #include "driver/vq_uhf_ext.h"
 
-#include "config/band_plan.h"
+#include "config/fUHFProgress.h"
 #include "config/parameter_write.h"
-#include "config/reader_info.h"
 #include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "tag_access/tag_access.h"
-#include "ui/fUHFProgress.h"
+#include "ui/page_registry.h"
 #include "widgets/builder.h"
 #include "widgets/clock.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
+#include "widgets/reader_settings.h"
 #include "widgets/settings.h"
 
 #include <QAction>
@@ -26,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -37,29 +36,6 @@
 
 TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
 
-namespace {
-
-// Both frequency lists offer every channel of the band, the whole band selected.
-void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char separator) {
-    const QStringList items =
-        vq::widgets::build::listItems(vq::config::channelListItems(bandCode, separator));
-    minList->clear();
-    maxList->clear();
-    minList->addItems(items);
-    maxList->addItems(items);
-    minList->setCurrentIndex(0);
-    maxList->setCurrentIndex(maxList->count() - 1);
-}
-
-} // namespace
-
-char TfrmUHFReaderdemomain::DecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
-
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
     frmUHFReaderdemomain = this;
@@ -67,16 +43,16 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildStatusBar();
     buildActions();
     buildTimers();
+    buildPages();
     buildPageReadTags();
-    buildPageReaderParameter();
     buildPage6B();
     buildPageSheet1();
     buildPageSheet2();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
+    bindReaderSettings();
     installHexKeyFilter();
     FormCreate(this);
-    frmUHFProgress = new TfrmUHFProgress();
 }
 
 TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
@@ -84,7 +60,6 @@ TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
     const auto objects = findChildren<QObject*>();
     for (QObject* object : objects)
         QObject::disconnect(object, nullptr, this, nullptr);
-    delete frmUHFProgress;
     if (frmUHFReaderdemomain == this)
         frmUHFReaderdemomain = nullptr;
 }
@@ -102,20 +77,43 @@ void TfrmUHFReaderdemomain::buildFrame() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedSize(678, 495);
     setCentralWidget(PageControl1);
+}
 
-    const auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
-        page = new QWidget();
-        page->setObjectName(QString::fromLatin1(name));
+void TfrmUHFReaderdemomain::buildPages() {
+    // Each page builds its controls where it stays, so that they are measured in the window's
+    // font from the start.
+    for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
+        vq::widgets::Page* page = entry.make(*this, PageControl1->pageParent());
+        page->setObjectName(QString::fromLatin1(entry.name));
         page->setAutoFillBackground(true); // the window's silver, not the style's pane colour
-        PageControl1->addTab(page, caption);
+        PageControl1->addTab(page, QString::fromLatin1(entry.caption));
+        if (!entry.shownByDefault)
+            PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+        pages_.push_back(page);
+    }
+    const auto named = [this](const char* name) {
+        return PageControl1->findChild<QWidget*>(QLatin1String(name));
     };
-    addPage(TabSheet_EPCC1G2, "TabSheet_EPCC1G2", QStringLiteral("Read Tags"));
-    addPage(TabSheet_CMD, "TabSheet_CMD", QStringLiteral("Reader Parameter"));
-    addPage(TabSheet_6B, "TabSheet_6B", QStringLiteral("18000-6B Test"));
-    addPage(TabSheet1, "TabSheet1", QStringLiteral("TabSheet1"));
-    addPage(TabSheet2, "TabSheet2", QStringLiteral("TabSheet2"));
-    // The 6B page's tab is hidden in the window definition; TabSheet1 and 2 at creation.
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_6B), false);
+    TabSheet_EPCC1G2 = named("TabSheet_EPCC1G2");
+    TabSheet_CMD = named("TabSheet_CMD");
+    TabSheet_6B = named("TabSheet_6B");
+    TabSheet1 = named("TabSheet1");
+    TabSheet2 = named("TabSheet2");
+}
+
+QObject& TfrmUHFReaderdemomain::sharedModel(std::type_index type,
+                                            QObject* (*make)(QObject* parent)) {
+    QObject*& model = models_[type];
+    if (!model)
+        model = make(this);
+    return *model;
+}
+
+QStringList TfrmUHFReaderdemomain::unboundHandlers() const {
+    QStringList names = binder_->unbound();
+    for (const vq::widgets::Page* page : pages_)
+        names << page->unboundHandlers();
+    return names;
 }
 
 void TfrmUHFReaderdemomain::buildStatusBar() {
@@ -207,8 +205,6 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     NoAlarm_G2->setChecked(true);
     Byone_6B->setChecked(true);
     Different_6B->setChecked(true);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), false);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
     P_EPC->setChecked(true);
     C_TID->setChecked(true);
     DestroyCode->setChecked(true);
@@ -222,12 +218,11 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     PageControl1->setCurrentIndex(0);
     Label_Alarm->hide();
     ComboBox_baud->setCurrentIndex(vq::config::kDefaultBaudIndex);
-    RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
 }
 
 void TfrmUHFReaderdemomain::ShowAllPages() {
-    for (QWidget* page : {TabSheet_6B, TabSheet1, TabSheet2})
-        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, true);
 }
 
 void TfrmUHFReaderdemomain::InitComList() {
@@ -240,12 +235,6 @@ void TfrmUHFReaderdemomain::InitComList() {
 }
 
 void TfrmUHFReaderdemomain::InitReaderList() {
-    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, vq::config::kUserBand, DecimalSeparator());
-
-    for (int n = vq::config::kMinScanTime; n <= vq::config::kMaxScanTime; ++n)
-        ComboBox_scantime->addItem(QString::fromStdString(vq::config::scanTimeText(n)));
-    ComboBox_scantime->setCurrentIndex(vq::config::kDefaultScanTime - vq::config::kMinScanTime);
-
     for (int i = 0; i < vq::inventory::kIntervalItems; ++i) {
         const QString item = QStringLiteral("%1ms").arg(vq::inventory::intervalItemMs(i));
         ComboBox_IntervalTime->addItem(item);
@@ -258,7 +247,6 @@ void TfrmUHFReaderdemomain::InitReaderList() {
         ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
     ComboBox_BlockNum->setCurrentIndex(0);
 
-    ComboBox_PowerDbm->setCurrentIndex(vq::config::kMaxListedPower);
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
@@ -316,7 +304,8 @@ void TfrmUHFReaderdemomain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (canClose) {
-        frmUHFProgress->hide();
+        for (vq::widgets::Page* page : pages_)
+            page->windowClosing();
         event->accept();
     } else {
         event->ignore();
@@ -344,29 +333,6 @@ void TfrmUHFReaderdemomain::Button6Click(QObject*) {
 
 void TfrmUHFReaderdemomain::Label21Click(QObject*) {
     QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
-}
-
-void TfrmUHFReaderdemomain::applyBand(int code) {
-    ComboBox_dminfre->clear();
-    ComboBox_dmaxfre->clear();
-    CheckBox_SameFre->setChecked(false);
-    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, code, DecimalSeparator());
-}
-
-void TfrmUHFReaderdemomain::RadioButton_band1Click(QObject*) {
-    applyBand(0);
-}
-void TfrmUHFReaderdemomain::RadioButton_band2Click(QObject*) {
-    applyBand(1);
-}
-void TfrmUHFReaderdemomain::RadioButton_band3Click(QObject*) {
-    applyBand(2);
-}
-void TfrmUHFReaderdemomain::RadioButton_band4Click(QObject*) {
-    applyBand(3);
-}
-void TfrmUHFReaderdemomain::RadioButton_band5Click(QObject*) {
-    applyBand(4);
 }
 
 void TfrmUHFReaderdemomain::Edit_NewComAdrKeyPress(QObject*, QChar& Key) {
@@ -444,15 +410,6 @@ void TfrmUHFReaderdemomain::inform(const std::string& text) {
 
 QString TfrmUHFReaderdemomain::TimeText() {
     return vq::widgets::timeText();
-}
-
-std::function<void()> TfrmUHFReaderdemomain::guarded(std::function<void()> handler) {
-    return [this, handler = std::move(handler)] { guard_->run(handler); };
-}
-
-std::function<void()> TfrmUHFReaderdemomain::guardedTick(const QString& key,
-                                                         std::function<void()> handler) {
-    return [this, key, handler = std::move(handler)] { guard_->runRepeating(key, handler); };
 }
 
 std::int32_t TfrmUHFReaderdemomain::StrToInt(const QString& text) {

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QThread>
 
+#include <stdexcept>
+#include <string>
+
 namespace vq::widgets {
 
 namespace {
@@ -25,6 +28,13 @@ QAction* ActionList::add(const char* name, int tag, const QString& caption) {
     action->setProperty(kTagProperty, tag);
     actions_.push_back(action);
     return action;
+}
+
+QAction* ActionList::named(const char* name) const {
+    for (QAction* action : actions_)
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    throw std::logic_error(std::string("the window has no action ") + name);
 }
 
 int ActionList::tag(const QAction* action) {

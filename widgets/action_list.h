@@ -24,6 +24,9 @@ public:
     // A new action, a child of the owner (so findChild finds it by name).
     QAction* add(const char* name, int tag, const QString& caption);
     const std::vector<QAction*>& actions() const { return actions_; }
+    // The action of that object name; a name the list lacks is a fault of the program
+    // (std::logic_error).
+    QAction* named(const char* name) const;
     static int tag(const QAction* action);
 
     // The control runs the action when clicked. A control without a caption of its own shows the

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -67,6 +68,10 @@ private:
 PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
     setTabBar(new OperatorTabBar(this));
     connect(this, &QTabWidget::currentChanged, this, &PageControl::onCurrentChanged);
+}
+
+QWidget* PageControl::pageParent() const {
+    return findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void PageControl::keyPressEvent(QKeyEvent* event) {

@@ -38,6 +38,10 @@ public:
 
     // The page shown before the last change, whoever made it (null before the second page).
     QWidget* previousPage() const { return previous_; }
+    // The parent to make a page in before its tab is added: the tab widget's own page stack, so
+    // that adding the tab moves the page nowhere (a move would announce a new font to every
+    // control on it).
+    QWidget* pageParent() const;
 
 signals:
     void pageChangedByOperator(int index);

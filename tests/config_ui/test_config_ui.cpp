@@ -1,9 +1,10 @@
 // Reader information, frequency selection and parameter writing, against the recording fake of
 // the driver: exact driver arguments, the fields and lists the window shows, status line and
 // message boxes, and the window given back after every write.
+#include "config/fUHFProgress.h"
+#include "config/reader_parameter_page.h"
 #include "tests/ports/fake_reader.h"
 #include "tests/ui/window_harness.h"
-#include "ui/fUHFProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,8 +127,9 @@ void ConfigTest::readerFrequencies() {
     QCOMPARE(ui(w).Edit_dmaxfre->text(), maxText);
     QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minIndex);
     QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxIndex);
-    QCOMPARE(w.operation().fMinFreqMHz, minText.chopped(3).toDouble());
-    QCOMPARE(w.operation().fMaxFreqMHz, maxText.chopped(3).toDouble());
+    const auto& state = page<vq::config::ReaderParameterPage>(w).operation();
+    QCOMPARE(state.fMinFreqMHz, minText.chopped(3).toDouble());
+    QCOMPARE(state.fMaxFreqMHz, maxText.chopped(3).toDouble());
 }
 
 void ConfigTest::readerFields_data() {

@@ -1,8 +1,8 @@
 // The window shell: start-up state, key filter, command log, page change, close query,
 // clipboard, web link and band lists.
+#include "config/fUHFProgress.h"
 #include "log/convert.h"
 #include "tests/ui/window_harness.h"
-#include "ui/fUHFProgress.h"
 
 #include <QAction>
 #include <QCheckBox>

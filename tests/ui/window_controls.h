@@ -3,8 +3,8 @@
 // changes its name fails every test at once. Looked up once per window.
 #pragma once
 
+#include "config/fUHFProgress.h"
 #include "iso6b/id_list_model.h"
-#include "ui/fUHFProgress.h"
 #include "widgets/action_list.h"
 #include "widgets/toolkit.h"
 

@@ -11,6 +11,14 @@ struct TfrmUHFReaderdemomainTestAccess {
     static vq::ports::Connection& connection(TfrmUHFReaderdemomain& w) { return w.connection_; }
 };
 
+// The page of class P (include its header): page<vq::config::ReaderParameterPage>(w).
+template <class P> P& page(TfrmUHFReaderdemomain& w) {
+    P* found = w.findChild<P*>();
+    if (!found)
+        qFatal("the window has no %s", P::staticMetaObject.className());
+    return *found;
+}
+
 // ui(w).Button2: a control, action or timer of the window, found by its name.
 inline const WindowControls& ui(TfrmUHFReaderdemomain& w) {
     return windowControls(w);

@@ -1,4 +1,4 @@
-#include "ui/fUHFProgress.h"
+#include "config/fUHFProgress.h"
 
 #include <QFrame>
 #include <QLabel>
