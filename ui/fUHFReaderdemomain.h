@@ -110,8 +110,6 @@ public:
     void FormCreate(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void PageControl1Change(QObject* Sender);
-    // The hexadecimal key filter of eighteen edits: Key becomes null when swallowed.
-    void Edit_NewComAdrKeyPress(QObject* Sender, QChar& Key);
     void Button6Click(QObject* Sender);
     void Label21Click(QObject* Sender);
 
@@ -247,42 +245,6 @@ private:
     void checkAlarmOnce();
 
 public:
-    // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
-    // The query toggle: pressed, the start check, then Timer_Test_6B with the ID list and
-    // ComboBox_ID1_6B cleared; released, logs "Exit query" and stops.
-    void Action_Query_6BExecute(QObject* Sender);
-    // The query interval: 100 ms for the items below 100 ms and for typed text matching none.
-    void ComboBox_IntervalTime_6BChange(QObject* Sender);
-    // Does nothing while a query is inside the driver (f6BQueryBusy).
-    void Timer_G2_Timer(QObject* Sender);
-    // One query, by one or by condition; found IDs enter ListView_ID_6B and ComboBox_ID1_6B
-    // (row i is item i in both), and item 0 of ComboBox_ID1_6B becomes the target.
-    void Action_Inventory_6BExecute();
-    // The page's enabling rule.
-    void Action_CheckLock_6BUpdate(QObject* Sender);
-    // "Read" and "Write" of the byte group: start checks, then Timer_6B_ReadWrite; the toggle
-    // raised, its "over" line.
-    void SpeedButton_ReadWrite_6BClick(QObject* Sender);
-    // One read (a memo line on success) or one write of the tag in ComboBox_ID1_6B.
-    void Timer_6B_ReadWriteTimer(QObject* Sender);
-    // "Permanently Write  Protect", after the confirmation; "Check Protect".
-    void Action_LockByte_6BExecute(QObject* Sender);
-    void Action_CheckLock_6BExecute(QObject* Sender);
-    // "Clear": empties Memo_DataShow_6B.
-    void Button22Click(QObject* Sender);
-
-private:
-    TickEnd queryOnce();
-    // fTarget6BID from the shown text of ComboBox_ID1_6B.
-    void load6BTarget();
-    // The byte address of Edit_StartAddress_6B; inside a tick a text that is no number stops the
-    // loop before the failure is reported, so it is reported once.
-    std::int32_t byteAddress6B(bool inLoop);
-    TickEnd readOrWriteOnce();
-    void readBytesOnce();
-    void writeBytesOnce();
-    void stopByteLoop();
-
 public:
     // ==== read log (vq-uhf-tool --log) ========================================================
     // Every tag the window reads from now on is appended to log (not owned; null: none): the
@@ -304,7 +266,6 @@ private:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildFrame();
@@ -316,13 +277,11 @@ private:
     void buildPageReadTags();
     void buildPageSheet1();
     void buildPageSheet2();
-    void buildPage6B();
     void bindEvents();
     void bindShellEvents(Events& on);
     void bindPortEvents(Events& on);
     void bindInventoryEvents(Events& on);
     void bindEpcEvents(Events& on);
-    void bindIso6bEvents(Events& on);
 
     // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the
     // running one) it does nothing at all, not even the close check. Otherwise it sets busy, runs

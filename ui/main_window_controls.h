@@ -20,9 +20,6 @@ class QTimer;
 class QToolButton;
 class QTableView;
 class QTreeWidget;
-namespace vq::iso6b {
-class IdListModel;
-}
 
 namespace vq::ui {
 
@@ -40,7 +37,7 @@ struct MainWindowControls {
     PageControl* PageControl1 = nullptr;
     QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
     QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter" (config/reader_parameter_page.h)
-    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden
+    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden (iso6b/iso6b_page.h)
     QWidget* TabSheet1 = nullptr;        // tab hidden
     QWidget* TabSheet2 = nullptr;        // tab hidden
     QStatusBar* StatusBar1 = nullptr;
@@ -179,43 +176,6 @@ struct MainWindowControls {
     QLineEdit* Edit_AccessCode6 = nullptr;
     QPushButton* Button_LockUserBlock_G2 = nullptr; // Action_LockUserBlock_G2
 
-    // ==== shell: "18000-6B Test" page (ui/page_6b.cpp) ========================================
-    QGroupBox* GroupBox12 = nullptr; // "List ID of Tags"
-    QTableView* ListView_ID_6B = nullptr;
-    vq::iso6b::IdListModel* ListView_ID_6BRows = nullptr; // its rows, with the ID-to-row index
-    QGroupBox* GroupBox19 = nullptr;                      // "Query Tag"
-    QToolButton* SpeedButton_Query_6B = nullptr;          // group 1
-    QLabel* Label27 = nullptr;
-    QComboBox* ComboBox_IntervalTime_6B = nullptr;
-    QRadioButton* Byone_6B = nullptr;
-    QRadioButton* Bycondition_6B = nullptr;
-    QGroupBox* GroupBox14 = nullptr; // "Query Tags by Condition"
-    QRadioButton* Same_6B = nullptr;
-    QRadioButton* Different_6B = nullptr;
-    QRadioButton* Greater_6B = nullptr;
-    QRadioButton* Less_6B = nullptr;
-    QLabel* Label28 = nullptr;
-    QLineEdit* Edit_Query_StartAddress_6B = nullptr;
-    QLabel* Label34 = nullptr;
-    QLineEdit* Edit_ConditionContent_6B = nullptr;
-    QGroupBox* GroupBox13 = nullptr; // byte read, write and protect
-    QLabel* Label_ID1_6B = nullptr;
-    QComboBox* ComboBox_ID1_6B = nullptr;
-    QLabel* Label30 = nullptr;
-    QLineEdit* Edit_StartAddress_6B = nullptr;
-    QLabel* Label31 = nullptr;
-    QLineEdit* Edit_Len_6B = nullptr;
-    QLabel* Label29 = nullptr;
-    QLineEdit* Edit_WriteData_6B = nullptr;
-    QToolButton* SpeedButton_Read_6B = nullptr;  // group 5
-    QToolButton* SpeedButton_Write_6B = nullptr; // group 5
-    QPushButton* Button14 = nullptr;             // "Permanently Write  Protect"
-    QPushButton* Button15 = nullptr;             // "Check Protect"
-    QPushButton* Button22 = nullptr;             // "Clear"
-    QPlainTextEdit* Memo_DataShow_6B = nullptr;
-    QPushButton* Button11 = nullptr; // "Read", never visible
-    QPushButton* Button12 = nullptr; // "Write", never visible
-
     // ==== shell: actions, in the order of the action list (tags in ActionList::tag) ===========
     ActionList* ActionList1 = nullptr;
     QAction* Action_GetReaderInformation = nullptr;
@@ -253,11 +213,9 @@ struct MainWindowControls {
     QAction* Action_WriteEPC_G2 = nullptr;
 
     // ==== shell: timers (all stopped after creation) ==========================================
-    QTimer* Timer_Test_ = nullptr;        // 50 ms, EPC inventory: Timer_Test_Timer
-    QTimer* Timer_Test_6B = nullptr;      // 50 ms, 6B query: Timer_G2_Timer
-    QTimer* Timer_G2_Alarm = nullptr;     // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
-    QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
-    QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
+    QTimer* Timer_Test_ = nullptr;    // 50 ms, EPC inventory: Timer_Test_Timer
+    QTimer* Timer_G2_Alarm = nullptr; // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
+    QTimer* Timer_G2_Read = nullptr;  // 200 ms, tag memory read: Timer_G2_ReadTimer
 };
 
 } // namespace vq::ui

@@ -15,15 +15,12 @@ namespace vq::ui {
 // reads them through TfrmUHFReaderdemomain::operation() and connection().
 struct OperationState : widgets::ReaderCall {
     bool fAppClosing = false;    // a close was asked for; a polling tick closes again after it
-    bool fInventoryBusy = false; // busy flags of the five polling loops
-    bool f6BQueryBusy = false;
+    bool fInventoryBusy = false; // busy flags of the shell's polling loops
     std::array<std::uint8_t, tag_access::kTargetEpcMaxBytes>
-        fTargetEPC{};                          // the EPC a C1G2 tag operation addresses
-    std::array<std::uint8_t, 4> fAccessPwd{};  // access (or kill) password bytes
-    std::array<std::uint8_t, 8> fTarget6BID{}; // the 6B tag a byte operation addresses
+        fTargetEPC{};                         // the EPC a C1G2 tag operation addresses
+    std::array<std::uint8_t, 4> fAccessPwd{}; // access (or kill) password bytes
     bool fAlarmCheckBusy = false;
     bool fReadBusy = false;
-    bool f6BReadWriteBusy = false;
     std::uint8_t fMaskAddr = 0; // EPC mask, read from "EPC Mask Enabled" before each operation
     std::uint8_t fMaskLen = 0;
     std::uint8_t fMaskEnabled = 0;

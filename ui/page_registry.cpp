@@ -1,6 +1,7 @@
 #include "ui/page_registry.h"
 
 #include "config/reader_parameter_page.h"
+#include "iso6b/iso6b_page.h"
 #include "widgets/page.h"
 
 #include <QStringList>
@@ -23,7 +24,7 @@ public:
 const PageEntry kPages[] = {
     {"TabSheet_EPCC1G2", "Read Tags", true, make<ShellPage>},
     {"TabSheet_CMD", "Reader Parameter", true, make<config::ReaderParameterPage>},
-    {"TabSheet_6B", "18000-6B Test", false, make<ShellPage>},
+    {"TabSheet_6B", "18000-6B Test", false, make<iso6b::Iso6bPage>},
     {"TabSheet1", "TabSheet1", false, make<ShellPage>},
     {"TabSheet2", "TabSheet2", false, make<ShellPage>},
 };

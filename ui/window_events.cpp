@@ -19,7 +19,6 @@ void TfrmUHFReaderdemomain::bindEvents() {
     bindPortEvents(on);
     bindInventoryEvents(on);
     bindEpcEvents(on);
-    bindIso6bEvents(on);
 }
 
 void TfrmUHFReaderdemomain::bindShellEvents(Events& on) {

@@ -10,6 +10,7 @@
 #include "ui/page_registry.h"
 #include "widgets/builder.h"
 #include "widgets/clock.h"
+#include "widgets/hex_key_filter.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
 #include "widgets/reader_settings.h"
@@ -45,7 +46,6 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildTimers();
     buildPages();
     buildPageReadTags();
-    buildPage6B();
     buildPageSheet1();
     buildPageSheet2();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
@@ -189,10 +189,8 @@ void TfrmUHFReaderdemomain::buildTimers() {
         timer->setInterval(intervalMs);
     };
     make(Timer_Test_, "Timer_Test_", 50);
-    make(Timer_Test_6B, "Timer_Test_6B", 50);
     make(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
     make(Timer_G2_Read, "Timer_G2_Read", 200);
-    make(Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200);
     // The window definition enables the alarm timer; FormCreate stops it before the first tick.
     Timer_G2_Alarm->start();
 }
@@ -203,16 +201,13 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     InitComList();
     InitReaderList();
     NoAlarm_G2->setChecked(true);
-    Byone_6B->setChecked(true);
-    Different_6B->setChecked(true);
     P_EPC->setChecked(true);
     C_TID->setChecked(true);
     DestroyCode->setChecked(true);
     NoProect->setChecked(true);
     NoProect2->setChecked(true);
     fAppClosing = false;
-    for (QTimer* timer :
-         {Timer_Test_, Timer_Test_6B, Timer_G2_Alarm, Timer_G2_Read, Timer_6B_ReadWrite})
+    for (QTimer* timer : {Timer_Test_, Timer_G2_Alarm, Timer_G2_Read})
         timer->stop();
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
@@ -238,10 +233,8 @@ void TfrmUHFReaderdemomain::InitReaderList() {
     for (int i = 0; i < vq::inventory::kIntervalItems; ++i) {
         const QString item = QStringLiteral("%1ms").arg(vq::inventory::intervalItemMs(i));
         ComboBox_IntervalTime->addItem(item);
-        ComboBox_IntervalTime_6B->addItem(item);
     }
     ComboBox_IntervalTime->setCurrentIndex(1);
-    ComboBox_IntervalTime_6B->setCurrentIndex(1);
 
     for (int j = 0; j < vq::tag_access::kUserBlockItems; ++j)
         ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
@@ -273,6 +266,8 @@ QString TfrmUHFReaderdemomain::StatusText(int panel) const {
 void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
     QWidget* active = PageControl1->currentWidget();
     const bool onReadTags = active == TabSheet_EPCC1G2;
+    const vq::widgets::PageChange change{
+        .shown = active, .previous = PageControl1->previousPage(), .firstPageShown = onReadTags};
     if (!onReadTags) {
         Timer_Test_->stop();
         SpeedButton_Query->setChecked(false);
@@ -285,14 +280,9 @@ void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
         SpeedButton_Read_G2->setChecked(false);
         Timer_G2_Alarm->stop();
         Timer_G2_Read->stop();
-        Timer_6B_ReadWrite->stop();
-        SpeedButton_Write_6B->setChecked(false);
-        SpeedButton_Read_6B->setChecked(false);
     }
-    if (active != TabSheet_6B) {
-        Timer_Test_6B->stop();
-        SpeedButton_Query_6B->setChecked(false);
-    }
+    for (vq::widgets::Page* page : pages_)
+        page->operatorChangedPage(change);
 }
 
 void TfrmUHFReaderdemomain::FormCloseQuery(QObject*, bool& CanClose) {
@@ -335,57 +325,11 @@ void TfrmUHFReaderdemomain::Label21Click(QObject*) {
     QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
 }
 
-void TfrmUHFReaderdemomain::Edit_NewComAdrKeyPress(QObject*, QChar& Key) {
-    Key = vq::widgets::hexKeyFilterChar(Key);
-}
-
 void TfrmUHFReaderdemomain::installHexKeyFilter() {
-    for (QLineEdit* edit :
-         {Edit_WriteData_6B, Edit_StartAddress_6B, Edit_Len_6B, Edit_Query_StartAddress_6B,
-          Edit_ConditionContent_6B, Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1,
-          Edit_AccessCode2, Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
-          Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData}) {
-        edit->setProperty("hexKeyFilter", true);
-        edit->installEventFilter(this);
-    }
-}
-
-// Turns key presses into the typed characters the key filter works on. Keys that type no
-// character (arrows, Delete, Home, ...) and Tab (focus moves before a character arrives) pass
-// unfiltered; a Ctrl or Meta chord types a control character, which the filter swallows.
-bool TfrmUHFReaderdemomain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->property("hexKeyFilter").toBool())
-        return QMainWindow::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const int key = keyEvent->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return false;
-
-    QChar typed;
-    if (key == Qt::Key_Backspace) {
-        typed = QChar(8);
-    } else if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        if (key < Qt::Key_A || key > Qt::Key_Z)
-            return false;
-        typed = QChar(char16_t(key - Qt::Key_A + 1));
-    } else {
-        const QString text = keyEvent->text();
-        if (text.isEmpty() || text.at(0).unicode() == 0x7F)
-            return false;
-        if (text.size() != 1)
-            return true;
-        typed = text.at(0);
-    }
-
-    QChar filtered = typed;
-    guard_->run([&] { Edit_NewComAdrKeyPress(watched, filtered); });
-    if (filtered.isNull())
-        return true;
-    if (filtered == typed)
-        return false;
-    if (auto* edit = qobject_cast<QLineEdit*>(watched))
-        edit->insert(QString(filtered));
-    return true;
+    (new vq::widgets::HexKeyFilter(*guard_, this))
+        ->install({Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1, Edit_AccessCode2,
+                   Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
+                   Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData});
 }
 
 void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {

@@ -22,6 +22,8 @@ Page::~Page() {
         QObject::disconnect(object, nullptr, this, nullptr);
 }
 
+void Page::operatorChangedPage(const PageChange&) {}
+
 void Page::windowClosing() {}
 
 void Page::AddCmdLog(const QString& CmdName, const QString& Caption, std::uint8_t ResultCode,

@@ -78,6 +78,14 @@ protected:
     virtual QObject& sharedModel(std::type_index type, QObject* (*make)(QObject* parent)) = 0;
 };
 
+// The operator picked the tab of another page (PageControl1Change): what each page's loops need
+// to know of it.
+struct PageChange {
+    const QWidget* shown = nullptr;    // the page now shown
+    const QWidget* previous = nullptr; // the page shown before
+    bool firstPageShown = false;       // the page shown is the first, "Read Tags"
+};
+
 // A page of the window: its controls, its state and its handlers, which reach the rest of the
 // window only through the shell's services and the shared models.
 class Page : public QWidget {
@@ -87,6 +95,9 @@ public:
 
     // Handlers that events will run once they are written (EventBinder::pending).
     virtual QStringList unboundHandlers() const = 0;
+    // The operator picked another tab: the page stops the loops that must not run on (releasing
+    // their toggles from code, which runs none of their stop steps).
+    virtual void operatorChangedPage(const PageChange& change);
     // The window is closing (it never refuses): the page hides the windows of its own.
     virtual void windowClosing();
 

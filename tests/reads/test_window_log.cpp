@@ -1,4 +1,5 @@
 // The window's --log file with the recording driver: what each reading loop appends.
+#include "iso6b/iso6b_page.h"
 #include "reads/tool_read_log.h"
 #include "tests/ui/window_harness.h"
 
@@ -92,7 +93,7 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     ui(w).SpeedButton_Query_6B->click();
     vq::fake::script("Inventory_6B",
                      Reply{0}.fill("id", hexBytes(QStringLiteral("E004010012345678"))));
-    w.Timer_G2_Timer(ui(w).Timer_Test_6B);
+    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
 
     QCOMPARE(linesWithoutTime(path),
              (QStringList{"time,source,com,tag,value", "inventory,7,300833B2DDD9014000000001,",

@@ -2,6 +2,7 @@
 // does nothing at all, a failure inside a tick still clears the busy flag, and a tick that ends
 // after a close request closes the window. One row per timer. The two loops with an interval
 // list (the inventory and the 18000-6B query) share its rule too.
+#include "iso6b/iso6b_page.h"
 #include "tests/ui/window_harness.h"
 
 #include <QComboBox>
@@ -50,8 +51,8 @@ Loop loop(const QString& name) {
                     ui(w).Timer_Test_6B->setInterval(kHour);
                     ui(w).SpeedButton_Query_6B->click();
                 },
-                [](W& w) { w.Timer_G2_Timer(ui(w).Timer_Test_6B); },
-                [](const W& w) { return w.operation().f6BQueryBusy; },
+                [](W& w) { page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B); },
+                [](const W& w) { return page<vq::iso6b::Iso6bPage>(w).operation().f6BQueryBusy; },
                 [](W& w) { return ui(w).ComboBox_IntervalTime_6B; },
                 [](W& w) { return ui(w).Timer_Test_6B; },
                 [](W& w) { ui(w).SpeedButton_Query_6B->click(); }};

@@ -19,6 +19,10 @@ template <class P> P& page(TfrmUHFReaderdemomain& w) {
     return *found;
 }
 
+template <class P> const P& page(const TfrmUHFReaderdemomain& w) {
+    return page<P>(const_cast<TfrmUHFReaderdemomain&>(w));
+}
+
 // ui(w).Button2: a control, action or timer of the window, found by its name.
 inline const WindowControls& ui(TfrmUHFReaderdemomain& w) {
     return windowControls(w);

@@ -1,10 +1,15 @@
-// The "18000-6B Test" page (tab hidden): ID list, query and byte access.
-#include "ui/fUHFReaderdemomain.h"
+// The "18000-6B Test" page: its controls, events, timers and creation defaults, and the page-change
+// rule of its loops.
+#include "iso6b/iso6b_page.h"
 
+#include "inventory/read_rules.h"
 #include "iso6b/id_list_model.h"
 #include "iso6b/query.h"
+#include "widgets/action_list.h"
 #include "widgets/builder.h"
+#include "widgets/hex_key_filter.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,18 +20,34 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vq::widgets::build;
+namespace vq::iso6b {
 
-void TfrmUHFReaderdemomain::buildPage6B() {
-    QWidget* page = TabSheet_6B;
+using namespace widgets::build;
+
+Iso6bPage::Iso6bPage(widgets::PageServices& services, QWidget* parent)
+    : Page(services, parent), binder_(this, services.handlerGuard(), services.actions()) {
+    widgets::ActionList& actions = services.actions();
+    Action_Query_6B = actions.named("Action_Query_6B");
+    Action_WriteData_6B = actions.named("Action_WriteData_6B");
+    Action_ReadData_6B = actions.named("Action_ReadData_6B");
+    Action_LockByte_6B = actions.named("Action_LockByte_6B");
+    Action_CheckLock_6B = actions.named("Action_CheckLock_6B");
+    build();
+    bindEvents();
+    create();
+}
+
+void Iso6bPage::build() {
+    QWidget* page = this;
 
     VQ_MAKE(GroupBox12, page);
     GroupBox12->setTitle(QStringLiteral("List ID of Tags"));
     VQ_MAKE(ListView_ID_6B, GroupBox12);
-    ListView_ID_6BRows = new vq::iso6b::IdListModel(ListView_ID_6B);
+    ListView_ID_6BRows = new IdListModel(ListView_ID_6B);
     ListView_ID_6BRows->setObjectName(QStringLiteral("ListView_ID_6BRows"));
     ListView_ID_6B->setModel(ListView_ID_6BRows);
     // "ID" narrower than the 600 of the window definition, so that "Times" shows beside it in
@@ -72,8 +93,7 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     VQ_MAKE(Label34, GroupBox14);
     Label34->setText(QStringLiteral("Condition(<=8 Hex Number):"));
     VQ_MAKE(Edit_ConditionContent_6B, GroupBox14);
-    setupEdit(Edit_ConditionContent_6B, QStringLiteral("00"),
-              static_cast<int>(vq::iso6b::kConditionDigits));
+    setupEdit(Edit_ConditionContent_6B, QStringLiteral("00"), static_cast<int>(kConditionDigits));
     auto* condition = new QGridLayout(GroupBox14);
     condition->addWidget(Same_6B, 0, 0);
     condition->addWidget(Different_6B, 0, 1);
@@ -155,8 +175,62 @@ void TfrmUHFReaderdemomain::buildPage6B() {
     pageLayout->addLayout(top);
     pageLayout->addWidget(GroupBox13);
 
-    ActionList1->link(Button14, Action_LockByte_6B);
-    ActionList1->link(Button15, Action_CheckLock_6B);
-    ActionList1->link(Button11, Action_ReadData_6B);
-    ActionList1->link(Button12, Action_WriteData_6B);
+    widgets::ActionList& actions = services().actions();
+    actions.link(Button14, Action_LockByte_6B);
+    actions.link(Button15, Action_CheckLock_6B);
+    actions.link(Button11, Action_ReadData_6B);
+    actions.link(Button12, Action_WriteData_6B);
+
+    (new widgets::HexKeyFilter(services().handlerGuard(), this))
+        ->install({Edit_WriteData_6B, Edit_StartAddress_6B, Edit_Len_6B, Edit_Query_StartAddress_6B,
+                   Edit_ConditionContent_6B});
+
+    const auto timer = [this](QTimer*& member, const char* name, int intervalMs) {
+        member = new QTimer(this);
+        member->setObjectName(QString::fromLatin1(name));
+        member->setInterval(intervalMs);
+    };
+    timer(Timer_Test_6B, "Timer_Test_6B", 50);
+    timer(Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200);
 }
+
+void Iso6bPage::bindEvents() {
+    using P = Iso6bPage;
+    Events& on = binder_;
+    on.onExecute(Action_Query_6B, &P::Action_Query_6BExecute);
+    on.onClick(SpeedButton_Query_6B, &P::Action_Query_6BExecute);
+    on.onChange(ComboBox_IntervalTime_6B, &P::ComboBox_IntervalTime_6BChange);
+    on.onTimer(Timer_Test_6B, &P::Timer_G2_Timer);
+    on.onUpdate(Action_CheckLock_6B, &P::Action_CheckLock_6BUpdate);
+
+    on.onClick(SpeedButton_Read_6B, &P::SpeedButton_ReadWrite_6BClick);
+    on.onClick(SpeedButton_Write_6B, &P::SpeedButton_ReadWrite_6BClick);
+    on.onTimer(Timer_6B_ReadWrite, &P::Timer_6B_ReadWriteTimer);
+    on.onExecute(Action_LockByte_6B, &P::Action_LockByte_6BExecute);
+    on.onExecute(Action_CheckLock_6B, &P::Action_CheckLock_6BExecute);
+    on.onClick(Button22, &P::Button22Click);
+}
+
+void Iso6bPage::create() {
+    for (int i = 0; i < inventory::kIntervalItems; ++i)
+        ComboBox_IntervalTime_6B->addItem(QStringLiteral("%1ms").arg(inventory::intervalItemMs(i)));
+    ComboBox_IntervalTime_6B->setCurrentIndex(1);
+    Byone_6B->setChecked(true);
+    Different_6B->setChecked(true);
+    Timer_Test_6B->stop();
+    Timer_6B_ReadWrite->stop();
+}
+
+void Iso6bPage::operatorChangedPage(const widgets::PageChange& change) {
+    if (!change.firstPageShown) {
+        Timer_6B_ReadWrite->stop();
+        SpeedButton_Write_6B->setChecked(false);
+        SpeedButton_Read_6B->setChecked(false);
+    }
+    if (change.shown != this) {
+        Timer_Test_6B->stop();
+        SpeedButton_Query_6B->setChecked(false);
+    }
+}
+
+} // namespace vq::iso6b
