@@ -21,6 +21,7 @@
 #include "tag_access/tag_access.h"
 #include "tag_access/tid_value.h"
 #include "widgets/message_boxes.h"
+#include "widgets/read_tags_link.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,8 +64,7 @@ void TfrmUHFReaderdemomain::refuseReading(const QString& message) {
 }
 
 void TfrmUHFReaderdemomain::showReadValue(const QString& value) {
-    Memo_DataShow->appendPlainText(value);
-    Edit1->setText(value);
+    model<vq::widgets::ReadTagsLink>().showValue(value);
 }
 
 TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {

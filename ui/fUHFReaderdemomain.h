@@ -110,8 +110,6 @@ public:
     void FormCreate(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void PageControl1Change(QObject* Sender);
-    void Button6Click(QObject* Sender);
-    void Label21Click(QObject* Sender);
 
     // ==== ports (ui/ports_handlers.cpp) =======================================================
     // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
@@ -141,17 +139,9 @@ private:
     std::int32_t reopenPort(std::int32_t port, std::int32_t& handle);
 
 public:
-    // ==== inventory (inventory/*_handlers.cpp) ================================================
-    // "Read Tags" pressed: starts the memory read loop and a fresh inventory (tag list and EPC
-    // lists cleared); released: logs "Exit Query" and stops the inventory only.
-    void Action_OpenTestModeExecute(QObject* Sender);
-    // The inventory interval: 100 ms for the items below 100 ms and for typed text matching none.
-    void ComboBox_IntervalTimeChange(QObject* Sender);
-    // Does nothing while an inventory is inside the driver (fInventoryBusy).
-    void Timer_Test_Timer(QObject* Sender);
-    // One inventory: new tags are appended to ListView_EPC and ComboBox_EPC1..6 (row i is item i
-    // in all seven), counts move on, ComboBox_EPC2 follows the answer's last tag.
-    void Action_InventoryExecute(QObject* Sender);
+    // ==== the tags seen (ui/tags_seen_lists.cpp) ============================================
+    // ListView_EPC and ComboBox_EPC1..6 list the tags "Read Tags" has seen (row i is item i in
+    // all seven); ComboBox_EPC2 follows the answer's last tag.
     // Row procedures of the tag list. Column counts sub-items: sub-item 0 is the "ID" column,
     // 1 the length byte, 2 the count ("Times"). UpdateReadCount moves the count on when the
     // sub-item already shows Text, else shows Text and restarts the count at "1".
@@ -161,13 +151,13 @@ public:
     std::array<QComboBox*, 6> epcLists() const;
 
 private:
-    // The EPC-to-row index behind ListView_EPC, so a tick never scans the rows.
-    class TagListIndex;
-    TagListIndex& tagListIndex();
-    TagListIndex* fTagListIndex = nullptr; // a child of the window, made on first use
+    void bindTagsSeen();
 
 public:
     // ==== tag access (tag_access/*_handlers.cpp) ================================================
+    // The inventory interval of "Query Tag": 100 ms for the items below 100 ms and for typed
+    // text matching none.
+    void ComboBox_IntervalTimeChange(QObject* Sender);
     // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
     void SpeedButton_Read_G2Click(QObject* Sender);
     // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
@@ -245,7 +235,6 @@ private:
     void checkAlarmOnce();
 
 public:
-public:
     // ==== read log (vq-uhf-tool --log) ========================================================
     // Every tag the window reads from now on is appended to log (not owned; null: none): the
     // EPCs of each inventory tick, each value of "Tags read", the IDs of each 6B query tick.
@@ -258,6 +247,8 @@ private:
     vq::widgets::ReaderCall& readerCall() override { return *this; }
     vq::reads::ToolReadLog* readLog() const override { return fReadLog; }
     vq::widgets::ActionList& actions() override { return *ActionList1; }
+    // The port controls of "Read Tags" (GroupBox_COM), whose handlers are the port handlers.
+    QWidget* portControls(QWidget* parent) override;
     QObject& sharedModel(std::type_index type, QObject* (*make)(QObject* parent)) override;
     std::map<std::type_index, QObject*> models_;
     // The pages, in the order of their tabs (ui/page_registry.h).
@@ -274,13 +265,11 @@ private:
     void buildTimers();
     void buildPages();
     void bindReaderSettings();
-    void buildPageReadTags();
     void buildPageSheet1();
     void buildPageSheet2();
     void bindEvents();
     void bindShellEvents(Events& on);
     void bindPortEvents(Events& on);
-    void bindInventoryEvents(Events& on);
     void bindEpcEvents(Events& on);
 
     // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the

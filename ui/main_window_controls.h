@@ -24,7 +24,6 @@ class QTreeWidget;
 namespace vq::ui {
 
 using widgets::ActionList;
-using widgets::ClickableLabel;
 using widgets::CloseUpComboBox;
 using widgets::PageControl;
 using widgets::StatusPanel;
@@ -35,7 +34,7 @@ using widgets::StatusPanel;
 struct MainWindowControls {
     // ==== shell: frame, pages, status bar (ui/window_shell.cpp) ==============================
     PageControl* PageControl1 = nullptr;
-    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
+    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags" (inventory/read_tags_page.h)
     QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter" (config/reader_parameter_page.h)
     QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden (iso6b/iso6b_page.h)
     QWidget* TabSheet1 = nullptr;        // tab hidden
@@ -43,23 +42,13 @@ struct MainWindowControls {
     QStatusBar* StatusBar1 = nullptr;
     std::array<StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
 
-    // ==== shell: "Read Tags" page (ui/page_read_tags.cpp) =====================================
-    QFrame* Panel1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image1 = nullptr;
-    ClickableLabel* Label21 = nullptr; // the maker's web address
+    // ==== shell: the port controls on "Read Tags" (ui/port_controls.cpp) =====================
     QGroupBox* GroupBox_COM = nullptr;
     QLabel* Label22 = nullptr;
     QPushButton* Button2 = nullptr; // "Open USB Port", Action_OpenCOM
     QPushButton* Button4 = nullptr; // "Close USB Port", Action_CloseCOM
     QLabel* Label12 = nullptr;
     CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
-    QToolButton* SpeedButton_Query = nullptr; // "Read Tags", group 1
-    QLabel* Label11 = nullptr;
-    QLineEdit* Edit1 = nullptr;      // last tag read
-    QPushButton* Button6 = nullptr;  // "Copy to Clipboard"
-    QGroupBox* GroupBox10 = nullptr; // "Tags read"
-    QPlainTextEdit* Memo_DataShow = nullptr;
 
     // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
     QLabel* Label_Type = nullptr;
@@ -213,7 +202,6 @@ struct MainWindowControls {
     QAction* Action_WriteEPC_G2 = nullptr;
 
     // ==== shell: timers (all stopped after creation) ==========================================
-    QTimer* Timer_Test_ = nullptr;    // 50 ms, EPC inventory: Timer_Test_Timer
     QTimer* Timer_G2_Alarm = nullptr; // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
     QTimer* Timer_G2_Read = nullptr;  // 200 ms, tag memory read: Timer_G2_ReadTimer
 };

@@ -14,12 +14,11 @@ namespace vq::ui {
 // vq::ports::Connection. The window holds both privately: its handlers write them, everyone else
 // reads them through TfrmUHFReaderdemomain::operation() and connection().
 struct OperationState : widgets::ReaderCall {
-    bool fAppClosing = false;    // a close was asked for; a polling tick closes again after it
-    bool fInventoryBusy = false; // busy flags of the shell's polling loops
+    bool fAppClosing = false; // a close was asked for; a polling tick closes again after it
     std::array<std::uint8_t, tag_access::kTargetEpcMaxBytes>
         fTargetEPC{};                         // the EPC a C1G2 tag operation addresses
     std::array<std::uint8_t, 4> fAccessPwd{}; // access (or kill) password bytes
-    bool fAlarmCheckBusy = false;
+    bool fAlarmCheckBusy = false;             // busy flags of the shell's polling loops
     bool fReadBusy = false;
     std::uint8_t fMaskAddr = 0; // EPC mask, read from "EPC Mask Enabled" before each operation
     std::uint8_t fMaskLen = 0;

@@ -1,6 +1,7 @@
 #include "ui/page_registry.h"
 
 #include "config/reader_parameter_page.h"
+#include "inventory/read_tags_page.h"
 #include "iso6b/iso6b_page.h"
 #include "widgets/page.h"
 
@@ -22,7 +23,7 @@ public:
 };
 
 const PageEntry kPages[] = {
-    {"TabSheet_EPCC1G2", "Read Tags", true, make<ShellPage>},
+    {"TabSheet_EPCC1G2", "Read Tags", true, make<inventory::ReadTagsPage>},
     {"TabSheet_CMD", "Reader Parameter", true, make<config::ReaderParameterPage>},
     {"TabSheet_6B", "18000-6B Test", false, make<iso6b::Iso6bPage>},
     {"TabSheet1", "TabSheet1", false, make<ShellPage>},

@@ -17,13 +17,10 @@ void TfrmUHFReaderdemomain::bindEvents() {
     Events& on = *binder_;
     bindShellEvents(on);
     bindPortEvents(on);
-    bindInventoryEvents(on);
     bindEpcEvents(on);
 }
 
 void TfrmUHFReaderdemomain::bindShellEvents(Events& on) {
-    on.onClick(Button6, &W::Button6Click);
-    on.onSignal(Label21, &vq::widgets::ClickableLabel::clicked, &W::Label21Click);
     on.onSignal(PageControl1, &vq::widgets::PageControl::pageChangedByOperator,
                 &W::PageControl1Change);
 }

@@ -19,12 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -33,7 +29,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
 
@@ -45,11 +40,11 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildActions();
     buildTimers();
     buildPages();
-    buildPageReadTags();
     buildPageSheet1();
     buildPageSheet2();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
+    bindTagsSeen();
     bindReaderSettings();
     installHexKeyFilter();
     FormCreate(this);
@@ -188,7 +183,6 @@ void TfrmUHFReaderdemomain::buildTimers() {
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(intervalMs);
     };
-    make(Timer_Test_, "Timer_Test_", 50);
     make(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
     make(Timer_G2_Read, "Timer_G2_Read", 200);
     // The window definition enables the alarm timer; FormCreate stops it before the first tick.
@@ -207,7 +201,7 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     NoProect->setChecked(true);
     NoProect2->setChecked(true);
     fAppClosing = false;
-    for (QTimer* timer : {Timer_Test_, Timer_G2_Alarm, Timer_G2_Read})
+    for (QTimer* timer : {Timer_G2_Alarm, Timer_G2_Read})
         timer->stop();
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
@@ -268,10 +262,6 @@ void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
     const bool onReadTags = active == TabSheet_EPCC1G2;
     const vq::widgets::PageChange change{
         .shown = active, .previous = PageControl1->previousPage(), .firstPageShown = onReadTags};
-    if (!onReadTags) {
-        Timer_Test_->stop();
-        SpeedButton_Query->setChecked(false);
-    }
     // "Read" and "Check Alarm" run from TabSheet2 too, once its tab shows (--all-pages). Left
     // running on the way back to "Read Tags", they would write their status lines over that
     // page, where nothing can stop them.
@@ -313,16 +303,6 @@ void TfrmUHFReaderdemomain::showEvent(QShowEvent* event) {
         frame.moveCenter(available.center());
         move(frame.topLeft());
     }
-}
-
-void TfrmUHFReaderdemomain::Button6Click(QObject*) {
-    Edit1->selectAll();
-    // Also an empty text: the clipboard then holds the empty text.
-    QGuiApplication::clipboard()->setText(Edit1->text());
-}
-
-void TfrmUHFReaderdemomain::Label21Click(QObject*) {
-    QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
 }
 
 void TfrmUHFReaderdemomain::installHexKeyFilter() {

@@ -65,6 +65,9 @@ public:
     // What a page binds its events with: the handler boundary and the window's action list.
     virtual HandlerGuard& handlerGuard() = 0;
     virtual ActionList& actions() = 0;
+    // The port controls (open, close, the open ports), made in parent where a page shows them;
+    // their handlers are the only ones that change the connection.
+    virtual QWidget* portControls(QWidget* parent) = 0;
 
     // A model that pages share (the tags seen, the reader's settings, ...): one per window and
     // type, made on first request. Pages meet there rather than in each other's widgets.

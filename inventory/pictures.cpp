@@ -1,10 +1,10 @@
-#include "ui/pictures.h"
+#include "inventory/pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vq::ui::pictures {
+namespace vq::inventory::pictures {
 
 namespace {
 
@@ -111,4 +111,4 @@ QPixmap tag(const QSize& size) {
     return pixmap;
 }
 
-} // namespace vq::ui::pictures
+} // namespace vq::inventory::pictures
