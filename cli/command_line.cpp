@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "base/printable.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -218,7 +220,17 @@ Problem readValues(Options& o, const std::vector<const Entry*>& chain, GivenOpti
 
 } // namespace
 
-std::variant<Options, std::string> CommandLine::parse(const std::vector<std::string>& args) {
+std::variant<Options, UsageError> CommandLine::parse(const std::vector<std::string>& args) {
+    std::string chosen;
+    auto parsed = parseInto(args, chosen);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        return UsageError{std::move(*message), chosen};
+    }
+    return std::get<Options>(std::move(parsed));
+}
+
+std::variant<Options, std::string> CommandLine::parseInto(const std::vector<std::string>& args,
+                                                          std::string& chosenName) {
     // No command takes words after "--", so it ends nothing: it is refused, as CLI11 would
     // otherwise read the options after it once more.
     if (std::ranges::find(args, "--") != args.end()) {
@@ -240,7 +252,7 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
     try {
         state_->app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        return std::string(e.what());
+        return base::printable(e.what(), 200);
     }
 
     // The program, then the command chosen (and the one under it, for "6b read").
@@ -256,9 +268,10 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
         }
     }
     const Entry& chosen = *chain.back();
+    chosenName = chosen.name;
     const Leftovers left = sortLeftovers(state_->app.remaining(true), state_->takesValue);
     if (!left.unknownOptions.empty()) {
-        return "unknown option " + left.unknownOptions.front();
+        return "unknown option " + base::printable(left.unknownOptions.front());
     }
     if (auto why = checkForm(chain)) {
         return *why;
@@ -269,17 +282,23 @@ std::variant<Options, std::string> CommandLine::parse(const std::vector<std::str
     const bool group = !chosen.children.empty();
     if (commandGiven && group && !left.words.empty()) {
         return chosen.name + " takes " + listOf(childWords(chosen), " or ") + ", not '" +
-               left.words.front() + "'";
+               base::printable(left.words.front()) + "'";
     }
     const bool takesWords = commandGiven && !chosen.wordsName.empty();
     if (!left.words.empty() && !takesWords) {
-        return "unexpected argument '" + left.words.front() + "'";
+        return "unexpected argument '" + base::printable(left.words.front()) + "'";
     }
-    // Help needs only the command: the other options are not looked at.
+    // Help and the version need only the command: the other options are not looked at.
     for (const auto& option : chain.front()->options) {
         if (option.flag == &Options::help && option.cli->count() > 0) {
             o.help = true;
         }
+        if (option.flag == &Options::version && option.cli->count() > 0) {
+            o.version = true;
+        }
+    }
+    if (o.version && !o.help) {
+        return o;
     }
     if (!commandGiven) {
         if (o.help) {

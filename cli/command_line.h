@@ -63,9 +63,12 @@ public:
     // The program itself: the options every command takes, and the commands under it.
     CommandBuilder root();
 
-    std::variant<Options, std::string> parse(const std::vector<std::string>& args);
+    std::variant<Options, UsageError> parse(const std::vector<std::string>& args);
 
 private:
+    // parse() without the command's name on an error; chosen receives the name once known.
+    std::variant<Options, std::string> parseInto(const std::vector<std::string>& args,
+                                                 std::string& chosen);
     friend class CommandBuilder;
     struct State;
     std::unique_ptr<State> state_;

@@ -1,6 +1,7 @@
 #include "command_support.h"
 
 #include "UHFReader_DLL_Head.h"
+#include "driver/port_map.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
@@ -44,13 +45,32 @@ int failTag(const std::string& what, std::int32_t result, std::int32_t tagError)
     return status;
 }
 
-OpenPort::OpenPort(const Options& o) : address_(o.address) {
+OpenPort::OpenPort(const Options& o)
+    : address_(o.address), baudCode_(o.baudCode), path_(o.portPath) {
     std::int32_t port = o.port.value_or(-1);
-    result_ = o.port ? OpenComPort(port, &address_, o.baudCode, &handle_)
-                     : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
+    if (!path_.empty()) {
+        result_ = VqUhf_PortOfDevice(path_.c_str(), &port);
+        if (result_ != 0) {
+            return;
+        }
+    }
+    result_ = o.port || !path_.empty() ? OpenComPort(port, &address_, o.baudCode, &handle_)
+                                       : AutoOpenComPort(&port, &address_, o.baudCode, &handle_);
     if (result_ != 0) {
         handle_ = -1;
     }
+}
+
+std::string OpenPort::device() const {
+    if (!path_.empty()) {
+        return path_;
+    }
+    const auto entry = ports::resolveCom(handle_);
+    return entry ? entry->device : "?";
+}
+
+std::uint32_t OpenPort::bitsPerSecond() const {
+    return proto::baudRateOfCode(baudCode_).value_or(0);
 }
 
 OpenPort::~OpenPort() {

@@ -29,7 +29,8 @@ int fail(const std::string& what, std::int32_t result);
 // tag's code and its text.
 int failTag(const std::string& what, std::int32_t result, std::int32_t tagError);
 
-// The open port of one command; closed when the command ends.
+// The open port of one command; closed when the command ends. A port named by its device path
+// is opened under the COM number the driver gives that device.
 class OpenPort {
 public:
     explicit OpenPort(const Options& o);
@@ -41,9 +42,16 @@ public:
     std::int32_t result() const { return result_; }
     std::int32_t handle() const { return handle_; }
     std::uint8_t* address() { return &address_; }
+    // The device the port stands for ("/dev/ttyUSB0"), "?" when not known.
+    std::string device() const;
+    // The rate the reader answered at, in bit/s: the open's, or the last one it was set to.
+    std::uint32_t bitsPerSecond() const;
+    void rateChanged(std::uint8_t baudCode) { baudCode_ = baudCode; }
 
 private:
     std::uint8_t address_;
+    std::uint8_t baudCode_;
+    std::string path_; // as --port gave it
     std::int32_t handle_ = -1;
     std::int32_t result_ = 0;
 };
@@ -66,10 +74,16 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
+// What a command prints when it is done: a line of text, or with --json one JSON object.
+struct Success {
+    std::string text;
+    std::string json;
+};
+
 // The shape of most tag commands: open the port, make one driver call, report a failure with
-// the tag's error, or print one line on success. call(port, tagError) returns the result.
+// the tag's error, or print its success on stdout. call(port, tagError) returns the result.
 template <typename Call>
-int tagCommand(const Options& o, const std::string& what, const std::string& success, Call&& call) {
+int tagCommand(const Options& o, const std::string& what, const Success& success, Call&& call) {
     OpenPort port(o);
     if (!port.ok()) {
         return fail("opening the port", port.result());
@@ -79,7 +93,7 @@ int tagCommand(const Options& o, const std::string& what, const std::string& suc
     if (r != 0) {
         return failTag(what, r, tagError);
     }
-    std::cout << success << "\n";
+    std::cout << (o.json ? success.json : success.text) << "\n";
     return 0;
 }
 

@@ -1,12 +1,15 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "json_output.h"
 
 #include "UHFReader_DLL_Head.h"
+#include "config/reader_info.h"
 #include "driver/port_map.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "reader_text.h"
 #include "vq_uhf_ext.h"
 
@@ -20,12 +23,59 @@ namespace vq::cli {
 
 namespace {
 
-std::string deviceOf(int com) {
-    const auto entry = ports::resolveCom(com);
-    return entry ? entry->device : "?";
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// What a probe of one port found: the reader's address and version, or why none answered.
+struct Probe {
+    bool probed = false;
+    bool answers = false;
+    std::uint8_t address = 0;
+    std::uint8_t version[2] = {};
+    std::string error;
+};
+
+Probe probe(const ports::PortEntry& entry, const Options& o) {
+    Probe p;
+    if (!ports::probedAutomatically(entry)) {
+        return p;
+    }
+    p.probed = true;
+    std::uint8_t adr = o.address;
+    std::int32_t handle = -1;
+    if (OpenComPort(entry.com, &adr, o.baudCode, &handle) != 0) {
+        p.error = VqUhf_LastErrorText();
+        return p;
+    }
+    std::uint8_t b = 0;
+    GetReaderInformation(&adr, p.version, &b, &b, &b, &b, &b, &b, handle);
+    CloseSpecComPort(handle);
+    p.answers = true;
+    p.address = adr;
+    return p;
 }
 
-volatile std::sig_atomic_t gStopSignal = 0;
+std::string portJson(const ports::PortEntry& entry, const ports::StableNames& names,
+                     const Probe& p) {
+    JsonObject json;
+    json.number("port", entry.com)
+        .text("device", entry.device)
+        .text("kind", ports::originName(entry.origin))
+        .raw("by_id", jsonStrings(names.byId))
+        .raw("by_path", jsonStrings(names.byPath))
+        .flag("probed", p.probed);
+    if (p.answers) {
+        json.number("address", p.address)
+            .text("version", config::versionText(p.version[0], p.version[1]));
+    } else {
+        json.null("address").null("version");
+    }
+    if (p.probed && !p.answers) {
+        json.text("error", p.error);
+    } else {
+        json.null("error");
+    }
+    return json.str();
+}
 
 } // namespace
 
@@ -39,34 +89,44 @@ int stopSignal() {
 
 int runPorts(const Options& o) {
     const auto present = ports::presentPorts();
-    if (present.empty()) {
+    std::vector<std::string> objects;
+    if (present.empty() && !o.json) {
         std::cout << "No serial ports found: no /dev/ttyUSB*, /dev/ttyACM* or /dev/ttyS* device "
                      "and no registered simulator.\n";
         return 0;
     }
-    std::printf("%-6s %-16s %-14s %s\n", "PORT", "DEVICE", "KIND", "READER");
+    if (!o.json) {
+        std::printf("%-6s %-16s %-14s %s\n", "PORT", "DEVICE", "KIND", "READER");
+    }
     for (const auto& entry : present) {
+        const Probe p = probe(entry, o);
+        const ports::StableNames names = ports::stableNames(entry.device);
+        if (o.json) {
+            objects.push_back(portJson(entry, names, p));
+            continue;
+        }
         std::string reader;
-        if (!ports::probedAutomatically(entry)) {
+        if (!p.probed) {
             reader = "not probed (open it with --port " + std::to_string(entry.com) + ")";
+        } else if (p.answers) {
+            char text[64];
+            std::snprintf(text, sizeof text, "answers: address %02X, version %s", p.address,
+                          config::versionText(p.version[0], p.version[1]).c_str());
+            reader = text;
         } else {
-            std::uint8_t adr = o.address;
-            std::int32_t handle = -1;
-            const std::int32_t r = OpenComPort(entry.com, &adr, o.baudCode, &handle);
-            if (r == 0) {
-                std::uint8_t version[2] = {}, b = 0;
-                GetReaderInformation(&adr, version, &b, &b, &b, &b, &b, &b, handle);
-                char text[64];
-                std::snprintf(text, sizeof text, "answers: address %02X, version %02u.%02u", adr,
-                              version[0], version[1]);
-                reader = text;
-                CloseSpecComPort(handle);
-            } else {
-                reader = "no reader: " + std::string(VqUhf_LastErrorText());
-            }
+            reader = "no reader: " + p.error;
         }
         std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),
                     ports::originName(entry.origin), reader.c_str());
+        for (const auto& [kind, links] :
+             {std::pair{"by-id:  ", &names.byId}, std::pair{"by-path:", &names.byPath}}) {
+            for (const std::string& link : *links) {
+                std::printf("       %s %s\n", kind, link.c_str());
+            }
+        }
+    }
+    if (o.json) {
+        std::cout << jsonArray(objects) << "\n";
     }
     return 0;
 }
@@ -78,25 +138,15 @@ int runInfo(const Options& o) {
     }
     // Opening made the driver's probe, but its answer stays inside the driver: the library's
     // calls give the reader information only through this request of its own.
-    std::uint8_t version[2] = {}, type = 0, protocols = 0, maxFre = 0, minFre = 0, power = 0,
-                 scan = 0;
-    const std::int32_t r = GetReaderInformation(port.address(), version, &type, &protocols, &maxFre,
-                                                &minFre, &power, &scan, port.handle());
-    if (r != 0) {
+    ReaderSettings settings;
+    if (const std::int32_t r = readSettings(port, settings); r != 0) {
         return fail("reading the reader information", r);
     }
-    const proto::FrequencyRange range = proto::decodeFrequency({maxFre, minFre});
-    std::printf("Port:        COM%d (%s)\n", port.handle(), deviceOf(port.handle()).c_str());
-    std::printf("Address:     %02X\n", *port.address());
-    std::printf("Version:     %02u.%02u\n", version[0], version[1]);
-    std::printf("Type:        %u\n", type);
-    std::printf("Protocols:   %s\n",
-                (protocols & 0x02) ? "EPC C1G2, ISO 18000-6B" : "none reported");
-    std::printf("Power:       %u dBm\n", power);
-    std::printf("Band:        %s\n", bandName(range.band).c_str());
-    std::printf("Frequencies: %s to %s\n", channelFrequency(range.band, range.lowChannel).c_str(),
-                channelFrequency(range.band, range.highChannel).c_str());
-    std::printf("Scan time:   %u x 100 ms\n", scan);
+    if (o.json) {
+        std::cout << settingsJson(settings, port.handle(), port.bitsPerSecond()) << "\n";
+    } else {
+        std::cout << settingsText(settings, port.handle(), port.device());
+    }
     return 0;
 }
 
@@ -116,8 +166,19 @@ int runRead(const Options& o) {
     if (r != 0) {
         return failTag("reading tag memory", r, tagError);
     }
+    const auto bytes = std::span(data.data(), 2 * std::size_t{o.words});
+    if (o.json) {
+        std::cout << JsonObject()
+                         .text("bank", kBankNames[o.bank])
+                         .number("address", o.wordAddress)
+                         .number("words", o.words)
+                         .text("data", proto::toHex(bytes))
+                         .str()
+                  << "\n";
+        return 0;
+    }
     for (int w = 0; w < o.words; ++w) {
-        std::cout << (w == 0 ? "" : " ") << proto::toHex(std::span(data.data() + 2 * w, 2));
+        std::cout << (w == 0 ? "" : " ") << proto::toHex(bytes.subspan(2 * w, 2));
     }
     std::cout << "\n";
     return 0;

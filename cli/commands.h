@@ -12,6 +12,7 @@ int stopSignal();
 
 int runPorts(const Options& o);
 int runInfo(const Options& o);
+int runConfig(const Options& o);
 int runInventory(const Options& o);
 int runWatch(const Options& o);
 int runDecode(const Options& o);

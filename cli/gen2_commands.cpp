@@ -1,6 +1,7 @@
 // The Gen2 tag commands of vq-uhf beside inventory and read.
 #include "command_support.h"
 #include "commands.h"
+#include "json_output.h"
 
 #include "UHFReader_DLL_Head.h"
 #include "protocol/hex.h"
@@ -15,12 +16,22 @@ std::string bankName(std::uint8_t bank) {
     return bank < std::size(kBankNames) ? kBankNames[bank] : "?";
 }
 
+// {"bank":"user","address":0,"words":2}: the words a write or an erase changed.
+std::string memoryJson(std::uint8_t bank, std::uint8_t address, std::size_t words) {
+    return JsonObject()
+        .text("bank", bankName(bank))
+        .number("address", address)
+        .number("words", words)
+        .str();
+}
+
 } // namespace
 
 int runWrite(const Options& o) {
     const std::size_t words = o.data.size() / 2;
     return tagCommand(o, "writing tag memory (" + bankName(o.bank) + " bank)",
-                      "wrote " + std::to_string(words) + (words == 1 ? " word" : " words"),
+                      {"wrote " + std::to_string(words) + (words == 1 ? " word" : " words"),
+                       memoryJson(o.bank, o.wordAddress, words)},
                       [&](OpenPort& port, std::int32_t& tagError) {
                           TargetArgs target(o.target);
                           Password password = o.password;
@@ -36,7 +47,8 @@ int runWrite(const Options& o) {
 
 int runErase(const Options& o) {
     return tagCommand(o, "erasing tag memory (" + bankName(o.bank) + " bank)",
-                      "erased " + std::to_string(o.words) + (o.words == 1 ? " word" : " words"),
+                      {"erased " + std::to_string(o.words) + (o.words == 1 ? " word" : " words"),
+                       memoryJson(o.bank, o.wordAddress, o.words)},
                       [&](OpenPort& port, std::int32_t& tagError) {
                           TargetArgs target(o.target);
                           Password password = o.password;
@@ -48,29 +60,38 @@ int runErase(const Options& o) {
 }
 
 int runLock(const Options& o) {
-    return tagCommand(
-        o, "setting the lock", std::string(kLockAreaNames[o.area]) + " " + kLockLevelNames[o.level],
-        [&](OpenPort& port, std::int32_t& tagError) {
-            TargetArgs target(o.target);
-            Password password = o.password;
-            return SetCardProtect_G2(port.address(), target.epc(), o.area, o.level, password.data(),
-                                     target.maskAdr(), target.maskLen(), target.maskFlag(),
-                                     target.length(), &tagError, port.handle());
-        });
+    return tagCommand(o, "setting the lock",
+                      {std::string(kLockAreaNames[o.area]) + " " + kLockLevelNames[o.level],
+                       JsonObject()
+                           .text("area", kLockAreaNames[o.area])
+                           .text("level", kLockLevelNames[o.level])
+                           .str()},
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          TargetArgs target(o.target);
+                          Password password = o.password;
+                          return SetCardProtect_G2(port.address(), target.epc(), o.area, o.level,
+                                                   password.data(), target.maskAdr(),
+                                                   target.maskLen(), target.maskFlag(),
+                                                   target.length(), &tagError, port.handle());
+                      });
 }
 
 int runKill(const Options& o) {
-    return tagCommand(o, "killing the tag", "killed", [&](OpenPort& port, std::int32_t& tagError) {
-        TargetArgs target(o.target);
-        Password killPassword = o.killPassword;
-        return DestroyCard_G2(port.address(), target.epc(), killPassword.data(), target.maskAdr(),
-                              target.maskLen(), target.maskFlag(), target.length(), &tagError,
-                              port.handle());
-    });
+    return tagCommand(o, "killing the tag", {"killed", JsonObject().flag("killed", true).str()},
+                      [&](OpenPort& port, std::int32_t& tagError) {
+                          TargetArgs target(o.target);
+                          Password killPassword = o.killPassword;
+                          return DestroyCard_G2(port.address(), target.epc(), killPassword.data(),
+                                                target.maskAdr(), target.maskLen(),
+                                                target.maskFlag(), target.length(), &tagError,
+                                                port.handle());
+                      });
 }
 
 int runWriteEpc(const Options& o) {
-    return tagCommand(o, "writing the EPC", "wrote EPC " + proto::toHex(o.newEpc),
+    return tagCommand(o, "writing the EPC",
+                      {"wrote EPC " + proto::toHex(o.newEpc),
+                       JsonObject().text("epc", proto::toHex(o.newEpc)).str()},
                       [&](OpenPort& port, std::int32_t& tagError) {
                           Password password = o.password;
                           std::vector<std::uint8_t> epc = o.newEpc;
@@ -82,7 +103,8 @@ int runWriteEpc(const Options& o) {
 
 int runProtect(const Options& o) {
     return tagCommand(
-        o, "read-protecting the tag", "protected", [&](OpenPort& port, std::int32_t& tagError) {
+        o, "read-protecting the tag", {"protected", JsonObject().flag("protected", true).str()},
+        [&](OpenPort& port, std::int32_t& tagError) {
             Password password = o.password;
             if (o.any) {
                 return SetMultiReadProtect_G2(port.address(), password.data(), &tagError,
@@ -96,7 +118,8 @@ int runProtect(const Options& o) {
 }
 
 int runUnprotect(const Options& o) {
-    return tagCommand(o, "lifting the read protection", "unprotected",
+    return tagCommand(o, "lifting the read protection",
+                      {"unprotected", JsonObject().flag("protected", false).str()},
                       [&](OpenPort& port, std::int32_t& tagError) {
                           Password password = o.password;
                           return RemoveReadProtect_G2(port.address(), password.data(), &tagError,
@@ -115,22 +138,27 @@ int runProtectStatus(const Options& o) {
     if (r != 0) {
         return failTag("checking the read protection", r, tagError);
     }
-    std::cout << (state == 1 ? "protected" : "not protected") << "\n";
+    if (o.json) {
+        std::cout << JsonObject().flag("protected", state == 1).str() << "\n";
+    } else {
+        std::cout << (state == 1 ? "protected" : "not protected") << "\n";
+    }
     return 0;
 }
 
 int runEas(const Options& o) {
     if (o.eas != EasAction::Check) {
         const bool set = o.eas == EasAction::Set;
-        return tagCommand(
-            o, set ? "setting the EAS alarm" : "clearing the EAS alarm",
-            set ? "eas set" : "eas cleared", [&](OpenPort& port, std::int32_t& tagError) {
-                TargetArgs target(o.target);
-                Password password = o.password;
-                return SetEASAlarm_G2(port.address(), target.epc(), password.data(),
-                                      target.maskAdr(), target.maskLen(), target.maskFlag(),
-                                      set ? 1 : 0, target.length(), &tagError, port.handle());
-            });
+        return tagCommand(o, set ? "setting the EAS alarm" : "clearing the EAS alarm",
+                          {set ? "eas set" : "eas cleared", JsonObject().flag("eas", set).str()},
+                          [&](OpenPort& port, std::int32_t& tagError) {
+                              TargetArgs target(o.target);
+                              Password password = o.password;
+                              return SetEASAlarm_G2(port.address(), target.epc(), password.data(),
+                                                    target.maskAdr(), target.maskLen(),
+                                                    target.maskFlag(), set ? 1 : 0, target.length(),
+                                                    &tagError, port.handle());
+                          });
     }
     OpenPort port(o);
     if (!port.ok()) {
@@ -142,12 +170,18 @@ int runEas(const Options& o) {
     if (r != 0 && r != proto::status::NoTag) {
         return failTag("checking the EAS alarm", r, tagError);
     }
-    std::cout << (r == 0 ? "alarm" : "no alarm") << "\n";
+    if (o.json) {
+        std::cout << JsonObject().flag("alarm", r == 0).str() << "\n";
+    } else {
+        std::cout << (r == 0 ? "alarm" : "no alarm") << "\n";
+    }
     return 0;
 }
 
 int runLockBlock(const Options& o) {
-    return tagCommand(o, "locking the user block", "locked block " + std::to_string(o.wordAddress),
+    return tagCommand(o, "locking the user block",
+                      {"locked block " + std::to_string(o.wordAddress),
+                       JsonObject().number("block", o.wordAddress).flag("locked", true).str()},
                       [&](OpenPort& port, std::int32_t& tagError) {
                           TargetArgs target(o.target);
                           Password password = o.password;

@@ -2,6 +2,11 @@
 // them) and the exit status.
 #include "option_values.h"
 #include "options.h"
+#include "tag_commissioning.h"
+
+#include "base/version.h"
+#include "config/band_plan.h"
+#include "config/reader_info.h"
 
 #include <chrono>
 #include <string_view>
@@ -12,7 +17,8 @@ namespace vq::cli {
 namespace {
 
 const char* kPortOptions =
-    "  --port N|auto     COM number to use, or automatic search (default auto)\n"
+    "  --port PORT       COM number 1 to 99, auto (automatic search, the default), or a device\n"
+    "                    path: /dev/ttyUSB0, /dev/serial/by-id/..., a pty, or a link to one\n"
     "  --baud RATE       9600, 19200, 38400, 57600 or 115200 (default 57600)\n"
     "  --address HEX     reader address, FF reaches any reader (default FF)\n"
     "  --trace FILE      append every frame sent and received to FILE (as VQ_UHF_TRACE=FILE)\n";
@@ -33,6 +39,9 @@ const char* kTagFailure =
 
 const char* kId = "  --id HEX          ID of the 6B tag, {id-digits} hex digits\n";
 
+const char* kJson =
+    "  --json            one JSON object on stdout in place of the text (docs/json.md)\n";
+
 std::string withPortOptions(const std::string& text) {
     return text + kPortOptions;
 }
@@ -51,6 +60,12 @@ std::string withLimits(std::string text) {
         {"{6b-write}", proto::kIso6bMaxWriteBytes},
         {"{6b-condition}", proto::kIso6bConditionBytes},
         {"{rounds-max}", kMaxRounds},
+        {"{duration-max}", kMaxDurationSeconds},
+        {"{power-max}", proto::kMaxPower},
+        {"{default-power}", proto::kDefaultParameters.power},
+        {"{default-scan}", proto::kDefaultParameters.scanTime},
+        {"{scan-min}", config::kMinScanTime},
+        {"{scan-max}", config::kMaxScanTime},
         {"{interval-max}", kMaxIntervalMs},
         {"{mqtt-queue-max}", kMaxMqttQueue},
         {"{mqtt-queue-default}", mqtt::PublisherArgs{}.queue},
@@ -76,9 +91,13 @@ std::string generalHelp() {
                "commands:\n"
                "  ports            list COM numbers, their devices and whether a reader answers\n"
                "  info             show the reader's information\n"
+               "  config           show or write the reader's settings (power, band, ...)\n"
                "  inventory        list the EPC Gen2 tags in the field\n"
                "  watch            a live table of the tags in the field\n"
                "  decode           the GS1 EPC URIs of EPCs (no reader needed)\n"
+               "  encode           the EPCs of GS1 EPC URIs (no reader needed)\n"
+               "  commission       write numbered EPCs into tags one at a time, verified and "
+               "journaled\n"
                "  read             read words of one tag's memory\n"
                "  write            write words of one tag's memory (--block: block write)\n"
                "  erase            erase words of one tag's memory\n"
@@ -98,29 +117,81 @@ std::string generalHelp() {
                "  6b lock-status   whether one byte of a 6B tag is locked\n"
                "options of every command:\n") +
            kPortOptions +
+           "  --version         print the version and exit\n"
            "Run 'vq-uhf <command> --help' for the options of one command.\n"
            "Numbers are decimal, or hex with 0x. Permanent commands run only with --yes.\n"
+           "--json gives one JSON object in place of the text (docs/json.md).\n"
            "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line,\n"
            "128+N cut short by signal N (inventory --follow and watch end by a signal: 0 or 1).\n";
 }
 
 namespace {
 
+// "User 0-62, Chinese 2 0-19, ...": the channels of each band, from the band table.
+std::string bandChannels() {
+    std::string text;
+    for (int code = 0; code < config::kBandCount; ++code) {
+        text += (code == 0 ? "" : ", ") + std::string(proto::kBands[code].name) + " 0-" +
+                std::to_string(config::band(code).channels - 1);
+    }
+    return text;
+}
+
+std::string configHelp() {
+    return "usage: vq-uhf config [--power DBM] [--band NAME [--channels MIN-MAX]] [--scan-time N]\n"
+           "                     [--new-address HEX] [--new-baud RATE] [--defaults] [--json]\n"
+           "                     [port options]\n"
+           "Without a setting: shows the settings in force, as info does. With settings: writes\n"
+           "them in the order of the window's \"Set Parameter\" (address, power, band and\n"
+           "channels, baud rate, scan time), each whatever the others gave, reports each write,\n"
+           "then reads the settings back and shows them. Every value is checked before the port\n"
+           "opens.\n"
+           "  --power DBM       output power, 0 to {power-max} dBm\n"
+           "  --band NAME       " +
+           config::bandNameList() +
+           " (any case), or its code 0 to 4;\n"
+           "                    without --channels the whole band\n"
+           "  --channels MIN-MAX  lowest and highest channel of --band, as 4-40; the bands have\n"
+           "                    " +
+           bandChannels() +
+           "\n"
+           "  --scan-time N     inventory scan time, {scan-min} to {scan-max} (x 100 ms)\n"
+           "  --new-address HEX the reader's new address, 00 to FE; the later writes go to it\n"
+           "  --new-baud RATE   the reader's new rate, " +
+           baudRates() +
+           ";\n"
+           "                    the later writes follow it, later commands need --baud RATE\n"
+           "  --defaults        what \"Default Parameter\" writes: address 00, power "
+           "{default-power} dBm,\n"
+           "                    the whole User band, 57600 bit/s, scan time {default-scan}; "
+           "alone\n" +
+           kJson +
+           "Output: a line per write ('power 12 dBm: done', or the result code and its text),\n"
+           "then the settings as info shows them.\n"
+           "Exit status: 0 when every write was done, 1 when one failed or the port did.\n";
+}
+
 std::string rawHelp(Command command) {
     switch (command) {
     case Command::Ports:
-        return withPortOptions("usage: vq-uhf ports [--baud RATE] [--address HEX]\n"
-                               "Lists every COM number whose device exists, and asks each USB or "
-                               "registered port\nwhether a reader answers at the given rate. "
-                               "Legacy serial ports are listed, not probed.\n");
+        return withPortOptions(
+            std::string("usage: vq-uhf ports [--json] [--baud RATE] [--address HEX]\n"
+                        "Lists every COM number whose device exists, with the stable names udev "
+                        "made for it\n(/dev/serial/by-id/..., /dev/serial/by-path/...), and asks "
+                        "each USB or registered\nport whether a reader answers at the given rate. "
+                        "Legacy serial ports are listed, not\nprobed.\n") +
+            kJson + "Output: a line per port, its stable names on indented lines below it.\n");
     case Command::Info:
-        return withPortOptions("usage: vq-uhf info [--port N|auto] [--baud RATE] [--address "
-                               "HEX]\n"
-                               "Shows the reader's version, address, type, protocols, power, "
-                               "band, frequency range\nand inventory scan time.\n");
+        return withPortOptions(std::string("usage: vq-uhf info [--json] [port options]\n"
+                                           "Shows the reader's version, address, type, protocols, "
+                                           "power, band, frequency range\nand inventory scan "
+                                           "time.\n") +
+                               kJson);
+    case Command::Config:
+        return withPortOptions(configHelp());
     case Command::Inventory:
         return withPortOptions(
-            "usage: vq-uhf inventory [--rounds N | --follow] [--interval MS]\n"
+            "usage: vq-uhf inventory [--rounds N | --follow [--duration S]] [--interval MS]\n"
             "                        [--format text|csv|jsonl] [--decode]\n"
             "                        [--mqtt URL [MQTT options]] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
@@ -132,6 +203,9 @@ std::string rawHelp(Command command) {
             "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on "
             "stderr;\n"
             "                    the exit status is 0 then, or 1 as above or when reads were lost\n"
+            "  --duration S      with --follow: end by itself after S seconds (decimals allowed, "
+            "up to\n"
+            "                    {duration-max}), as after a signal\n"
             "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --format F        text (default); csv: round,index,epc,time; jsonl: a JSON object\n"
             "                    per read and per failed round\n"
@@ -154,15 +228,18 @@ std::string rawHelp(Command command) {
             "                    (default {mqtt-drain-default})\n");
     case Command::Watch:
         return withPortOptions(
-            "usage: vq-uhf watch [--interval MS] [--decode] [port options]\n"
+            "usage: vq-uhf watch [--interval MS] [--decode] [--local] [port options]\n"
             "Inventory rounds until q, Ctrl-C or a signal, with a live table of the tags in the\n"
             "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
-            "reads, reads/s over the last 10 s, first and last seen (UTC). Keys: q quits, s sorts\n"
-            "by last seen or by reads. Not on a terminal, the table is printed every 5 s. A\n"
-            "summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
+            "reads, reads/s over the last 10 s, first and last seen (UTC unless --local; the\n"
+            "headings say which). Keys: q quits, s sorts by last seen or by reads. On a terminal\n"
+            "a tag first seen in the last 3 s is green and one not seen for 10 s dim, unless\n"
+            "NO_COLOR is set. Not on a terminal, the table is printed every 5 s, without colour.\n"
+            "A summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
             "when a signal ended it.\n"
             "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
-            "  --decode          the GS1 EPC URI of each tag in place of its EPC\n");
+            "  --decode          the GS1 EPC URI of each tag in place of its EPC\n"
+            "  --local           first and last seen in the local time zone\n");
     case Command::Decode:
         return "usage: vq-uhf decode [--tag-uri] EPC...\n"
                "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"
@@ -173,6 +250,10 @@ std::string rawHelp(Command command) {
                "(urn:epc:id:sgtin:0614141.812345.6789) or, with --tag-uri, the tag URI\n"
                "(urn:epc:tag:sgtin-96:3.0614141.812345.6789). An EPC of no known scheme, or one\n"
                "that breaks its scheme's rules, prints as its raw URI (urn:epc:raw:96.x3074...).\n";
+    case Command::Encode:
+        return encodeHelp();
+    case Command::Commission:
+        return withPortOptions(commissionHelp());
     case Command::Read:
         return withPortOptions(
             std::string("usage: vq-uhf read --epc HEX --bank tid|epc|user|reserved --addr W "
@@ -184,7 +265,7 @@ std::string rawHelp(Command command) {
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255 (decimal, or hex with 0x)\n"
             "  --words N         number of words, 1 to {read-words}\n" +
-            kPassword + "Output: the words, 4 hex digits each, separated by blanks.\n" +
+            kPassword + kJson + "Output: the words, 4 hex digits each, separated by blanks.\n" +
             kTagFailure);
     case Command::Write:
         return withPortOptions(
@@ -198,7 +279,7 @@ std::string rawHelp(Command command) {
             "  --addr W          first word, 0 to 255\n"
             "  --data HEX        the words, 4 hex digits each, 1 to {write-words} words\n"
             "  --block           write with the block write command instead of word by word\n" +
-            kPassword + "Output: 'wrote N words' ('wrote 1 word').\n" + kTagFailure);
+            kPassword + kJson + "Output: 'wrote N words' ('wrote 1 word').\n" + kTagFailure);
     case Command::Erase:
         return withPortOptions(
             std::string("usage: vq-uhf erase --epc HEX --bank tid|epc|user|reserved --addr W "
@@ -210,7 +291,7 @@ std::string rawHelp(Command command) {
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255\n"
             "  --words N         number of words, 1 to {erase-words}\n" +
-            kPassword + "Output: 'erased N words' ('erased 1 word').\n" + kTagFailure);
+            kPassword + kJson + "Output: 'erased N words' ('erased 1 word').\n" + kTagFailure);
     case Command::Lock:
         return withPortOptions(
             std::string(
@@ -228,7 +309,8 @@ std::string rawHelp(Command command) {
             "                    perma-secured  never writeable, passwords never readable "
             "(needs --yes)\n"
             "  --yes             confirm a permanent level\n" +
-            kPassword + "Output: '<area> <level>', for example 'user secured'.\n" + kTagFailure);
+            kPassword + kJson + "Output: '<area> <level>', for example 'user secured'.\n" +
+            kTagFailure);
     case Command::Kill:
         return withPortOptions(
             std::string("usage: vq-uhf kill --epc HEX --kill-password HEX --yes [--mask-addr B "
@@ -238,9 +320,8 @@ std::string rawHelp(Command command) {
                         "zero cannot be\nkilled.\n") +
             kTargetOptions +
             "  --kill-password HEX  the tag's kill password, 8 hex digits\n"
-            "  --yes             confirm: the tag is gone for good\n"
-            "Output: 'killed'.\n" +
-            kTagFailure);
+            "  --yes             confirm: the tag is gone for good\n" +
+            std::string(kJson) + "Output: 'killed'.\n" + kTagFailure);
     case Command::WriteEpc:
         return withPortOptions(
             std::string(
@@ -250,7 +331,7 @@ std::string rawHelp(Command command) {
                 "antenna.\n"
                 "  --new-epc HEX     the new EPC, whole words: 4 to {epc-digits} hex digits, a "
                 "multiple of 4\n") +
-            kPassword + "Output: 'wrote EPC <new EPC>'.\n" + kTagFailure);
+            kPassword + kJson + "Output: 'wrote EPC <new EPC>'.\n" + kTagFailure);
     case Command::Protect:
         return withPortOptions(
             std::string("usage: vq-uhf protect --epc HEX --password HEX [--mask-addr B "
@@ -261,19 +342,18 @@ std::string rawHelp(Command command) {
                         "opens (the reader answers 0x0C to it).\n") +
             kTargetOptions +
             "  --any             instead of --epc: the first tag that answers in the field\n" +
-            kNeededPassword + "Output: 'protected'.\n" + kTagFailure);
+            kNeededPassword + kJson + "Output: 'protected'.\n" + kTagFailure);
     case Command::Unprotect:
         return withPortOptions(std::string("usage: vq-uhf unprotect --password HEX [port "
                                            "options]\n"
                                            "Lifts the read protection of the first "
                                            "read-protected tag in the field.\n") +
-                               kNeededPassword + "Output: 'unprotected'.\n" + kTagFailure);
+                               kNeededPassword + kJson + "Output: 'unprotected'.\n" + kTagFailure);
     case Command::ProtectStatus:
         return withPortOptions(
             std::string("usage: vq-uhf protect-status [port options]\n"
-                        "Tells whether the first tag in the field is read-protected.\n"
-                        "Output: 'protected' or 'not protected'.\n") +
-            kTagFailure);
+                        "Tells whether the first tag in the field is read-protected.\n") +
+            kJson + "Output: 'protected' or 'not protected'.\n" + kTagFailure);
     case Command::Eas:
         return withPortOptions(
             std::string("usage: vq-uhf eas set|clear --epc HEX --password HEX [--mask-addr B "
@@ -281,7 +361,7 @@ std::string rawHelp(Command command) {
                         "       vq-uhf eas check [port options]\n"
                         "set and clear change the EAS alarm bit of one tag; check tells whether a "
                         "tag with\nthe bit set is in the field.\n") +
-            kTargetOptions + kNeededPassword +
+            kTargetOptions + kNeededPassword + kJson +
             "Output: 'eas set', 'eas cleared'; check: 'alarm' or 'no alarm' (exit status 0 "
             "both).\n" +
             kTagFailure);
@@ -295,7 +375,7 @@ std::string rawHelp(Command command) {
             kTargetOptions +
             "  --addr W          even word address of the block, 0 to 254\n"
             "  --yes             confirm: the block stays locked for good\n" +
-            kPassword + "Output: 'locked block W'.\n" + kTagFailure);
+            kPassword + kJson + "Output: 'locked block W'.\n" + kTagFailure);
     case Command::Iso6b:
         return withPortOptions("usage: vq-uhf 6b inventory|read|write|lock|lock-status "
                                "[options]\n"
@@ -311,7 +391,8 @@ std::string rawHelp(Command command) {
             "condition\nsays (greater and less: as one big-endian number).\n"
             "  --condition C     equal, unequal, greater or less\n"
             "  --addr A          first byte address compared, 0 to {6b-last}\n"
-            "  --data HEX        the bytes compared with, 1 to {6b-condition}\n"
+            "  --data HEX        the bytes compared with, 1 to {6b-condition}\n" +
+            std::string(kJson) +
             "Output: one ID per line, {id-digits} hex digits; nothing when no tag answers (exit "
             "status 0).\n"
             "An answer cut short (result 0x16, 0x17 or 0x18) lists the IDs received and adds a "
@@ -322,8 +403,8 @@ std::string rawHelp(Command command) {
                                            "Reads N bytes from byte address A of a 6B tag.\n") +
                                kId +
                                "  --addr A          first byte address, 0 to {6b-last}\n"
-                               "  --count N         number of bytes, 1 to {6b-read}\n"
-                               "Output: the bytes, 2 hex digits each, on one line.\n" +
+                               "  --count N         number of bytes, 1 to {6b-read}\n" +
+                               kJson + "Output: the bytes, 2 hex digits each, on one line.\n" +
                                kTagFailure);
     case Command::Iso6bWrite:
         return withPortOptions(
@@ -332,7 +413,8 @@ std::string rawHelp(Command command) {
                         "at the first\nlocked byte.\n") +
             kId +
             "  --addr A          first byte address, 0 to {6b-last}\n"
-            "  --data HEX        the bytes, 1 to {6b-write}\n"
+            "  --data HEX        the bytes, 1 to {6b-write}\n" +
+            std::string(kJson) +
             "Output: 'wrote N bytes' ('wrote 1 byte'); also when the write stopped at a\n"
             "locked byte (result 0x10, exit status 1): N then counts the bytes written before "
             "it.\n" +
@@ -343,17 +425,14 @@ std::string rawHelp(Command command) {
                         "Permanently locks one byte of a 6B tag against writes.\n") +
             kId +
             "  --addr A          byte address, 0 to {6b-last}\n"
-            "  --yes             confirm: the byte stays locked for good\n"
-            "Output: 'locked byte A'.\n" +
-            kTagFailure);
+            "  --yes             confirm: the byte stays locked for good\n" +
+            std::string(kJson) + "Output: 'locked byte A'.\n" + kTagFailure);
     case Command::Iso6bLockStatus:
         return withPortOptions(
             std::string("usage: vq-uhf 6b lock-status --id HEX --addr A [port options]\n"
                         "Tells whether one byte of a 6B tag is locked.\n") +
-            kId +
-            "  --addr A          byte address, 0 to {6b-last}\n"
-            "Output: 'locked' or 'unlocked'.\n" +
-            kTagFailure);
+            kId + "  --addr A          byte address, 0 to {6b-last}\n" + std::string(kJson) +
+            "Output: 'locked' or 'unlocked'.\n" + kTagFailure);
     }
     return generalHelp();
 }
@@ -362,6 +441,10 @@ std::string rawHelp(Command command) {
 
 std::string commandHelp(Command command) {
     return withLimits(rawHelp(command));
+}
+
+std::string versionText() {
+    return std::string("vq-uhf ") + kVersion;
 }
 
 } // namespace vq::cli

@@ -9,6 +9,7 @@
 
 #include "reads/summary.h"
 
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -43,7 +44,12 @@ int runInventory(const Options& o) {
         plan.rounds = static_cast<std::uint64_t>(o.rounds);
     }
     plan.intervalMs = o.intervalMs;
-    int status = runRounds(port, stream, plan, [] { return stopSignal() != 0; });
+    // --duration ends the run as a signal would, between two rounds or during a pause.
+    const auto end =
+        o.duration ? std::optional(std::chrono::steady_clock::now() + *o.duration) : std::nullopt;
+    int status = runRounds(port, stream, plan, [&] {
+        return stopSignal() != 0 || (end && std::chrono::steady_clock::now() >= *end);
+    });
     const reads::Snapshot last = stream.finish();
     std::optional<reads::PublishCounts> published;
     if (mqttOutput) {

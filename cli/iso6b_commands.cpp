@@ -1,6 +1,7 @@
 // The ISO 18000-6B commands of vq-uhf.
 #include "command_support.h"
 #include "commands.h"
+#include "json_output.h"
 
 #include "UHFReader_DLL_Head.h"
 #include "protocol/hex.h"
@@ -12,6 +13,22 @@
 
 namespace vq::cli {
 
+namespace {
+
+// The IDs found: one a line, or with --json {"ids":[...],"complete":true}.
+void printIds(const Options& o, const std::vector<std::string>& ids, bool complete) {
+    if (o.json) {
+        std::cout << JsonObject().raw("ids", jsonStrings(ids)).flag("complete", complete).str()
+                  << "\n";
+        return;
+    }
+    for (const std::string& id : ids) {
+        std::cout << id << "\n";
+    }
+}
+
+} // namespace
+
 int runIso6bInventory(const Options& o) {
     OpenPort port(o);
     if (!port.ok()) {
@@ -20,13 +37,11 @@ int runIso6bInventory(const Options& o) {
     if (!o.condition) {
         proto::Iso6bId id{};
         const std::int32_t r = Inventory_6B(port.address(), id.data(), port.handle());
-        if (r == proto::status::NoTag) {
-            return 0; // an empty field is an answer: no line
-        }
-        if (r != 0) {
+        if (r != 0 && r != proto::status::NoTag) {
             return fail("6B inventory", r);
         }
-        std::cout << proto::toHex(id) << "\n";
+        // An empty field is an answer: no line.
+        printIds(o, r == 0 ? std::vector{proto::toHex(id)} : std::vector<std::string>{}, true);
         return 0;
     }
     std::array<std::uint8_t, proto::kIso6bConditionBytes> content{};
@@ -42,15 +57,17 @@ int runIso6bInventory(const Options& o) {
         return fail("6B inventory by condition", r);
     }
     const std::size_t fit = list.size() / proto::kIso6bIdBytes;
-    const std::size_t ids =
+    const std::size_t found =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), fit);
-    for (std::size_t i = 0; i < ids; ++i) {
-        std::cout << proto::toHex(
-                         std::span(list.data() + i * proto::kIso6bIdBytes, proto::kIso6bIdBytes))
-                  << "\n";
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < found; ++i) {
+        ids.push_back(
+            proto::toHex(std::span(list.data() + i * proto::kIso6bIdBytes, proto::kIso6bIdBytes)));
     }
     // An answer cut short still lists real tags; say so beside them, not instead of them.
-    if (r != proto::status::B6InventoryDone && r != proto::status::NoTag) {
+    const bool complete = r == proto::status::B6InventoryDone || r == proto::status::NoTag;
+    printIds(o, ids, complete);
+    if (!complete) {
         std::cerr << "vq-uhf: note: the 6B inventory ended with result " << statusText(r);
         if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
             std::cerr << ": " << detail;
@@ -73,7 +90,17 @@ int runIso6bRead(const Options& o) {
     if (r != 0) {
         return failTag("reading 6B tag memory", r, tagError);
     }
-    std::cout << proto::toHex(std::span(data.data(), o.count)) << "\n";
+    const std::string bytes = proto::toHex(std::span(data.data(), o.count));
+    if (o.json) {
+        std::cout << JsonObject()
+                         .text("id", proto::toHex(o.id))
+                         .number("address", o.byteAddress)
+                         .text("data", bytes)
+                         .str()
+                  << "\n";
+    } else {
+        std::cout << bytes << "\n";
+    }
     return 0;
 }
 
@@ -90,7 +117,15 @@ int runIso6bWrite(const Options& o) {
         WriteCard_6B(port.address(), id.data(), o.byteAddress, data.data(),
                      static_cast<std::uint8_t>(data.size()), &written, &tagError, port.handle());
     // A write that stopped at a locked byte still changed the bytes before it: say how many.
-    if (r == 0 || r == proto::status::LockedBytes) {
+    if ((r == 0 || r == proto::status::LockedBytes) && o.json) {
+        std::cout << JsonObject()
+                         .text("id", proto::toHex(o.id))
+                         .number("address", o.byteAddress)
+                         .number("bytes", written)
+                         .flag("complete", r == 0)
+                         .str()
+                  << "\n";
+    } else if (r == 0 || r == proto::status::LockedBytes) {
         std::cout << "wrote " << written << (written == 1 ? " byte" : " bytes") << "\n";
     }
     if (r != 0) {
@@ -100,12 +135,17 @@ int runIso6bWrite(const Options& o) {
 }
 
 int runIso6bLock(const Options& o) {
-    return tagCommand(o, "locking the 6B byte", "locked byte " + std::to_string(o.byteAddress),
-                      [&](OpenPort& port, std::int32_t& tagError) {
-                          proto::Iso6bId id = o.id;
-                          return LockByte_6B(port.address(), id.data(), o.byteAddress, &tagError,
-                                             port.handle());
-                      });
+    return tagCommand(
+        o, "locking the 6B byte",
+        {"locked byte " + std::to_string(o.byteAddress), JsonObject()
+                                                             .text("id", proto::toHex(o.id))
+                                                             .number("address", o.byteAddress)
+                                                             .flag("locked", true)
+                                                             .str()},
+        [&](OpenPort& port, std::int32_t& tagError) {
+            proto::Iso6bId id = o.id;
+            return LockByte_6B(port.address(), id.data(), o.byteAddress, &tagError, port.handle());
+        });
 }
 
 int runIso6bLockStatus(const Options& o) {
@@ -121,7 +161,16 @@ int runIso6bLockStatus(const Options& o) {
     if (r != 0) {
         return failTag("checking the 6B byte lock", r, tagError);
     }
-    std::cout << (state == 1 ? "locked" : "unlocked") << "\n";
+    if (o.json) {
+        std::cout << JsonObject()
+                         .text("id", proto::toHex(o.id))
+                         .number("address", o.byteAddress)
+                         .flag("locked", state == 1)
+                         .str()
+                  << "\n";
+    } else {
+        std::cout << (state == 1 ? "locked" : "unlocked") << "\n";
+    }
     return 0;
 }
 

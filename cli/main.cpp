@@ -19,14 +19,18 @@ void stopOnSignal(int signal) {
 int run(int argc, char** argv, bool& endsBySignal) {
     using namespace vq::cli;
     const auto parsed = parseCommandLine({argv + 1, argv + argc});
-    if (const auto* message = std::get_if<std::string>(&parsed)) {
-        std::cerr << "vq-uhf: " << *message << "\n\n" << generalHelp();
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << usageErrorText(*error);
         return 2;
     }
     const Options& o = std::get<Options>(parsed);
     endsBySignal = runsUntilSignal(o);
     if (o.help) {
         std::cout << (o.commandGiven ? commandHelp(o.command) : generalHelp());
+        return 0;
+    }
+    if (o.version) {
+        std::cout << versionText() << "\n";
         return 0;
     }
     if (!o.traceFile.empty() && VqUhf_SetTraceFile(o.traceFile.c_str()) != 0) {

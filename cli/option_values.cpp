@@ -1,5 +1,8 @@
 #include "option_values.h"
 
+#include "base/printable.h"
+#include "config/band_plan.h"
+#include "config/reader_info.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
@@ -22,6 +25,18 @@ std::string listOf(const std::vector<std::string>& names, const char* last) {
         text += names[i];
     }
     return text;
+}
+
+std::string quoted(const std::string& value) {
+    return "'" + base::printable(value) + "'";
+}
+
+std::string baudRates() {
+    std::vector<std::string> rates;
+    for (const proto::BaudRate& rate : proto::kBaudRates) {
+        rates.push_back(std::to_string(rate.bitsPerSecond));
+    }
+    return listOf(rates, " or ");
 }
 
 namespace {
@@ -49,19 +64,15 @@ std::optional<long> numberIn(const std::string& text, long low, long high) {
     return n;
 }
 
-std::string quoted(const std::string& value) {
-    return "'" + value + "'";
-}
-
-// "9600, 19200, 38400, 57600 or 115200", from the protocol's table.
-std::string baudRates() {
-    std::vector<std::string> rates;
-    for (unsigned code = 0; code <= 0xFF; ++code) {
-        if (const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code))) {
-            rates.push_back(std::to_string(*bps));
-        }
+// A number of seconds, decimals allowed, in (0, most] (or [0, most] with zero allowed).
+std::optional<double> secondsIn(const std::string& v, double most, bool zeroAllowed) {
+    double seconds = -1;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !(seconds >= 0) ||
+        (!zeroAllowed && seconds == 0) || seconds > most) {
+        return std::nullopt;
     }
-    return listOf(rates, " or ");
+    return seconds;
 }
 
 Problem password(Password& out, const char* name, const std::string& v) {
@@ -97,25 +108,43 @@ Problem wordAddress(Options& o, const std::string& v, bool even) {
 } // namespace
 
 Problem readPort(Options& o, const std::string& v) {
+    o.port.reset();
+    o.portPath.clear();
     if (v == "auto") {
-        o.port.reset();
-    } else if (const auto n = numberIn(v, 1, 99)) {
+        return std::nullopt;
+    }
+    if (const auto n = numberIn(v, 1, 99)) {
         o.port = static_cast<int>(*n);
+    } else if (v.find('/') != std::string::npos) {
+        o.portPath = v; // resolved to its COM number when the command opens it
     } else {
-        return "--port takes a COM number 1 to 99 or 'auto', not " + quoted(v);
+        return "--port takes a COM number 1 to 99, 'auto' or a device path (/dev/ttyUSB0, "
+               "/dev/serial/by-id/...), not " +
+               quoted(v);
     }
     return std::nullopt;
 }
 
-Problem readBaud(Options& o, const std::string& v) {
-    for (unsigned code = 0; code <= 0xFF; ++code) {
-        const auto bps = proto::baudRateOfCode(static_cast<std::uint8_t>(code));
-        if (bps && std::to_string(*bps) == v) {
-            o.baudCode = static_cast<std::uint8_t>(code);
-            return std::nullopt;
+namespace {
+
+std::optional<std::uint8_t> baudCodeOfRate(const std::string& v) {
+    for (const proto::BaudRate& rate : proto::kBaudRates) {
+        if (std::to_string(rate.bitsPerSecond) == v) {
+            return rate.code;
         }
     }
-    return "--baud takes " + baudRates() + ", not " + quoted(v);
+    return std::nullopt;
+}
+
+} // namespace
+
+Problem readBaud(Options& o, const std::string& v) {
+    const auto code = baudCodeOfRate(v);
+    if (!code) {
+        return "--baud takes " + baudRates() + ", not " + quoted(v);
+    }
+    o.baudCode = *code;
+    return std::nullopt;
 }
 
 Problem readAddress(Options& o, const std::string& v) {
@@ -189,14 +218,83 @@ Problem readMqttQueue(Options& o, const std::string& v) {
 }
 
 Problem readMqttDrain(Options& o, const std::string& v) {
-    double seconds = -1;
-    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-    if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !(seconds >= 0) ||
-        seconds > kMaxMqttDrainSeconds) {
+    const auto seconds = secondsIn(v, kMaxMqttDrainSeconds, true);
+    if (!seconds) {
         return "--mqtt-drain takes seconds 0 to " + std::to_string(kMaxMqttDrainSeconds) +
                ", not " + quoted(v);
     }
-    o.mqtt.drain = std::chrono::milliseconds(std::llround(seconds * 1000));
+    o.mqtt.drain = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+Problem readDuration(Options& o, const std::string& v) {
+    const auto seconds = secondsIn(v, kMaxDurationSeconds, false);
+    if (!seconds || *seconds < 0.001) {
+        return "--duration takes seconds, more than 0 and at most " +
+               std::to_string(kMaxDurationSeconds) + ", not " + quoted(v);
+    }
+    o.duration = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+Problem readPower(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 0, proto::kMaxPower);
+    if (!n) {
+        return "--power takes 0 to " + std::to_string(proto::kMaxPower) + " dBm, not " + quoted(v);
+    }
+    o.settings.power = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+Problem readBand(Options& o, const std::string& v) {
+    const auto code = config::bandCodeOfName(v);
+    if (!code) {
+        return "--band takes " + config::bandNameList() + " (any case) or a code 0 to " +
+               std::to_string(config::kBandCount - 1) + ", not " + quoted(v);
+    }
+    o.band = *code;
+    return std::nullopt;
+}
+
+Problem readChannels(Options& o, const std::string& v) {
+    const auto dash = v.find('-');
+    const auto low = numberIn(v.substr(0, dash), 0, 63);
+    const auto high =
+        dash == std::string::npos ? std::nullopt : numberIn(v.substr(dash + 1), 0, 63);
+    if (!low || !high) {
+        return "--channels takes MIN-MAX, two channel numbers of the band (as 4-40), not " +
+               quoted(v);
+    }
+    o.channels = {static_cast<int>(*low), static_cast<int>(*high)};
+    return std::nullopt;
+}
+
+Problem readScanTime(Options& o, const std::string& v) {
+    const auto n = numberIn(v, config::kMinScanTime, config::kMaxScanTime);
+    if (!n) {
+        return "--scan-time takes " + std::to_string(config::kMinScanTime) + " to " +
+               std::to_string(config::kMaxScanTime) + " (x 100 ms), not " + quoted(v);
+    }
+    o.settings.scanTime = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+Problem readNewAddress(Options& o, const std::string& v) {
+    const auto n = parseNumber(v, 16);
+    if (!n || *n < 0 || *n > proto::kMaxAddress) {
+        return "--new-address takes two hex digits 00 to " + proto::hexDigits(proto::kMaxAddress) +
+               " (FF is the broadcast address), not " + quoted(v);
+    }
+    o.settings.address = static_cast<std::uint8_t>(*n);
+    return std::nullopt;
+}
+
+Problem readNewBaud(Options& o, const std::string& v) {
+    const auto code = baudCodeOfRate(v);
+    if (!code) {
+        return "--new-baud takes " + baudRates() + ", not " + quoted(v);
+    }
+    o.settings.baudCode = *code;
     return std::nullopt;
 }
 

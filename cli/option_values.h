@@ -25,6 +25,10 @@ inline constexpr long kMaxRounds = 100000;
 inline constexpr long kMaxIntervalMs = 60000;
 inline constexpr long kMaxMqttQueue = 10000000;
 inline constexpr long kMaxMqttDrainSeconds = 3600;
+inline constexpr long kMaxDurationSeconds = 31 * 24 * 3600;
+
+// 'value' quoted for a message, made safe to print (base::printable).
+std::string quoted(const std::string& value);
 
 // The port options every command takes.
 Problem readPort(Options& o, const std::string& v);
@@ -32,10 +36,22 @@ Problem readBaud(Options& o, const std::string& v);
 Problem readAddress(Options& o, const std::string& v);
 Problem readTrace(Options& o, const std::string& v);
 
+// "9600, 19200, 38400, 57600 or 115200", from the protocol's table.
+std::string baudRates();
+
 // inventory
 Problem readRounds(Options& o, const std::string& v);
 Problem readInterval(Options& o, const std::string& v);
 Problem readFormat(Options& o, const std::string& v);
+Problem readDuration(Options& o, const std::string& v);
+
+// config: the reader's settings, in the ranges "Set Parameter" offers
+Problem readPower(Options& o, const std::string& v);
+Problem readBand(Options& o, const std::string& v);
+Problem readChannels(Options& o, const std::string& v);
+Problem readScanTime(Options& o, const std::string& v);
+Problem readNewAddress(Options& o, const std::string& v);
+Problem readNewBaud(Options& o, const std::string& v);
 
 // inventory --mqtt: the publisher of the reads (docs/mqtt.md)
 Problem readMqttUrl(Options& o, const std::string& v);

@@ -2,7 +2,9 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "config/band_plan.h"
 #include "mqtt/password.h"
+#include "tag_commissioning.h"
 
 #include <cstdlib>
 
@@ -67,10 +69,13 @@ Problem checkIso6bCondition(Options& o, const GivenOptions& given) {
 }
 
 // What inventory writes: --csv is the older spelling of --format csv; --follow runs until a
-// signal, so it takes no number of rounds.
+// signal or for --duration, so it takes no number of rounds.
 Problem checkInventoryOutput(Options& o, const GivenOptions& given) {
     if (given.contains("--follow") && given.contains("--rounds")) {
         return std::string("--follow runs until a signal: give it or --rounds, not both");
+    }
+    if (given.contains("--duration") && !given.contains("--follow")) {
+        return std::string("--duration goes with --follow");
     }
     if (o.csv) {
         if (given.contains("--format") && o.format != OutputFormat::Csv) {
@@ -113,6 +118,37 @@ Problem checkMqtt(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// config: --defaults is every setting of "Default Parameter" and takes no other; --channels
+// are channels of the band --band names, the whole band without them.
+Problem checkConfig(Options& o, const GivenOptions& given) {
+    static const char* const kSettings[] = {"--power",     "--band",        "--channels",
+                                            "--scan-time", "--new-address", "--new-baud"};
+    if (o.defaults) {
+        for (const char* name : kSettings) {
+            if (given.contains(name)) {
+                return "--defaults writes every setting: give it without " + std::string(name);
+            }
+        }
+        o.settings = config::everyParameter(config::defaultParameters());
+        return std::nullopt;
+    }
+    if (o.channels && !o.band) {
+        return std::string("--channels goes with --band: they are channels of that band");
+    }
+    if (o.band) {
+        const int last = config::band(*o.band).channels - 1;
+        const auto [low, high] = o.channels.value_or(std::pair{0, last});
+        const proto::FrequencyRange range{static_cast<std::uint8_t>(*o.band),
+                                          static_cast<std::uint8_t>(low),
+                                          static_cast<std::uint8_t>(high)};
+        if (const auto why = proto::frequencyProblem(range)) {
+            return "--channels: " + *why;
+        }
+        o.settings.frequency = proto::encodeFrequency(range);
+    }
+    return std::nullopt;
+}
+
 // The options that choose the Gen2 tag a targeted command addresses.
 CommandBuilder targeted(CommandBuilder command) {
     command.value("--epc", readEpc)
@@ -137,14 +173,26 @@ void addCommands(CommandLine& line) {
         .value("--baud", readBaud)
         .value("--address", readAddress)
         .value("--trace", readTrace)
-        .flag("-h,--help", &Options::help);
+        .flag("-h,--help", &Options::help)
+        .flag("--version", &Options::version);
 
-    root.command("ports", Command::Ports, runPorts);
-    root.command("info", Command::Info, runInfo);
+    root.command("ports", Command::Ports, runPorts).flag("--json", &Options::json);
+    root.command("info", Command::Info, runInfo).flag("--json", &Options::json);
+    root.command("config", Command::Config, runConfig)
+        .value("--power", readPower)
+        .value("--band", readBand)
+        .value("--channels", readChannels)
+        .value("--scan-time", readScanTime)
+        .value("--new-address", readNewAddress)
+        .value("--new-baud", readNewBaud)
+        .flag("--defaults", &Options::defaults)
+        .flag("--json", &Options::json)
+        .check(checkConfig);
     root.command("inventory", Command::Inventory, runInventory)
         .value("--rounds", readRounds)
         .value("--interval", readInterval)
         .flag("--follow", &Options::follow)
+        .value("--duration", readDuration)
         .value("--format", readFormat)
         .flag("--csv", &Options::csv)
         .flag("--decode", &Options::decode)
@@ -158,17 +206,34 @@ void addCommands(CommandLine& line) {
         .check(checkMqtt);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
-        .flag("--decode", &Options::decode);
+        .flag("--decode", &Options::decode)
+        .flag("--local", &Options::localTime);
     root.command("decode", Command::Decode, runDecode)
         .flag("--tag-uri", &Options::tagUri)
         .words("an EPC", readDecodeEpc);
+    root.command("encode", Command::Encode, runEncode)
+        .value("--filter", readFilter)
+        .words("a URI", readEncodeUri);
+    root.command("commission", Command::Commission, runCommission)
+        .value("--tag-uri", readTagTemplate)
+        .value("--serial-start", readSerialStart)
+        .value("--count", readCount)
+        .value("--journal", readJournal)
+        .value("--wait", readWait)
+        .flag("--lock", &Options::lock)
+        .value("--access-password-file", readAccessPasswordFile)
+        .value("--format", readFormat)
+        .needs({"--tag-uri", "--serial-start", "--count", "--journal"})
+        .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))
+        .flag("--json", &Options::json)
         .value("--bank", readBank)
         .value("--addr", readWordAddress)
         .value("--words", wordCountUpTo(proto::kMaxReadWords))
         .value("--password", readPassword)
         .needs({"--epc", "--bank", "--addr", "--words"});
     targeted(root.command("write", Command::Write, runWrite))
+        .flag("--json", &Options::json)
         .value("--bank", readBank)
         .value("--addr", readWordAddress)
         .value("--data", readWriteWords)
@@ -176,12 +241,14 @@ void addCommands(CommandLine& line) {
         .value("--password", readPassword)
         .needs({"--epc", "--bank", "--addr", "--data"});
     targeted(root.command("erase", Command::Erase, runErase))
+        .flag("--json", &Options::json)
         .value("--bank", readBank)
         .value("--addr", readWordAddress)
         .value("--words", wordCountUpTo(proto::kMaxEraseWords))
         .value("--password", readPassword)
         .needs({"--epc", "--bank", "--addr", "--words"});
     targeted(root.command("lock", Command::Lock, runLock))
+        .flag("--json", &Options::json)
         .value("--area", readLockArea)
         .value("--level", readLockLevel)
         .value("--password", readPassword)
@@ -189,32 +256,39 @@ void addCommands(CommandLine& line) {
         .needs({"--epc", "--area", "--level"})
         .check(checkLockLevel);
     targeted(root.command("kill", Command::Kill, runKill))
+        .flag("--json", &Options::json)
         .value("--kill-password", readKillPassword)
         .flag("--yes", &Options::yes)
         .needs({"--epc", "--kill-password"})
         .check(confirmedBy("kill silences the tag for good"));
     root.command("write-epc", Command::WriteEpc, runWriteEpc)
+        .flag("--json", &Options::json)
         .value("--new-epc", readNewEpc)
         .value("--password", readPassword)
         .needs({"--new-epc"});
     targeted(root.command("protect", Command::Protect, runProtect))
+        .flag("--json", &Options::json)
         .flag("--any", &Options::any)
         .value("--password", readNonZeroPassword)
         .needs({"--password"})
         .check(checkProtectTarget);
     root.command("unprotect", Command::Unprotect, runUnprotect)
+        .flag("--json", &Options::json)
         .value("--password", readNonZeroPassword)
         .needs({"--password"});
-    root.command("protect-status", Command::ProtectStatus, runProtectStatus);
+    root.command("protect-status", Command::ProtectStatus, runProtectStatus)
+        .flag("--json", &Options::json);
     CommandBuilder eas = root.command("eas", Command::Eas);
     for (const auto& [word, action] :
          {std::pair{"set", EasAction::Set}, {"clear", EasAction::Clear}}) {
         targeted(eas.command(word, Command::Eas, runEas, action))
+            .flag("--json", &Options::json)
             .value("--password", readNonZeroPassword)
             .needs({"--epc", "--password"});
     }
-    eas.command("check", Command::Eas, runEas, EasAction::Check);
+    eas.command("check", Command::Eas, runEas, EasAction::Check).flag("--json", &Options::json);
     targeted(root.command("lock-block", Command::LockBlock, runLockBlock))
+        .flag("--json", &Options::json)
         .value("--addr", readBlockAddress)
         .value("--password", readPassword)
         .flag("--yes", &Options::yes)
@@ -223,29 +297,34 @@ void addCommands(CommandLine& line) {
 
     CommandBuilder iso6b = root.command("6b", Command::Iso6b);
     iso6b.command("inventory", Command::Iso6bInventory, runIso6bInventory)
+        .flag("--json", &Options::json)
         .value("--condition", readCondition)
         .value("--addr", readByteAddress)
         .value("--data", bytesUpTo(proto::kIso6bConditionBytes))
         .check(checkIso6bCondition);
     iso6b.command("read", Command::Iso6bRead, runIso6bRead)
+        .flag("--json", &Options::json)
         .value("--id", readId)
         .value("--addr", readByteAddress)
         .value("--count", readByteCount)
         .needs({"--id", "--addr", "--count"})
         .check(checkIso6bSpan);
     iso6b.command("write", Command::Iso6bWrite, runIso6bWrite)
+        .flag("--json", &Options::json)
         .value("--id", readId)
         .value("--addr", readByteAddress)
         .value("--data", bytesUpTo(proto::kIso6bMaxWriteBytes))
         .needs({"--id", "--addr", "--data"})
         .check(checkIso6bSpan);
     iso6b.command("lock", Command::Iso6bLock, runIso6bLock)
+        .flag("--json", &Options::json)
         .value("--id", readId)
         .value("--addr", readByteAddress)
         .flag("--yes", &Options::yes)
         .needs({"--id", "--addr"})
         .check(confirmedBy("6b lock locks the byte for good"));
     iso6b.command("lock-status", Command::Iso6bLockStatus, runIso6bLockStatus)
+        .flag("--json", &Options::json)
         .value("--id", readId)
         .value("--addr", readByteAddress)
         .needs({"--id", "--addr"});
@@ -257,10 +336,15 @@ bool runsUntilSignal(const Options& o) {
     return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch;
 }
 
-std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args) {
+std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     addCommands(line);
     return line.parse(args);
+}
+
+std::string usageErrorText(const UsageError& error) {
+    const std::string command = error.command.empty() ? "" : error.command + " ";
+    return "vq-uhf: " + error.message + "\nsee 'vq-uhf " + command + "--help'\n";
 }
 
 } // namespace vq::cli

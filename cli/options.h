@@ -2,13 +2,17 @@
 // all of them.
 #pragma once
 
+#include "commission_args.h"
+#include "config/parameter_write.h"
 #include "mqtt/publisher_settings.h"
 #include "protocol/messages.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace vq::cli {
 enum class Command {
     Ports,
     Info,
+    Config,
     Inventory,
     Watch,
     Read,
@@ -37,6 +42,8 @@ enum class Command {
     Iso6bLock,
     Iso6bLockStatus,
     Decode, // no reader: the GS1 URIs of EPCs given on the command line
+    Encode, // no reader: the EPCs of GS1 URIs given on the command line
+    Commission,
 };
 
 enum class EasAction { Set, Clear, Check };
@@ -64,17 +71,28 @@ struct Options {
     CommandRunner run = nullptr; // nothing for "6b" and "eas", which only show their help
     bool commandGiven = false;   // false only with --help alone
     bool help = false;
-    std::optional<int> port; // nothing = automatic search
+    bool version = false;
+    std::optional<int> port; // nothing = automatic search, unless portPath names the device
+    std::string portPath;    // --port /dev/...: the device, or a link to it
     std::uint8_t baudCode = 5;
     std::uint8_t address = 0xFF;
     std::string traceFile; // append every frame to this file
+    bool json = false;     // one JSON value on stdout in place of the text (docs/json.md)
     // inventory and watch
     int rounds = 1;
     int intervalMs = 0;
-    bool csv = false;    // the older spelling of --format csv
-    bool follow = false; // rounds until a signal
+    bool csv = false;                                  // the older spelling of --format csv
+    bool follow = false;                               // rounds until a signal
+    std::optional<std::chrono::milliseconds> duration; // --follow ends by itself after it
     OutputFormat format = OutputFormat::Text;
-    bool decode = false; // the GS1 URI of every EPC
+    bool decode = false;    // the GS1 URI of every EPC
+    bool localTime = false; // watch: times of day in the local zone, not UTC
+    // config: the settings to write, in the order of "Set Parameter"; defaults: those of
+    // "Default Parameter"
+    config::ParameterChoice settings;
+    bool defaults = false;
+    std::optional<int> band;                     // config --band, until checked with --channels
+    std::optional<std::pair<int, int>> channels; // config --channels MIN-MAX
     // decode
     std::vector<std::vector<std::uint8_t>> epcs;
     bool tagUri = false; // the tag URI, with the filter value, in place of the pure identity
@@ -107,16 +125,33 @@ struct Options {
     std::uint8_t byteAddress = 0;
     std::uint8_t count = 0;
     std::optional<proto::Iso6bCondition> condition;
+    // encode (the EPCs go into epcs)
+    int filter = 0;
+    // commission
+    bool lock = false;
+    CommissionArgs commission;
 };
 
-// The options, or a message saying what is wrong with the command line. Every value is checked
-// here, so that a command never opens the port with a value the reader would refuse.
-std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args);
+// What is wrong with a command line, naming the option, and the command whose help tells how
+// to get it right ("6b read"; empty when no command was recognised).
+struct UsageError {
+    std::string message;
+    std::string command;
+};
+
+// The options, or what is wrong with the command line. Every value is checked here, so that a
+// command never opens the port with a value the reader would refuse.
+std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& args);
+
+// The three lines at most of a usage error on stderr: "vq-uhf: <message>" and where to look.
+std::string usageErrorText(const UsageError& error);
 
 // inventory --follow and watch run until a signal: it is their ordinary end.
 bool runsUntilSignal(const Options& o);
 
 std::string generalHelp();
 std::string commandHelp(Command command);
+// "vq-uhf 0.1.0"
+std::string versionText();
 
 } // namespace vq::cli

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -119,6 +120,10 @@ int runWatch(const Options& o) {
     reads::WatchView view;
     view.port = "COM" + std::to_string(port.handle());
     view.decode = o.decode;
+    view.localTime = o.localTime;
+    // Colour only where a person looks at it, and not for one who asked for none (no-color.org).
+    const char* noColour = std::getenv("NO_COLOR");
+    view.colour = terminal && (noColour == nullptr || *noColour == '\0');
     if (terminal) {
         showOnTerminal(stream, view, quit, stopped);
     } else if (!showPlain(stream, view, stopped)) {

@@ -1,9 +1,9 @@
 #include "config/band_plan.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
+#include <cctype>
 #include <stdexcept>
-#include <system_error>
 
 namespace vq::config {
 namespace {
@@ -20,7 +20,38 @@ const std::array<Band, kBandCount> kBands = [] {
     return bands;
 }();
 
+// Lower case without blanks: "Chinese 2" and "chinese2" compare equal.
+std::string nameKey(std::string_view text) {
+    std::string key;
+    for (const char c : text) {
+        if (c != ' ') {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return key;
+}
+
 } // namespace
+
+std::optional<int> bandCodeOfName(std::string_view text) {
+    for (int code = 0; code < kBandCount; ++code) {
+        const std::string digits = std::to_string(code);
+        if (text == digits ||
+            (!text.empty() && nameKey(text) == nameKey(proto::kBands[code].name))) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string bandNameList() {
+    std::string list;
+    for (int code = 0; code < kBandCount; ++code) {
+        list += code == 0 ? "" : code + 1 == kBandCount ? " or " : ", ";
+        list += proto::kBands[code].name;
+    }
+    return list;
+}
 
 bool isBandCode(int code) {
     return code >= 0 && code < kBandCount;
@@ -35,34 +66,16 @@ const Band& band(int code) {
 
 double channelMHz(int code, int channel) {
     band(code); // refuses an unknown code
-    const auto kHz = proto::channelKHz(proto::kBands[static_cast<std::size_t>(code)],
-                                       static_cast<unsigned>(channel));
-    return static_cast<double>(kHz) / 1000.0;
-}
-
-std::string frequencyText(double mhz, char decimalSeparator) {
-    // to_chars ignores the C locale, so the separator is exactly the one asked for.
-    std::array<char, 64> buf{};
-    const auto [end, ec] =
-        std::to_chars(buf.data(), buf.data() + buf.size(), mhz, std::chars_format::general, 15);
-    if (ec != std::errc{}) {
-        return {};
-    }
-    std::string text(buf.data(), end);
-    for (char& c : text) {
-        if (c == '.') {
-            c = decimalSeparator;
-        }
-    }
-    return text;
+    return proto::channelMHz(*proto::bandOfCode(static_cast<unsigned>(code)),
+                             static_cast<unsigned>(channel));
 }
 
 std::string listItemText(int code, int channel, char decimalSeparator) {
-    return frequencyText(channelMHz(code, channel), decimalSeparator) + " MHz";
+    return proto::mhzText(channelMHz(code, channel), decimalSeparator) + " MHz";
 }
 
 std::string infoText(double mhz, char decimalSeparator) {
-    return frequencyText(mhz, decimalSeparator) + "MHz";
+    return proto::mhzText(mhz, decimalSeparator) + "MHz";
 }
 
 std::vector<std::string> channelListItems(int code, char decimalSeparator) {

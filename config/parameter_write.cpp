@@ -32,15 +32,13 @@ std::string hex2(int value) {
 
 } // namespace
 
+// The window shows what it wrote: the default power must be an item of its power list.
+static_assert(proto::kDefaultParameters.power <= kMaxListedPower);
+
 ParameterSet defaultParameters() {
-    const proto::FrequencyBytes wholeBand = proto::encodeFrequency(
-        {kUserBand, 0, static_cast<std::uint8_t>(band(kUserBand).channels - 1)});
-    return {0x00,
-            kMaxListedPower,
-            wholeBand.high,
-            wholeBand.low,
-            baudCodeFromIndex(kDefaultBaudIndex),
-            kDefaultScanTime};
+    const proto::ReaderParameters& d = proto::kDefaultParameters;
+    const proto::FrequencyBytes freq = proto::encodeFrequency(d.frequency);
+    return {d.address, d.power, freq.high, freq.low, d.baudCode, d.scanTime};
 }
 
 std::string baudItemText(std::uint32_t bitsPerSecond) {
@@ -63,6 +61,12 @@ std::uint8_t baudCodeFromIndex(int index) {
 }
 
 int baudIndexFromCode(int code) {
+    for (std::size_t i = 0; i < std::size(proto::kBaudRates); ++i) {
+        if (proto::kBaudRates[i].code == code) {
+            return static_cast<int>(i);
+        }
+    }
+    // The window's rule for codes without a row: up to 3 as they are, above that code - 2.
     return code <= 3 ? code : code - 2;
 }
 
@@ -82,6 +86,38 @@ ParameterSet parametersFromControls(int address, int powerIndex, int bandCode, i
             freq.low,
             baudCodeFromIndex(baudIndex),
             scanTimeFromIndex(scanTimeIndex)};
+}
+
+ParameterChoice everyParameter(const ParameterSet& values) {
+    return {values.address, values.power,
+            proto::FrequencyBytes{values.maxFreqByte, values.minFreqByte}, values.baudCode,
+            values.scanTime};
+}
+
+std::vector<StepResult> writeParameters(const ParameterChoice& choice, std::uint8_t& readerAddress,
+                                        const ParameterCalls& calls) {
+    std::vector<StepResult> results;
+    if (choice.address) {
+        const int r = calls.address(readerAddress, *choice.address);
+        if (addressTakesEffect(r)) {
+            readerAddress = *choice.address;
+        }
+        results.push_back({WriteStep::Address, r});
+    }
+    if (choice.power) {
+        results.push_back({WriteStep::Power, calls.power(readerAddress, *choice.power)});
+    }
+    if (choice.frequency) {
+        results.push_back(
+            {WriteStep::Frequency, calls.frequency(readerAddress, *choice.frequency)});
+    }
+    if (choice.baudCode) {
+        results.push_back({WriteStep::BaudRate, calls.baud(readerAddress, *choice.baudCode)});
+    }
+    if (choice.scanTime) {
+        results.push_back({WriteStep::ScanTime, calls.scanTime(readerAddress, *choice.scanTime)});
+    }
+    return results;
 }
 
 const char* writeVerb(WriteKind kind) {

@@ -1,5 +1,5 @@
 /*
- * libvq-uhfusbr: the UHF reader driver, a plain C API of 30 synchronous operations.
+ * libvq-uhfusbr: the UHF reader driver, a plain C API of synchronous reader operations.
  *
  * Every function returns a result code in the low byte of its int32_t: 0 = done, reader
  * statuses 0x01-0x19, 0xEE, 0xFA-0xFF as the reader reported them, and the driver's own codes:
@@ -7,7 +7,8 @@
  *   0x31 answer failed its CRC            0x32 answer does not fit the command (its length,
  *                                              or an inventory answer ending with 0x00)
  *   0x35 port already open here           0x37 port not open (invalid handle)
- *   0x38 port number outside 1..99        0xFE operation not implemented by this driver
+ *   0x38 port number outside 1..99 (and   0xFE operation not implemented by this driver
+ *        not one VqUhf_PortOfDevice gave)
  *   0xFF parameters refused before anything was sent
  *
  * The handle of an open port is its COM number (docs/ports.md). Except for the three port

@@ -1,4 +1,5 @@
 // Opening, searching and closing reader ports.
+#include "base/printable.h"
 #include "driver/api_support.h"
 #include "driver/com_registry.h"
 #include "driver/device_identity.h"
@@ -10,14 +11,50 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace vq::drv {
 
 namespace {
 
 using namespace proto::status;
 
+// 1..99, and the numbers VqUhf_PortOfDevice handed out in this process.
 bool validCom(std::int32_t com) {
-    return com >= ports::kMinCom && com <= ports::kMaxCom;
+    return (com >= ports::kMinCom && com <= ports::kMaxCom) || PortTable::instance().isPathCom(com);
+}
+
+// The number that stands for the device at path: the first of 1..99 whose device it is (the
+// COM rule, the registry, or what an earlier open fixed), else one of this process.
+std::int32_t portOfDevice(const std::string& path, std::int32_t& com) {
+    const std::string quoted = "'" + base::printable(path) + "'";
+    const auto device = ports::realDevice(path);
+    if (!device) {
+        setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
+        return CommError;
+    }
+    struct stat st {};
+    if (::stat(device->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+        return refuse(quoted + " is not a serial device: " + *device + " is no character device");
+    }
+    PortTable& table = PortTable::instance();
+    for (int n = ports::kMinCom; n <= ports::kMaxCom; ++n) {
+        const auto entry = table.resolve(n);
+        if (entry && ports::realDevice(entry->device) == device) {
+            com = n;
+            return Ok;
+        }
+    }
+    const auto assigned = table.pathCom(*device);
+    if (!assigned) {
+        setLastError("no number left for " + *device + ": COM" +
+                     std::to_string(ports::kFirstPathCom) + " to COM" +
+                     std::to_string(ports::kMaxPathCom) +
+                     " all stand for other devices named by path");
+        return CommError;
+    }
+    com = *assigned;
+    return Ok;
 }
 
 // Opens one COM number and checks that a reader answers there. The number must be claimed.
@@ -179,6 +216,23 @@ int32_t VqUhf_Reconnections(int32_t handle) {
         return Ok;
     });
     return count;
+}
+
+int32_t VqUhf_PortOfDevice(const char* path, int32_t* port) {
+    return guarded([&]() -> std::int32_t {
+        if (!path || !port) {
+            return refuse("no device path or port variable given");
+        }
+        if (*path == '\0') {
+            return refuse("the device path is empty");
+        }
+        std::int32_t com = -1;
+        const std::int32_t r = portOfDevice(path, com);
+        if (r == Ok) {
+            *port = com;
+        }
+        return r;
+    });
 }
 
 const char* VqUhf_LastErrorText(void) {

@@ -1,7 +1,9 @@
 #include "driver/device_identity.h"
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
+
+#include <libudev.h>
 
 namespace vq::drv {
 
@@ -9,73 +11,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One line of a sysfs attribute, without its line end and trailing blanks.
-std::optional<std::string> readAttribute(const fs::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    if (!in || !std::getline(in, text)) {
+struct UdevUnref {
+    void operator()(udev* u) const { udev_unref(u); }
+    void operator()(udev_device* d) const { udev_device_unref(d); }
+};
+
+std::optional<std::string> attribute(udev_device* device, const char* name) {
+    const char* value = udev_device_get_sysattr_value(device, name);
+    if (value == nullptr) {
         return std::nullopt;
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\t')) {
+    std::string text = value;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
+                             text.back() == '\t')) {
         text.pop_back();
     }
     return text;
 }
 
-bool strictlyInside(const fs::path& dir, const fs::path& root) {
-    const std::string d = dir.string();
-    const std::string r = root.string();
-    return d.size() > r.size() && d.compare(0, r.size(), r) == 0 && d[r.size()] == '/';
-}
-
-// The USB identity of the tty called name: its class link leads to the tty's place in the
-// device tree, below the USB interface and, above that, the USB device with its IDs.
-std::optional<std::string> usbIdentity(const std::string& name, const std::string& sysRoot) {
-    std::error_code ec;
-    const fs::path root = fs::canonical(sysRoot, ec);
-    if (ec || name.empty()) {
-        return std::nullopt;
-    }
-    fs::path dir = fs::canonical(root / "class" / "tty" / name / "device", ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    std::optional<std::string> interface;
-    for (; strictlyInside(dir, root); dir = dir.parent_path()) {
-        if (!interface) {
-            interface = readAttribute(dir / "bInterfaceNumber");
-        }
-        const auto vendor = readAttribute(dir / "idVendor");
-        const auto product = readAttribute(dir / "idProduct");
-        if (!vendor || !product) {
-            continue;
-        }
-        std::string id = "USB " + *vendor + ":" + *product;
-        const auto serial = readAttribute(dir / "serial");
-        // Without a serial number two adapters of one model differ only in where they are
-        // plugged in: the same socket is the best guess at the same adapter.
-        id += serial && !serial->empty() ? " serial " + *serial
-                                         : " in socket " + dir.filename().string();
-        if (interface) {
-            id += " interface " + *interface;
-        }
-        return id;
-    }
-    return std::nullopt;
-}
-
 } // namespace
+
+std::optional<UsbFacts> udevUsbFacts(const std::string& ttyName) {
+    if (ttyName.empty() || ttyName.find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<udev, UdevUnref> context(udev_new());
+    if (!context) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<udev_device, UdevUnref> tty(
+        udev_device_new_from_subsystem_sysname(context.get(), "tty", ttyName.c_str()));
+    if (!tty) {
+        return std::nullopt;
+    }
+    // Parents belong to the child: they are not unreferenced here.
+    udev_device* usb =
+        udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
+    if (usb == nullptr) {
+        return std::nullopt;
+    }
+    const auto vendor = attribute(usb, "idVendor");
+    const auto product = attribute(usb, "idProduct");
+    if (!vendor || !product) {
+        return std::nullopt;
+    }
+    const char* socket = udev_device_get_sysname(usb);
+    UsbFacts facts{*vendor, *product, attribute(usb, "serial").value_or(""),
+                   socket != nullptr ? socket : "", std::nullopt};
+    if (udev_device* interface =
+            udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_interface")) {
+        facts.interface = attribute(interface, "bInterfaceNumber");
+    }
+    return facts;
+}
+
+std::string usbIdentity(const UsbFacts& facts) {
+    std::string id = "USB " + facts.vendor + ":" + facts.product;
+    // Without a serial number two adapters of one model differ only in where they are plugged
+    // in: the same socket is the best guess at the same adapter.
+    id += !facts.serial.empty() ? " serial " + facts.serial : " in socket " + facts.socket;
+    if (facts.interface) {
+        id += " interface " + *facts.interface;
+    }
+    return id;
+}
 
 std::string deviceIdentity(const std::string& path,
                            const std::optional<std::string>& registeredSerial,
-                           const std::string& sysRoot) {
+                           const UsbLookup& usb) {
     std::error_code ec;
     fs::path real = fs::canonical(path, ec);
     if (ec) {
         real = path;
     }
-    if (auto usb = usbIdentity(real.filename().string(), sysRoot)) {
-        return *usb;
+    if (auto facts = usb(real.filename().string())) {
+        return usbIdentity(*facts);
     }
     if (registeredSerial && !registeredSerial->empty()) {
         return "registered serial " + *registeredSerial;
@@ -85,12 +95,12 @@ std::string deviceIdentity(const std::string& path,
 
 std::optional<std::string> findUsbDevice(const std::string& identity,
                                          const std::vector<std::string>& devices,
-                                         const std::string& sysRoot) {
+                                         const UsbLookup& usb) {
     if (identity.rfind("USB ", 0) != 0) {
         return std::nullopt;
     }
     for (const auto& device : devices) {
-        if (deviceIdentity(device, std::nullopt, sysRoot) == identity) {
+        if (deviceIdentity(device, std::nullopt, usb) == identity) {
             return device;
         }
     }

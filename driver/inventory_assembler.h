@@ -11,8 +11,8 @@ namespace vq::drv {
 
 class InventoryAssembler {
 public:
-    // recordSize: 0 for Gen2 records (a length byte, then that many EPC bytes), 8 for 18000-6B
-    // IDs. Records are copied as they come, back to back.
+    // recordSize: 0 for Gen2 records (a length byte, then that many EPC bytes),
+    // proto::kIso6bIdBytes for 18000-6B IDs. Records are copied as they come, back to back.
     InventoryAssembler(std::span<std::uint8_t> out, std::size_t recordSize)
         : out_(out), recordSize_(recordSize) {}
 

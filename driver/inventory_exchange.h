@@ -18,10 +18,10 @@ FrameProblem checkInventoryFrame(const proto::Frame& frame, InventoryAssembler& 
                                  bool (*endsWithRecords)(std::uint8_t));
 
 // Sends the request and collects every record of the answer into list, back to back.
-// recordSize: 0 for Gen2 records, 8 for IDs. endsWithRecords names the final statuses that carry
-// records; overflowStatus is returned when more records came than the list holds. On an answer
-// the reader's address goes to *comAdr, the bytes used to *totalLen (when given) and the
-// record count to *cardNum. Returns the final status or the driver's code.
+// recordSize: 0 for Gen2 records, proto::kIso6bIdBytes for IDs. endsWithRecords names the final
+// statuses that carry records; overflowStatus is returned when more records came than the list
+// holds. On an answer the reader's address goes to *comAdr, the bytes used to *totalLen (when
+// given) and the record count to *cardNum. Returns the final status or the driver's code.
 std::int32_t collectInventory(ReaderPort& port, std::uint8_t* comAdr, proto::Cmd cmd,
                               std::span<const std::uint8_t> request, std::span<std::uint8_t> list,
                               std::size_t recordSize, bool (*endsWithRecords)(std::uint8_t),

@@ -2,6 +2,9 @@
 
 #include "driver/com_registry.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace vq::ports {
@@ -64,6 +67,36 @@ bool deviceExists(const std::string& device) {
     return ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+std::optional<std::string> realDevice(const std::string& path) {
+    std::error_code ec;
+    auto real = std::filesystem::canonical(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return real.string();
+}
+
+StableNames stableNames(const std::string& device, const std::string& devRoot) {
+    StableNames names;
+    const auto real = realDevice(device);
+    if (!real) {
+        return names;
+    }
+    const auto collect = [&](const char* folder, std::vector<std::string>& out) {
+        std::error_code ec;
+        for (const auto& link :
+             std::filesystem::directory_iterator(devRoot + "/serial/" + folder, ec)) {
+            if (realDevice(link.path().string()) == real) {
+                out.push_back(link.path().string());
+            }
+        }
+        std::ranges::sort(out);
+    };
+    collect("by-id", names.byId);
+    collect("by-path", names.byPath);
+    return names;
+}
+
 const char* originName(Origin origin) {
     switch (origin) {
     case Origin::Registry:
@@ -74,6 +107,8 @@ const char* originName(Origin origin) {
         return "USB ACM";
     case Origin::Legacy:
         return "legacy serial";
+    case Origin::Path:
+        return "device path";
     }
     return "";
 }

@@ -11,6 +11,10 @@ namespace vq::ports {
 
 inline constexpr int kMinCom = 1;
 inline constexpr int kMaxCom = 99;
+// A device named by its path that neither the fixed ranges nor the registry give a number gets
+// one of these, kept by the driver for the rest of the process (VqUhf_PortOfDevice).
+inline constexpr int kFirstPathCom = 100;
+inline constexpr int kMaxPathCom = 255;
 
 // Where a COM number got its device from.
 enum class Origin {
@@ -18,6 +22,7 @@ enum class Origin {
     UsbSerial, // /dev/ttyUSB<n> (COM1-COM32)
     UsbAcm,    // /dev/ttyACM<n> (COM33-COM48)
     Legacy,    // /dev/ttyS<n> (COM49-COM60), never probed automatically
+    Path,      // a device named by its path, numbered by this process (COM100-COM255)
 };
 
 struct PortEntry {
@@ -39,6 +44,19 @@ std::vector<PortEntry> presentPorts();
 
 bool probedAutomatically(const PortEntry& entry);
 bool deviceExists(const std::string& device);
+
+// The device a path names, links followed ("/dev/serial/by-id/..." -> "/dev/ttyUSB0"); nothing
+// when it does not exist.
+std::optional<std::string> realDevice(const std::string& path);
+
+// The names udev made for device that stay the same across re-plugs and reboots: the links in
+// /dev/serial/by-id (adapter model and serial number) and /dev/serial/by-path (the USB socket)
+// that lead to it, each list sorted. devRoot lets tests use a made-up /dev.
+struct StableNames {
+    std::vector<std::string> byId;
+    std::vector<std::string> byPath;
+};
+StableNames stableNames(const std::string& device, const std::string& devRoot = "/dev");
 
 const char* originName(Origin origin);
 

@@ -51,6 +51,9 @@ bool PortTable::busy(int com) {
 std::optional<ports::PortEntry> PortTable::resolve(int com) {
     auto current = ports::resolveCom(com);
     std::lock_guard lock(mutex_);
+    if (const auto path = pathComs_.find(com); path != pathComs_.end()) {
+        return path->second;
+    }
     const auto it = resolved_.find({ports::registryDir(), com});
     if (it == resolved_.end()) {
         return current;
@@ -65,6 +68,27 @@ std::optional<ports::PortEntry> PortTable::resolve(int com) {
 void PortTable::remember(const ports::PortEntry& entry) {
     std::lock_guard lock(mutex_);
     resolved_[{ports::registryDir(), entry.com}] = entry;
+}
+
+std::optional<int> PortTable::pathCom(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [com, entry] : pathComs_) {
+        if (entry.device == device) {
+            return com;
+        }
+    }
+    for (int com = ports::kFirstPathCom; com <= ports::kMaxPathCom; ++com) {
+        if (!pathComs_.contains(com)) {
+            pathComs_[com] = {com, device, ports::Origin::Path};
+            return com;
+        }
+    }
+    return std::nullopt;
+}
+
+bool PortTable::isPathCom(int com) {
+    std::lock_guard lock(mutex_);
+    return pathComs_.contains(com);
 }
 
 } // namespace vq::drv

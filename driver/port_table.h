@@ -34,6 +34,13 @@ public:
     std::optional<ports::PortEntry> resolve(int com);
     void remember(const ports::PortEntry& entry);
 
+    // The number of this process for a device (its real path) that no number of 1..99 stands
+    // for: the one it got before, or the next free one from kFirstPathCom on; nothing when
+    // every such number is taken.
+    std::optional<int> pathCom(const std::string& device);
+    // Whether com is a number pathCom handed out.
+    bool isPathCom(int com);
+
 private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<ReaderPort>> open_;
@@ -41,6 +48,7 @@ private:
     // Keyed by the registry directory too: a test process that swaps registries must not
     // carry one registry's numbers into the next.
     std::map<std::pair<std::string, int>, ports::PortEntry> resolved_;
+    std::map<int, ports::PortEntry> pathComs_;
 };
 
 } // namespace vq::drv

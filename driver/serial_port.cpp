@@ -1,5 +1,7 @@
 #include "driver/serial_port.h"
 
+#include "driver/line_speed.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,23 +18,6 @@
 namespace vq::drv {
 
 namespace {
-
-speed_t speedOf(std::uint32_t bitsPerSecond) {
-    switch (bitsPerSecond) {
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return B0;
-    }
-}
 
 IoResult fail(IoError error, std::string detail) {
     return IoResult{error, 0, std::move(detail)};
@@ -124,8 +109,8 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
 
 IoResult SerialPort::open(const std::string& device, std::uint32_t bitsPerSecond) {
     close();
-    const speed_t speed = speedOf(bitsPerSecond);
-    if (speed == B0) {
+    const auto speed = lineSpeedOfRate(bitsPerSecond);
+    if (!speed) {
         return fail(IoError::Failed, "unsupported line rate " + std::to_string(bitsPerSecond));
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -164,8 +149,8 @@ IoResult SerialPort::open(const std::string& device, std::uint32_t bitsPerSecond
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
+    ::cfsetispeed(&tio, *speed);
+    ::cfsetospeed(&tio, *speed);
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
         return giveUp(systemFailure("cannot set the line settings of", device, errno));
     }
@@ -194,13 +179,13 @@ void SerialPort::close() {
 }
 
 IoResult SerialPort::setBaud(std::uint32_t bitsPerSecond) {
-    const speed_t speed = speedOf(bitsPerSecond);
+    const auto speed = lineSpeedOfRate(bitsPerSecond);
     termios tio{};
-    if (speed == B0 || ::tcgetattr(fd_, &tio) != 0) {
+    if (!speed || ::tcgetattr(fd_, &tio) != 0) {
         return fail(IoError::Failed, "cannot change the line rate of " + device_);
     }
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
+    ::cfsetispeed(&tio, *speed);
+    ::cfsetospeed(&tio, *speed);
     if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
         return systemFailure("cannot set the line rate of", device_, errno);
     }

@@ -2,8 +2,8 @@
 #include "inventory/read_tags_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
-#include "inventory/inventory_answer.h"
 #include "inventory/read_rules.h"
+#include "protocol/messages.h"
 #include "reads/tool_read_log.h"
 #include "widgets/read_tags_link.h"
 #include "widgets/tags_seen.h"
@@ -34,7 +34,7 @@ QString qs(const std::string& text) {
 
 // Hands what one answer changed to the tags seen: new rows in one go, only the counts that
 // moved, and the row of the tag reported last.
-void ReadTagsPage::showSeen(std::span<const TagRecord> records) {
+void ReadTagsPage::showSeen(std::span<const proto::InventoryRecord> records) {
     const ApplyResult changes = table_.apply(records);
     widgets::TagsSeenUpdate update;
     update.firstNewRow = changes.newRows.empty() ? 0 : static_cast<int>(changes.newRows.front());
@@ -70,13 +70,13 @@ void ReadTagsPage::Timer_Test_Timer(QObject* Sender) {
 
 void ReadTagsPage::Action_InventoryExecute(QObject*) {
     runPollTick(fInventoryBusy, [this] {
-        std::array<std::uint8_t, kAnswerBufferSize> answer{};
+        std::array<std::uint8_t, proto::kInventoryListSize> answer{};
         std::int32_t totalLength = 0;
         std::int32_t tagCount = 0;
         fLastResult =
             Inventory_G2(&fReaderAddr, answer.data(), &totalLength, &tagCount, PortHandle());
-        const std::vector<TagRecord> records =
-            parseInventoryAnswer(fLastResult, answer, totalLength, tagCount);
+        const std::vector<proto::InventoryRecord> records =
+            proto::inventoryRecords(fLastResult, answer, totalLength, tagCount);
         if (!records.empty())
             showSeen(records);
         if (reads::ToolReadLog* log = services().readLog(); log && !records.empty()) {

@@ -61,7 +61,7 @@ public:
 private:
     void build();
     void bindEvents();
-    void showSeen(std::span<const TagRecord> records);
+    void showSeen(std::span<const proto::InventoryRecord> records);
 
     widgets::TagsSeen& seen_;
     widgets::ReadTagsLink& link_;

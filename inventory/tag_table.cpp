@@ -84,10 +84,10 @@ std::optional<std::size_t> TagTable::find(std::string_view epc) const {
     return slot.row;
 }
 
-ApplyResult TagTable::apply(std::span<const TagRecord> records) {
+ApplyResult TagTable::apply(std::span<const proto::InventoryRecord> records) {
     ApplyResult result;
     const std::uint32_t stamp = ++applyCount_;
-    for (const TagRecord& record : records) {
+    for (const proto::InventoryRecord& record : records) {
         const std::string_view epc = record.epcHex;
         if (2 * (rows_.size() + 1) > slots_.size()) {
             growIndex(2 * slots_.size());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/inventory_answer.h"
+#include "protocol/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
     void clear();
     void reserve(std::size_t rows);
 
-    ApplyResult apply(std::span<const TagRecord> records);
+    ApplyResult apply(std::span<const proto::InventoryRecord> records);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }

@@ -1,6 +1,7 @@
 #include "protocol/codes.h"
 
 #include <array>
+#include <iterator>
 
 namespace vq::proto {
 
@@ -11,6 +12,9 @@ namespace {
 constexpr CodeEntry kCommands[] = {VQ_PROTO_COMMANDS(VQ_PROTO_COMMAND_ROW)};
 constexpr CodeEntry kStatuses[] = {VQ_PROTO_STATUSES(VQ_PROTO_CODE_ROW)};
 constexpr CodeEntry kTagErrors[] = {VQ_PROTO_TAG_ERRORS(VQ_PROTO_CODE_ROW)};
+#define VQ_PROTO_STATUS_NAME_ROW(name, code, meaning, text) CodeEntry{code, #name, ""},
+constexpr CodeEntry kStatusNames[] = {VQ_PROTO_STATUSES(VQ_PROTO_STATUS_NAME_ROW)};
+#undef VQ_PROTO_STATUS_NAME_ROW
 #undef VQ_PROTO_COMMAND_ROW
 #undef VQ_PROTO_CODE_ROW
 
@@ -56,6 +60,26 @@ const char* statusText(std::uint8_t s) {
 
 const char* tagErrorText(std::uint8_t code) {
     return textIn(kTagErrorIndex, code);
+}
+
+std::optional<std::uint8_t> statusCodeNamed(std::string_view name) {
+    for (const CodeEntry& entry : kStatusNames) {
+        if (name == entry.name) {
+            return entry.code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string baudCodeList() {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kBaudRates); ++i) {
+        if (i > 0) {
+            list += i + 1 == std::size(kBaudRates) ? " or " : ", ";
+        }
+        list += std::to_string(kBaudRates[i].code);
+    }
+    return list;
 }
 
 } // namespace vq::proto

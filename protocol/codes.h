@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace vq::proto {
 
@@ -139,6 +141,10 @@ const char* statusName(std::uint8_t status);
 const char* statusText(std::uint8_t status);
 const char* tagErrorText(std::uint8_t code);
 
+// A result code by its name in the table above ("NoTag", "SaveFailed"): for programs that reach
+// the codes only through the driver library and should not repeat the numbers.
+std::optional<std::uint8_t> statusCodeNamed(std::string_view name);
+
 // The baud codes a reader knows, slowest first; 3 and 4 name no rate.
 struct BaudRate {
     std::uint8_t code;
@@ -158,6 +164,9 @@ inline constexpr std::optional<std::uint32_t> baudRateOfCode(std::uint8_t code) 
     }
     return std::nullopt;
 }
+
+// "0, 1, 2, 5 or 6": the codes of kBaudRates, for help texts and refusals.
+std::string baudCodeList();
 
 // Time one byte needs on an 8N1 line (10 bit times), in microseconds.
 inline constexpr std::uint32_t byteTimeUs(std::uint32_t bitsPerSecond) {

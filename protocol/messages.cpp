@@ -2,6 +2,7 @@
 
 #include "protocol/byte_cursor.h"
 #include "protocol/frame.h"
+#include "protocol/hex.h"
 
 #include <algorithm>
 
@@ -448,6 +449,18 @@ std::vector<std::span<const std::uint8_t>> inventoryListEpcs(std::int32_t result
         pos += epcLength + 1;
     }
     return epcs;
+}
+
+std::vector<InventoryRecord> inventoryRecords(std::int32_t result,
+                                              std::span<const std::uint8_t> list,
+                                              std::int32_t totalLength, std::int32_t tagCount) {
+    const auto epcs = inventoryListEpcs(result, list, totalLength, tagCount);
+    std::vector<InventoryRecord> records;
+    records.reserve(epcs.size());
+    for (const auto epc : epcs) {
+        records.push_back({toHex(epc), hexDigits(static_cast<std::uint8_t>(epc.size()))});
+    }
+    return records;
 }
 
 std::uint8_t iso6bConditionMask(std::size_t wholeBytes) {

@@ -257,6 +257,16 @@ std::vector<std::span<const std::uint8_t>> inventoryListEpcs(std::int32_t result
                                                              std::int32_t totalLength,
                                                              std::int32_t tagCount);
 
+// One record of an Inventory_G2 list as the window, the read stream and vq-uhf show it.
+struct InventoryRecord {
+    std::string epcHex;    // upper-case hex of the EPC bytes, without the length byte
+    std::string lengthHex; // the length byte, two hex digits
+};
+// The records of the list by the rules of inventoryListEpcs.
+std::vector<InventoryRecord> inventoryRecords(std::int32_t result,
+                                              std::span<const std::uint8_t> list,
+                                              std::int32_t totalLength, std::int32_t tagCount);
+
 // The mask of a B6InventoryCondition that compares the first wholeBytes bytes of the condition:
 // one bit per byte, the first byte the highest bit; 0 (compare nothing) past 8 bytes.
 std::uint8_t iso6bConditionMask(std::size_t wholeBytes);
@@ -276,7 +286,7 @@ struct InventoryPayload {
     std::vector<std::span<const std::uint8_t>> records; // encoded records, in order
 };
 // The index and records of one payload, or nothing when the payload is not exactly what its
-// count says. recordSize: 0 for G2 records (length byte first), 8 for 18000-6B IDs.
+// count says. recordSize: 0 for G2 records (length byte first), kIso6bIdBytes for 18000-6B IDs.
 std::optional<InventoryPayload> splitInventoryRecords(std::span<const std::uint8_t> payload,
                                                       std::size_t recordSize);
 

@@ -4,6 +4,9 @@
 #include "protocol/codes.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <system_error>
 
 namespace vq::proto {
 
@@ -20,6 +23,19 @@ FrequencyBytes encodeFrequency(const FrequencyRange& range) {
 
 bool validFrequency(const FrequencyRange& range) {
     return !frequencyProblem(range);
+}
+
+std::string mhzText(double mhz, char decimalSeparator) {
+    // to_chars ignores the C locale, so the separator is exactly the one asked for.
+    std::array<char, 64> buf{};
+    const auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), mhz, std::chars_format::general, 15);
+    if (ec != std::errc{}) {
+        return {};
+    }
+    std::string text(buf.data(), end);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
 }
 
 namespace {

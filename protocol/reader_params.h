@@ -2,6 +2,8 @@
 // byte pair with its band table, and the limits of every parameter a host may write.
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,8 @@ inline constexpr std::uint8_t kMaxScanTime = 255; // x 100 ms
 inline constexpr std::uint8_t kMaxAddress = 0xFE; // 0xFF is the broadcast address
 // Protocol flags of the information record: EPC Gen2 and ISO 18000-6B.
 inline constexpr std::uint8_t kProtocolGen2And6B = 0x02;
+// What readers of this family report: that flag and the reserved bit 0, which hosts ignore.
+inline constexpr std::uint8_t kFamilyProtocolFlags = kProtocolGen2And6B | 0x01;
 
 // Band codes 0-4. Whole kHz keep every channel's frequency exact.
 struct Band {
@@ -39,6 +43,16 @@ inline const Band* bandOfCode(unsigned code) {
 inline std::uint32_t channelKHz(const Band& band, unsigned channel) {
     return band.baseKHz + band.stepKHz * channel;
 }
+// The same in MHz: the exact kHz divided once, so the result is the double nearest the
+// nominal frequency (a sum in MHz lands one bit off for e.g. 903.8).
+inline double channelMHz(const Band& band, unsigned channel) {
+    return static_cast<double>(channelKHz(band, channel)) / 1000.0;
+}
+
+// A frequency in MHz as operators read it: the shortest general decimal form with at most 15
+// significant digits, trailing zeros dropped, no decimal point for a whole number ("902.6",
+// "903", "920.125"), the point written as decimalSeparator. Callers add the unit.
+std::string mhzText(double mhz, char decimalSeparator = '.');
 
 // The frequency range is kept in two bytes, each a channel in bits 5-0 and two bits of the
 // four-bit band code in bits 7-6: the high-frequency byte carries code bits 3-2, the
@@ -72,6 +86,19 @@ std::optional<std::string> scanTimeProblem(std::uint8_t scanTime);
 std::optional<std::string> frequencyProblem(const FrequencyRange& range);
 // A baud code that names no line rate.
 std::optional<std::string> baudProblem(std::uint8_t baudCode);
+
+// The five parameters a host writes to set a reader up, in the order it writes them.
+struct ReaderParameters {
+    std::uint8_t address = 0;
+    std::uint8_t power = 0; // dBm
+    FrequencyRange frequency;
+    std::uint8_t baudCode = kShippedBaudCode;
+    std::uint8_t scanTime = 0; // x 100 ms
+};
+// The default set a host restores (the window's "Default Parameter"): address 0x00, 13 dBm,
+// the whole User band, the rate a reader ships at, 3 s.
+inline constexpr ReaderParameters kDefaultParameters{
+    0x00, 13, {0, 0, static_cast<std::uint8_t>(kBands[0].channels - 1)}, kShippedBaudCode, 30};
 
 // Whether a parameter write's result leaves the new value in force: 0x13 says the reader could
 // not store it, yet works with it until power-off, so a host must follow it as after 0x00.

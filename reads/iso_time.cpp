@@ -1,6 +1,7 @@
 #include "reads/iso_time.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace vq::reads {
 
@@ -42,6 +43,19 @@ std::string timeOfDayUtc(std::chrono::system_clock::time_point t) {
     const Civil c = civilOf(t);
     char text[16];
     std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", c.hour, c.minute, c.second);
+    return text;
+}
+
+std::string timeOfDayLocal(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    // floor, as timeOfDayUtc: a time before 1970 lands in the earlier second.
+    const std::time_t seconds = floor<std::chrono::seconds>(t).time_since_epoch().count();
+    std::tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr) {
+        return timeOfDayUtc(t);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 

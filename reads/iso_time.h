@@ -13,5 +13,7 @@ std::string isoUtc(std::chrono::system_clock::time_point t);
 
 // "21:04:05": the time of day in UTC, for the live table.
 std::string timeOfDayUtc(std::chrono::system_clock::time_point t);
+// The same in the local time zone (TZ, /etc/localtime), for a table that asks for it.
+std::string timeOfDayLocal(std::chrono::system_clock::time_point t);
 
 } // namespace vq::reads

@@ -1,8 +1,8 @@
 #include "reads/read_stream.h"
 
-#include "inventory/inventory_answer.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
+#include "protocol/messages.h"
 
 namespace vq::reads {
 
@@ -27,8 +27,8 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
     round.detail = answer.detail;
     round.failed = !proto::inventoryResultCarriesRecords(answer.result);
     round.reportedTags = answer.tagCount;
-    auto records = inventory::parseInventoryAnswer(answer.result, answer.list, answer.totalLength,
-                                                   answer.tagCount);
+    auto records =
+        proto::inventoryRecords(answer.result, answer.list, answer.totalLength, answer.tagCount);
     {
         std::lock_guard lock(mutex_);
         round.number = ++rounds_;

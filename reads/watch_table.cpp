@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // "…"
 constexpr std::string_view kSortMark = "\xE2\x96\xBC"; // "▼": the rows' order, largest first
+constexpr std::string_view kNewColour = "\x1b[32m";    // green
+constexpr std::string_view kStaleColour = "\x1b[2m";   // dim
+constexpr std::string_view kPlainColour = "\x1b[0m";
 
 std::size_t columnsOf(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -66,7 +69,8 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     lines.push_back(view.port + "  " + oneDecimal(s.fieldPerSecond10s) + " reads/s  " +
                     counted(s.distinctTags, "tag", "tags") + "  " +
                     counted(s.rounds, "round", "rounds") + "  " + std::to_string(s.failedRounds) +
-                    " failed  " + counted(s.reconnections, "reconnection", "reconnections"));
+                    " failed  " + counted(s.reconnections, "reconnection", "reconnections") +
+                    (view.localTime ? "  local times" : "  times UTC"));
 
     // Rows that fit; the last line counts the others when not all do.
     const std::size_t total = s.tags.size();
@@ -100,12 +104,16 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     const Row heading{view.decode ? "URI" : "EPC",
                       byReads ? "READS" + std::string(kSortMark) : "READS", "READS/S", "FIRST SEEN",
                       byReads ? "LAST SEEN" : "LAST SEEN" + std::string(kSortMark)};
+    const auto timeOfDay = view.localTime ? timeOfDayLocal : timeOfDayUtc;
     std::vector<Row> rows;
+    std::vector<std::string_view> colours; // per row
     for (std::size_t i = 0; i < shown; ++i) {
         const TagStats& t = *order[i];
         rows.push_back({view.decode && !t.uri.empty() ? t.uri : t.epc, std::to_string(t.reads),
-                        oneDecimal(t.perSecond10s), timeOfDayUtc(t.firstSeen),
-                        timeOfDayUtc(t.lastSeen)});
+                        oneDecimal(t.perSecond10s), timeOfDay(t.firstSeen), timeOfDay(t.lastSeen)});
+        colours.push_back(s.now - t.lastSeen >= kStaleTagAfter ? kStaleColour
+                          : s.now - t.firstSeen < kNewTagFor   ? kNewColour
+                                                               : std::string_view());
     }
     std::size_t w[5] = {};
     const auto widen = [&](const Row& r) {
@@ -145,6 +153,12 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     if (view.width > 0) {
         for (std::string& line : lines) {
             line = fitColumns(line, view.width);
+        }
+    }
+    // Rows start after the header line and the headings; escapes go on after the cut.
+    for (std::size_t i = 0; view.colour && i < colours.size() && i + 2 < lines.size(); ++i) {
+        if (!colours[i].empty()) {
+            lines[i + 2] = std::string(colours[i]) + lines[i + 2] + std::string(kPlainColour);
         }
     }
     return lines;

@@ -4,6 +4,7 @@
 
 #include "reads/read_counters.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,19 @@ struct WatchView {
     WatchSort sort = WatchSort::LastSeen;
     std::string port; // "COM3"
     bool decode = false;
+    bool localTime = false; // first and last seen in the local zone, not UTC
+    bool colour = false;    // new tags green, stale tags dim (ANSI escapes; terminals only)
 };
 
-// The header line, the column headings, and a row per tag (EPC, or its URI when decoding; reads;
-// reads/s over the last ten seconds; first and last seen in UTC), newest or most read first (the
-// heading of that column marked "▼").
+// A tag first seen this recently is new; one not seen for this long is stale (its reads/s over
+// the last ten seconds have fallen to zero).
+inline constexpr auto kNewTagFor = std::chrono::seconds(3);
+inline constexpr auto kStaleTagAfter = std::chrono::seconds(10);
+
+// The header line (ending with the zone of the times: "times UTC" or "local times"), the column
+// headings, and a row per tag (EPC, or its URI when decoding; reads; reads/s over the last ten
+// seconds; first and last seen), newest or most read first (the heading of that column marked "▼").
+// With colour, the rows of new and stale tags are coloured (the colour codes take no columns).
 // Lines longer than the width are cut, never wrapped; rows beyond the height are counted in a
 // last line "… 12 more tags".
 std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view);

@@ -1,8 +1,11 @@
 // vq-uhf-sim: a virtual reader on a pseudo-terminal, registered as a COM number.
 #include "base/std_descriptors.h"
+#include "base/version.h"
 #include "driver/com_registry.h"
+#include "sim/model/conveyor.h"
 #include "sim/model/population.h"
 #include "sim/model/reader.h"
+#include "sim/model/tag_dump.h"
 #include "sim/scenario/scenario.h"
 #include "sim/serve/options.h"
 #include "sim/serve/pty_server.h"
@@ -11,7 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -22,6 +27,29 @@ constexpr int kUsageError = 2;
 int fatal(const std::string& message, int status = 1) {
     std::cerr << "vq-uhf-sim: " << message << '\n';
     return status;
+}
+
+// Every tag, a JSON line each, into a file written whole before it takes the name, so a reader
+// of the name never sees half a dump.
+bool writeDump(const std::string& path, const std::vector<vq::sim::Gen2Tag>& tags,
+               std::string* error) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& tag : tags) {
+            out << vq::sim::dumpLine(tag) << '\n';
+        }
+        out.flush();
+        if (!out) {
+            *error = "cannot write the dump " + temporary + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "cannot name the dump " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // SIGINT, SIGTERM and SIGHUP arrive as a readable descriptor, so the poll loop sees them.
@@ -49,6 +77,10 @@ int run(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (options.version) {
+        std::cout << "vq-uhf-sim " << vq::kVersion << "\n";
+        return 0;
+    }
 
     Reader reader({}, demoPopulation());
     if (options.scenario) {
@@ -61,6 +93,13 @@ int run(int argc, char** argv) {
     }
     if (options.tags) {
         reader.population().gen2 = randomGen2Tags(*options.tags, options.seed);
+    }
+    std::optional<Conveyor> conveyor;
+    if (options.conveyor) {
+        reader.population().gen2.clear();
+        conveyor.emplace(conveyorTags(*options.conveyor, options.seed),
+                         std::chrono::milliseconds(options.dwellMs),
+                         std::chrono::milliseconds(options.gapMs));
     }
     if (!options.fixedOrder) {
         reader.shuffleRounds(options.seed);
@@ -76,7 +115,21 @@ int run(int argc, char** argv) {
     if (stopFd < 0) {
         return fatal(std::string("cannot watch for signals: ") + std::strerror(errno));
     }
-    PtyServer server(reader, {options.lineRate, options.faultRate, options.seed});
+    ServeOptions serve{options.lineRate, options.faultRate, options.seed, {}};
+    if (conveyor) {
+        // The first tag enters with the first request, so a client finds the conveyor at its
+        // start however long it took to come.
+        serve.beforeRequest = [&conveyor, &reader,
+                               start = std::optional<PtyServer::Clock::time_point>()](
+                                  PtyServer::Clock::time_point now) mutable {
+            if (!start) {
+                start = now;
+            }
+            conveyor->advanceTo(std::chrono::duration_cast<std::chrono::milliseconds>(now - *start),
+                                reader.population().gen2);
+        };
+    }
+    PtyServer server(reader, serve);
     std::string error;
     if (!server.open(&error)) {
         return fatal("cannot create the pseudo-terminal: " + error);
@@ -95,10 +148,19 @@ int run(int argc, char** argv) {
         std::cerr << "vq-uhf-sim: " << server.faults().faulted() << " of "
                   << server.faults().answers() << " answers spoiled\n";
     }
+    int status = 0;
+    if (options.dump) {
+        const auto tags =
+            conveyor ? conveyor->tags(reader.population().gen2) : reader.population().gen2;
+        std::string dumpError;
+        if (!writeDump(*options.dump, tags, &dumpError)) {
+            status = fatal(dumpError);
+        }
+    }
     if (!served) {
         return fatal(error);
     }
-    return 0;
+    return status;
 }
 
 } // namespace

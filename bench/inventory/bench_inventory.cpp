@@ -11,7 +11,7 @@
 
 namespace {
 
-using vq::inventory::TagRecord;
+using TagRecord = vq::proto::InventoryRecord;
 using vq::inventory::TagTable;
 using Clock = std::chrono::steady_clock;
 

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = in.next() % 41;
         Bytes payload{static_cast<std::uint8_t>(f), 0};
         for (std::size_t r = 0; r < n; ++r) {
-            Bytes record =
-                iso6b ? Bytes(8, in.next()) : proto::epcRecord(Bytes(in.next() % 63, in.next()));
+            Bytes record = iso6b ? Bytes(proto::kIso6bIdBytes, in.next())
+                                 : proto::epcRecord(Bytes(in.next() % 63, in.next()));
             if (payload.size() + record.size() > proto::kMaxReplyData) {
                 break;
             }

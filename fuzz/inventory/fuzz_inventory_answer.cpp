@@ -2,8 +2,8 @@
 // choose the result code, total length and tag count the driver would report; the rest is the
 // answer buffer. Records must never be read from beyond the reported length or the buffer, and
 // what comes out must be consistent with what went in.
-#include "inventory/inventory_answer.h"
 #include "inventory/tag_table.h"
+#include "protocol/messages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&tagCount, data + 5, 4);
     const std::span<const std::uint8_t> buffer(data + 9, size - 9);
 
-    const auto records = vq::inventory::parseInventoryAnswer(result, buffer, totalLength, tagCount);
+    const auto records = vq::proto::inventoryRecords(result, buffer, totalLength, tagCount);
     std::size_t consumed = 0;
     for (const auto& r : records) {
         if (r.lengthHex.size() != 2 || r.epcHex.size() % 2 != 0) {

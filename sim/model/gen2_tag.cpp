@@ -15,14 +15,13 @@ std::vector<std::uint16_t> toWords(std::span<const std::uint8_t> bytes) {
     return words;
 }
 
-constexpr std::uint16_t kPcUmi = 0x0400; // user memory indicator
-constexpr unsigned kPcLengthShift = 11;  // bits 15-11: EPC length in words
-constexpr std::uint16_t kPcLengthBits = 0xF800;
+constexpr std::uint16_t kPcUmi = proto::pc::kUserMemory;
+constexpr unsigned kPcLengthShift = proto::pc::kLengthShift;
+constexpr std::uint16_t kPcLengthBits = proto::pc::kLengthBits;
 
-// Reserved bank: words 0-1 the kill password, 2-3 the access password.
-constexpr std::size_t kKillWord = 0;
-constexpr std::size_t kAccessWord = 2;
-constexpr std::size_t kReservedWords = 4;
+constexpr std::size_t kKillWord = proto::kKillPasswordWord;
+constexpr std::size_t kAccessWord = proto::kAccessPasswordWord;
+constexpr std::size_t kReservedWords = kAccessWord + proto::kPasswordWords;
 
 bool touches(std::size_t pointer, std::size_t count, std::size_t first, std::size_t size) {
     return pointer < first + size && first < pointer + count;
@@ -50,7 +49,7 @@ std::uint16_t gen2Crc16(const std::vector<std::uint8_t>& bytes) {
 Gen2Tag::Gen2Tag(std::vector<std::uint8_t> epc, const std::vector<std::uint8_t>& tid,
                  const std::vector<std::uint8_t>& user, std::uint32_t killPassword,
                  std::uint32_t accessPassword)
-    : tid_(toWords(tid)), user_(toWords(user)), killPassword_(killPassword),
+    : tid_(toWords(tid)), tidAsMade_(tid), user_(toWords(user)), killPassword_(killPassword),
       accessPassword_(accessPassword) {
     if (epc.size() % 2 != 0 || epc.size() > proto::kMaxEpcBytes || tid.size() % 2 != 0 ||
         user.size() % 2 != 0) {
@@ -116,10 +115,10 @@ Access Gen2Tag::fieldAccess(Bank bank, std::size_t wordPointer, std::size_t word
     // the words touch decides on its own.
     std::vector<LockField> fields;
     if (bank == Bank::Reserved) {
-        if (touches(wordPointer, wordCount, kKillWord, 2)) {
+        if (touches(wordPointer, wordCount, kKillWord, proto::kPasswordWords)) {
             fields.push_back(LockField::Kill);
         }
-        if (touches(wordPointer, wordCount, kAccessWord, 2)) {
+        if (touches(wordPointer, wordCount, kAccessWord, proto::kPasswordWords)) {
             fields.push_back(LockField::Access);
         }
     } else if (forWriting) {

@@ -3,20 +3,33 @@
 // blocks. The reader model asks it for memory; it decides what the tag would allow.
 #pragma once
 
+#include "protocol/gen2_memory.h"
 #include "protocol/messages.h"
 
 #include <array>
 #include <cstdint>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vq::sim {
 
-enum class Bank : std::uint8_t { Reserved = 0, Epc = 1, Tid = 2, User = 3 };
+enum class Bank : std::uint8_t {
+    Reserved = proto::bank::Reserved,
+    Epc = proto::bank::Epc,
+    Tid = proto::bank::Tid,
+    User = proto::bank::User,
+};
 
-// Fields the Lock command acts on, in the order of its payload.
-enum class LockField : std::uint8_t { Kill = 0, Access = 1, Epc = 2, Tid = 3, User = 4 };
+// Fields the Lock command acts on, by the codes of its payload.
+enum class LockField : std::uint8_t {
+    Kill = proto::area::KillPassword,
+    Access = proto::area::AccessPassword,
+    Epc = proto::area::Epc,
+    Tid = proto::area::Tid,
+    User = proto::area::User,
+};
 inline constexpr std::size_t kLockFieldCount = proto::kMaxLockArea + 1;
 
 // The two action bits of one field. For the passwords the first bit guards reading and
@@ -33,6 +46,18 @@ inline constexpr LockBits PermaUnlocked{false, true};
 inline constexpr LockBits Locked{true, false};
 inline constexpr LockBits PermaLocked{true, true};
 } // namespace lock
+
+// Lock settings and fields by the names scenario files and dumps give them.
+inline constexpr std::pair<const char*, LockBits> kLockSettingNames[] = {
+    {"unlocked", lock::Unlocked},
+    {"permaunlocked", lock::PermaUnlocked},
+    {"locked", lock::Locked},
+    {"permalocked", lock::PermaLocked},
+};
+inline constexpr std::pair<const char*, LockField> kLockFieldNames[] = {
+    {"kill", LockField::Kill}, {"access", LockField::Access}, {"epc", LockField::Epc},
+    {"tid", LockField::Tid},   {"user", LockField::User},
+};
 
 // A lock level of the wire (bit 1 pwd, bit 0 permalock) as the two bits.
 inline LockBits lockBitsOfLevel(std::uint8_t level) {
@@ -69,6 +94,8 @@ public:
     // The EPC as long as the PC's length bits say.
     const std::vector<std::uint8_t>& epc() const { return epc_; }
     std::uint16_t pc() const { return epcBank_[1]; }
+    // The TID the tag was made with (the bank may pad it with zero words).
+    const std::vector<std::uint8_t>& tid() const { return tidAsMade_; }
     std::uint16_t storedCrc() const { return epcBank_[0]; }
     // The whole bank as the tag holds it.
     std::vector<std::uint16_t> bankWords(Bank bank) const;
@@ -128,6 +155,7 @@ private:
     std::array<std::uint16_t, kEpcBankWords> epcBank_{};
     std::vector<std::uint8_t> epc_;
     std::vector<std::uint16_t> tid_;
+    std::vector<std::uint8_t> tidAsMade_;
     std::vector<std::uint16_t> user_;
     std::uint32_t killPassword_;
     std::uint32_t accessPassword_;

@@ -25,12 +25,12 @@ struct ReaderParams {
     std::uint8_t versionMajor = 3;
     std::uint8_t versionMinor = 1;
     std::uint8_t type = 8;
-    std::uint8_t protocols = 0x03;
+    std::uint8_t protocols = proto::kFamilyProtocolFlags;
     // User band (code 0), channels 0 to 62.
     proto::FrequencyBytes frequency{0x3E, 0x00};
     std::uint8_t power = 13;
     std::uint8_t scanTime = 30; // units of 100 ms
-    std::uint8_t baudCode = 5;
+    std::uint8_t baudCode = proto::kShippedBaudCode;
     // Records one inventory round can hold; 0 = no limit. A fuller field ends the round with
     // "tag memory full".
     std::size_t tagCapacity = 0;

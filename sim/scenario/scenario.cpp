@@ -171,7 +171,7 @@ ReaderParams readerSection(const QJsonValue& value) {
         byteField(o, path, "scan_time", r.scanTime, proto::kMinScanTime, proto::kMaxScanTime);
     r.baudCode = byteField(o, path, "baud", r.baudCode);
     if (!proto::baudRateOfCode(r.baudCode)) {
-        throw FieldError(join(path, "baud"), "not a baud code (0, 1, 2, 5 or 6)");
+        throw FieldError(join(path, "baud"), "not a baud code (" + proto::baudCodeList() + ")");
     }
     if (o.contains(QLatin1String("tag_capacity"))) {
         r.tagCapacity =
@@ -186,11 +186,13 @@ ReaderParams readerSection(const QJsonValue& value) {
 }
 
 LockBits lockSetting(const QJsonValue& value, const std::string& path) {
-    static const std::map<QString, LockBits> kNames = {
-        {QStringLiteral("unlocked"), lock::Unlocked},
-        {QStringLiteral("permaunlocked"), lock::PermaUnlocked},
-        {QStringLiteral("locked"), lock::Locked},
-        {QStringLiteral("permalocked"), lock::PermaLocked}};
+    static const std::map<QString, LockBits> kNames = [] {
+        std::map<QString, LockBits> names;
+        for (const auto& [name, bits] : kLockSettingNames) {
+            names.emplace(QString::fromLatin1(name), bits);
+        }
+        return names;
+    }();
     const auto found = value.isString() ? kNames.find(value.toString()) : kNames.end();
     if (found == kNames.end()) {
         throw FieldError(path, "not one of unlocked, permaunlocked, locked, permalocked");
@@ -237,12 +239,7 @@ Gen2Tag gen2Entry(const QJsonValue& value, qsizetype index) {
         const std::string lpath = join(path, "locks");
         const QJsonObject locks = asObject(o.value(QLatin1String("locks")), lpath);
         checkKeys(locks, lpath, {"kill", "access", "epc", "tid", "user"});
-        const std::pair<const char*, LockField> fields[] = {{"kill", LockField::Kill},
-                                                            {"access", LockField::Access},
-                                                            {"epc", LockField::Epc},
-                                                            {"tid", LockField::Tid},
-                                                            {"user", LockField::User}};
-        for (const auto& [key, field] : fields) {
+        for (const auto& [key, field] : kLockFieldNames) {
             if (locks.contains(QLatin1String(key))) {
                 tag.setLockBits(field,
                                 lockSetting(locks.value(QLatin1String(key)), join(lpath, key)));

@@ -2,6 +2,7 @@
 
 #include "protocol/codes.h"
 #include "protocol/reader_params.h"
+#include "sim/model/conveyor.h"
 #include "sim/model/population.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 namespace vq::sim {
 
 namespace {
+
+// A day: longer makes no conveyor.
+constexpr std::uint32_t kMaxConveyorMs = 86'400'000;
 
 template <typename T> std::optional<T> parseNumber(const std::string& text, int base = 10) {
     T value{};
@@ -45,13 +49,26 @@ std::string usageText() {
            "  --fault-rate P    spoil that share of answers, 0 to 1 (default 0)\n"
            "  --fixed-order     tags answer every inventory in field order (default: random\n"
            "                    order each round, as Gen2 slots give, seeded by --seed)\n"
-           "  --baud CODE       initial baud code 0, 1, 2, 5 or 6 (overrides the scenario)\n"
+           "  --baud CODE       initial baud code " +
+           proto::baudCodeList() +
+           " (overrides the scenario)\n"
            "  --address HEX     reader address 00-FE (overrides the scenario)\n"
-           "  --help            this text\n";
+           "  --conveyor N      N new tags pass the field one at a time, in place of the\n"
+           "                    scenario's Gen2 tags (1-100000); the first enters with the\n"
+           "                    first request\n"
+           "  --dwell MS        with --conveyor: each tag stays in the field MS ms (default 2000)\n"
+           "  --gap MS          with --conveyor: the field is empty MS ms between two tags\n"
+           "                    (default 500)\n"
+           "  --dump FILE       when the simulator ends, write every Gen2 tag it had to FILE, a\n"
+           "                    JSON line each (tid, epc, pc, passwords, locks, user)\n"
+           "  --help            this text\n"
+           "  --version         print the version and exit\n";
 }
 
 std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args) {
     Options options;
+    bool dwellGiven = false;
+    bool gapGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -83,6 +100,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 return *err;
             }
             options.help = true;
+        } else if (name == "--version") {
+            if (auto err = flag()) {
+                return *err;
+            }
+            options.version = true;
         } else if (name == "--line-rate") {
             if (auto err = flag()) {
                 return *err;
@@ -95,7 +117,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             options.fixedOrder = true;
         } else if (name == "--scenario" || name == "--tags" || name == "--seed" ||
                    name == "--com" || name == "--serial" || name == "--fault-rate" ||
-                   name == "--baud" || name == "--address") {
+                   name == "--baud" || name == "--address" || name == "--conveyor" ||
+                   name == "--dwell" || name == "--gap" || name == "--dump") {
             const auto text = value();
             if (!text) {
                 return bad("needs a value");
@@ -134,10 +157,30 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                     return bad("not a share from 0 to 1");
                 }
                 options.faultRate = *p;
+            } else if (name == "--conveyor") {
+                const auto n = parseNumber<std::size_t>(*text);
+                if (!n || *n < 1 || *n > kMaxConveyorTags) {
+                    return bad("not a tag count from 1 to " + std::to_string(kMaxConveyorTags));
+                }
+                options.conveyor = *n;
+            } else if (name == "--dwell" || name == "--gap") {
+                const auto ms = parseNumber<std::uint32_t>(*text);
+                const std::uint32_t least = name == "--dwell" ? 1 : 0;
+                if (!ms || *ms < least || *ms > kMaxConveyorMs) {
+                    return bad("not a time in ms from " + std::to_string(least) + " to " +
+                               std::to_string(kMaxConveyorMs));
+                }
+                (name == "--dwell" ? options.dwellMs : options.gapMs) = *ms;
+                (name == "--dwell" ? dwellGiven : gapGiven) = true;
+            } else if (name == "--dump") {
+                if (text->empty()) {
+                    return bad("needs a file name");
+                }
+                options.dump = *text;
             } else if (name == "--baud") {
                 const auto n = parseNumber<unsigned>(*text);
                 if (!n || *n > 255 || !proto::baudRateOfCode(static_cast<std::uint8_t>(*n))) {
-                    return bad("not a baud code (0, 1, 2, 5 or 6)");
+                    return bad("not a baud code (" + proto::baudCodeList() + ")");
                 }
                 options.baud = static_cast<std::uint8_t>(*n);
             } else {
@@ -150,6 +193,12 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         } else {
             return "unknown option " + args[i];
         }
+    }
+    if (!options.conveyor && (dwellGiven || gapGiven)) {
+        return std::string(dwellGiven ? "--dwell" : "--gap") + ": goes with --conveyor";
+    }
+    if (options.conveyor && options.tags) {
+        return std::string("--conveyor: give it or --tags, not both");
     }
     return options;
 }

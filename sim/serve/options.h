@@ -23,6 +23,13 @@ struct Options {
     std::optional<std::uint8_t> baud;
     std::optional<std::uint8_t> address;
     bool help = false;
+    bool version = false;
+    // --conveyor N: N new tags pass the field one at a time, each --dwell ms, --gap ms apart.
+    std::optional<std::size_t> conveyor;
+    std::uint32_t dwellMs = 2000;
+    std::uint32_t gapMs = 500;
+    // --dump FILE: every tag as a JSON line when the simulator ends.
+    std::optional<std::string> dump;
 };
 
 // The options, or a message that names the offending option.

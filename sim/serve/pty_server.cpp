@@ -1,5 +1,6 @@
 #include "sim/serve/pty_server.h"
 
+#include "driver/line_speed.h"
 #include "protocol/codes.h"
 
 #include <algorithm>
@@ -18,25 +19,6 @@ namespace vq::sim {
 namespace {
 
 constexpr auto kPartialRequestTimeout = std::chrono::milliseconds(100);
-
-// The line speed of a baud code; nothing for a code that names no rate, so such a code is never
-// served at some other speed.
-std::optional<speed_t> speedOfCode(std::uint8_t code) {
-    switch (proto::baudRateOfCode(code).value_or(0)) {
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return std::nullopt;
-    }
-}
 
 std::chrono::microseconds byteTime(std::uint32_t bitsPerSecond) {
     return std::chrono::microseconds(proto::byteTimeUs(bitsPerSecond));
@@ -94,7 +76,7 @@ bool PtyServer::open(std::string* error) {
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    const auto speed = speedOfCode(servingBaud_);
+    const auto speed = drv::lineSpeedOfCode(servingBaud_);
     if (!speed) {
         errno = EINVAL;
         return fail(error, "baud code " + std::to_string(servingBaud_));
@@ -113,7 +95,7 @@ bool PtyServer::lineAtServingSpeed() const {
     if (::tcgetattr(master_, &tio) != 0) {
         return false;
     }
-    const auto speed = speedOfCode(servingBaud_);
+    const auto speed = drv::lineSpeedOfCode(servingBaud_);
     if (!speed) {
         return false;
     }
@@ -157,6 +139,9 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
     const auto rate = proto::baudRateOfCode(servingBaud_);
     if (!rate) {
         return;
+    }
+    if (options_.beforeRequest) {
+        options_.beforeRequest(now);
     }
     const std::vector<proto::Frame> frames = reader_.handle(request);
     if (frames.empty()) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct ServeOptions {
     bool lineRate = false;
     double faultRate = 0.0;
     std::uint64_t seed = 1;
+    // Called with the time a request arrived, before the reader answers it: a field that changes
+    // with time (a conveyor) is brought up to that moment.
+    std::function<void(std::chrono::steady_clock::time_point)> beforeRequest;
 };
 
 class PtyServer {

@@ -165,7 +165,8 @@ const std::string kId2 = "E0040100A1B2C3D5";
 } // namespace
 
 TEST_F(CliTest, EverySubcommandHasHelpNamingItsOutput) {
-    const std::vector<std::vector<std::string>> commands = {{"write"},
+    const std::vector<std::vector<std::string>> commands = {{"config"},
+                                                            {"write"},
                                                             {"erase"},
                                                             {"lock"},
                                                             {"kill"},
@@ -741,6 +742,9 @@ TEST_F(CliTest, InventoryOutputOptionsThatContradictAreRefused) {
          "--follow runs until a signal: give it or --rounds, not both"},
         {{"inventory", "--csv", "--format", "jsonl"}, "--csv is --format csv: give one of them"},
         {{"inventory", "--format", "xml"}, "--format takes text, csv or jsonl, not 'xml'"},
+        {{"inventory", "--duration", "5"}, "--duration goes with --follow"},
+        {{"inventory", "--follow", "--duration", "0"},
+         "--duration takes seconds, more than 0 and at most 2678400, not '0'"},
         {{"watch", "--rounds", "3"}, "option --rounds does not apply to watch"},
     };
     for (const auto& c : cases) {
@@ -804,8 +808,9 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_TRUE(std::regex_match(
         lines[0],
-        std::regex("COM" + port_ +
-                   R"(  [0-9.]+ reads/s  2 tags  \d+ rounds  0 failed  0 reconnections)")))
+        std::regex(
+            "COM" + port_ +
+            R"(  [0-9.]+ reads/s  2 tags  \d+ rounds  0 failed  0 reconnections  times UTC)")))
         << lines[0];
     EXPECT_EQ(lines[1],
               "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC");
@@ -871,30 +876,38 @@ struct TestTerminal {
 };
 
 pid_t startOnTerminal(std::vector<std::string> args, const std::string& terminal,
-                      const std::filesystem::path& errPath) {
-    return vq::test::startCli(VQ_CLI_EXECUTABLE, std::move(args), {terminal, {}, errPath});
+                      const std::filesystem::path& errPath, std::vector<std::string> env = {}) {
+    return vq::test::startCli(VQ_CLI_EXECUTABLE, std::move(args), {terminal, {}, errPath},
+                              std::move(env));
 }
 
 } // namespace
 
-// On a terminal: the table on the alternate screen, redrawn in place, the sort key, and the
-// terminal given back as it was however watch ends.
+// On a terminal: the table on the alternate screen, redrawn in place, the sort key, the new tags
+// in colour unless NO_COLOR says otherwise, and the terminal given back as it was however watch
+// ends.
 TEST_F(CliTest, WatchOnATerminalDrawsInPlaceAndGivesTheTerminalBack) {
     const auto err =
         std::filesystem::temp_directory_path() / ("vq-cli-watch-tty-" + std::to_string(::getpid()));
+    ::unsetenv("NO_COLOR");
     const struct {
         const char* end;
         char key; // 0: the signal
         int signal;
         int exitStatus;
-    } cases[] = {{"q", 'q', 0, 0}, {"Ctrl-C", '\x03', 0, 0}, {"SIGTERM", 0, SIGTERM, 0}};
+        bool noColour = false;
+    } cases[] = {{"q", 'q', 0, 0},
+                 {"Ctrl-C", '\x03', 0, 0},
+                 {"SIGTERM", 0, SIGTERM, 0},
+                 {"q with NO_COLOR", 'q', 0, 0, true}};
     for (const auto& c : cases) {
         TestTerminal terminal;
         ASSERT_GE(terminal.slave, 0);
         termios before{};
         ASSERT_EQ(::tcgetattr(terminal.slave, &before), 0);
-        const pid_t pid = startOnTerminal({"watch", "--port", port_, "--interval", "20"},
-                                          terminal.slavePath, err);
+        const pid_t pid = startOnTerminal(
+            {"watch", "--port", port_, "--interval", "20"}, terminal.slavePath, err,
+            c.noColour ? std::vector<std::string>{"NO_COLOR=1"} : std::vector<std::string>{});
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(terminal.readUntil("\x1b[?1049h")) << c.end << ": no alternate screen";
         ASSERT_TRUE(terminal.readUntil("LAST SEEN\xE2\x96\xBC")) << terminal.screen;
@@ -903,6 +916,8 @@ TEST_F(CliTest, WatchOnATerminalDrawsInPlaceAndGivesTheTerminalBack) {
         ASSERT_TRUE(terminal.readUntil("READS\xE2\x96\xBC")) << terminal.screen;
         ASSERT_TRUE(terminal.readUntil("\x1b[H")) << terminal.screen;
         ASSERT_TRUE(terminal.readUntil(kEpcA)) << terminal.screen;
+        // Both tags were first seen a moment ago: new, green.
+        EXPECT_EQ(terminal.screen.find("\x1b[32m") != std::string::npos, !c.noColour) << c.end;
 
         if (c.key != 0) {
             ASSERT_EQ(::write(terminal.master, &c.key, 1), 1);

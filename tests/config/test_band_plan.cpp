@@ -41,6 +41,23 @@ TEST(BandPlan, UndefinedCodesAreRefused) {
     }
 }
 
+// A band is named by the table's name in any case, blanks ignored, or by its code.
+TEST(BandPlan, BandsByNameOrCode) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"User", 0},     {"chinese 2", 1},
+        {"CHINESE2", 1}, {"us", 2},
+        {"Korean", 3},   {"eu", 4},
+        {"4", 4},        {"0", 0},
+        {"5", {}},       {"04", {}},
+        {"", {}},        {" ", {}},
+        {"USA", {}},     {"Chinese band2", {}},
+    };
+    for (const auto& [text, code] : cases) {
+        EXPECT_EQ(bandCodeOfName(text), code) << text;
+    }
+    EXPECT_EQ(bandNameList(), "User, Chinese 2, US, Korean or EU");
+}
+
 TEST(BandPlan, ListItemsDropTrailingZerosAndWholeNumbersHaveNoPoint) {
     struct Row {
         int code;
@@ -58,23 +75,23 @@ TEST(BandPlan, ListItemsDropTrailingZerosAndWholeNumbersHaveNoPoint) {
 
 TEST(BandPlan, ChannelFrequencyIsTheDoubleNearestTheNominalValue) {
     // A sum done in double lands one bit off for e.g. 903.8; the extended sum must not, so that
-    // a frequency computed here equals the same number parsed from its text.
+    // a frequency computed here equals the same number parsed from its list item.
     EXPECT_EQ(channelMHz(0, 3), 903.8);
     for (int code = 0; code < kBandCount; ++code) {
         for (int ch = 0; ch < band(code).channels; ++ch) {
-            const double mhz = channelMHz(code, ch);
-            EXPECT_EQ(std::stod(frequencyText(mhz, '.')), mhz) << code << "/" << ch;
+            EXPECT_EQ(std::stod(listItemText(code, ch, '.')), channelMHz(code, ch))
+                << code << "/" << ch;
         }
     }
+    EXPECT_THROW(channelMHz(kBandCount, 0), std::out_of_range);
+    EXPECT_THROW(channelMHz(-1, 0), std::out_of_range);
 }
 
 TEST(BandPlan, SeparatorAndSuffixes) {
-    EXPECT_EQ(frequencyText(902.6, ','), "902,6");
     EXPECT_EQ(infoText(902.6, '.'), "902.6MHz");
     EXPECT_EQ(infoText(903.0, ','), "903MHz");
     EXPECT_EQ(infoText(0.0, '.'), "0MHz");
     EXPECT_EQ(listItemText(1, 0, ','), "920,125 MHz");
-    EXPECT_EQ(frequencyText(1.0 / 3.0, '.'), "0.333333333333333");
 }
 
 TEST(BandPlan, ChannelsBeyondTheListStillFollowTheFormula) {

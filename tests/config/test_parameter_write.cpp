@@ -123,5 +123,83 @@ TEST(ParameterWrite, NewAddressTakesEffectOnZeroAndNineteen) {
     EXPECT_FALSE(addressTakesEffect(0x30));
 }
 
+// The calls a write made, each with the reader address it went to, and the answers it got.
+struct RecordedWrites {
+    std::vector<std::string> calls;
+    std::vector<int> answers; // one per call, in order; 0 when the list runs out
+
+    int answer(const std::string& call, std::uint8_t readerAddress) {
+        calls.push_back(call + "@" + std::to_string(readerAddress));
+        const std::size_t i = calls.size() - 1;
+        return i < answers.size() ? answers[i] : 0;
+    }
+    ParameterCalls parameterCalls() {
+        return {[this](std::uint8_t& a, std::uint8_t v) {
+                    return answer("address " + std::to_string(v), a);
+                },
+                [this](std::uint8_t& a, std::uint8_t v) {
+                    return answer("power " + std::to_string(v), a);
+                },
+                [this](std::uint8_t& a, proto::FrequencyBytes f) {
+                    return answer(
+                        "frequency " + std::to_string(f.high) + "," + std::to_string(f.low), a);
+                },
+                [this](std::uint8_t& a, std::uint8_t v) {
+                    return answer("baud " + std::to_string(v), a);
+                },
+                [this](std::uint8_t& a, std::uint8_t v) {
+                    return answer("scan " + std::to_string(v), a);
+                }};
+    }
+};
+
+TEST(ParameterWrite, EveryParameterIsWrittenInTheWindowsOrderWhateverTheResults) {
+    RecordedWrites w;
+    w.answers = {0x30, 0xEE, 0x13, 5, 0};
+    std::uint8_t reader = 0xFF;
+    const auto results =
+        writeParameters(everyParameter(defaultParameters()), reader, w.parameterCalls());
+    EXPECT_EQ(w.calls,
+              (std::vector<std::string>{"address 0@255", "power 13@255", "frequency 62,0@255",
+                                        "baud 5@255", "scan 30@255"}));
+    ASSERT_EQ(results.size(), 5u);
+    const WriteStep order[] = {WriteStep::Address, WriteStep::Power, WriteStep::Frequency,
+                               WriteStep::BaudRate, WriteStep::ScanTime};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].step, order[i]);
+        EXPECT_EQ(results[i].result, w.answers[i]);
+    }
+    EXPECT_EQ(reader, 0xFF) << "a failed address write leaves the reader where it was";
+}
+
+// Only what was chosen is written, in the same order; after an address write that took effect
+// (also 0x13: kept until power-off) the later writes go to the new address.
+TEST(ParameterWrite, ChosenParametersOnlyAndTheNewAddressFollowed) {
+    const struct {
+        int addressAnswer;
+        std::uint8_t laterAddress;
+    } cases[] = {{0x00, 0x05}, {0x13, 0x05}, {0xEE, 0x00}, {0x30, 0x00}};
+    for (const auto& c : cases) {
+        RecordedWrites w;
+        w.answers = {c.addressAnswer};
+        ParameterChoice choice;
+        choice.scanTime = 10;
+        choice.address = 0x05;
+        choice.power = 7;
+        std::uint8_t reader = 0x00;
+        const auto results = writeParameters(choice, reader, w.parameterCalls());
+        EXPECT_EQ(w.calls, (std::vector<std::string>{"address 5@0",
+                                                     "power 7@" + std::to_string(c.laterAddress),
+                                                     "scan 10@" + std::to_string(c.laterAddress)}))
+            << c.addressAnswer;
+        EXPECT_EQ(reader, c.laterAddress);
+        EXPECT_EQ(results.size(), 3u);
+    }
+    RecordedWrites none;
+    std::uint8_t reader = 0x00;
+    EXPECT_TRUE(writeParameters({}, reader, none.parameterCalls()).empty());
+    EXPECT_TRUE(none.calls.empty());
+}
+
 } // namespace
 } // namespace vq::config

@@ -1,5 +1,6 @@
 // The identity a lost port's device must show again before the port takes it up: USB adapters
-// in a made-up sysfs tree, registered devices with and without a serial.
+// as udev would describe them (a table in place of udev), registered devices with and without a
+// serial, and udev itself on this machine.
 #include "driver/com_registry.h"
 #include "driver/device_identity.h"
 
@@ -8,70 +9,59 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 using vq::drv::deviceIdentity;
+using vq::drv::UsbFacts;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A sysfs tree with the USB devices of a machine: each tty is linked from class/tty/<name>/device
-// to its place below a USB interface, below the USB device with its IDs.
-class FakeSysfs : public ::testing::Test {
+// The USB devices of a machine as udev reports them: each tty name with the USB device above it.
+class FakeUdev : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vq-sysfs-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "vq-udev-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         root_ = pattern;
-        usb_ = root_ / "devices/pci0000:00/0000:00:14.0/usb1";
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    static void write(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
+    // The tty name on interface `interface` of the USB device in socket with the given IDs;
+    // serial "" for a device without one.
+    void tty(const std::string& name, const std::string& socket, const std::string& vendor,
+             const std::string& product, const std::string& serial,
+             const std::string& interface = "00") {
+        ttys_[name] = UsbFacts{vendor, product, serial, socket, interface};
     }
-    // A USB device at socket with the given IDs; serial "" leaves the attribute out.
-    fs::path device(const std::string& socket, const std::string& vendor,
-                    const std::string& product, const std::string& serial) {
-        const fs::path dir = usb_ / socket;
-        write(dir / "idVendor", vendor + "\n");
-        write(dir / "idProduct", product + "\n");
-        if (!serial.empty()) {
-            write(dir / "serial", serial + "\n");
-        }
-        return dir;
-    }
-    // The tty name on interface number of the device; ACM ttys hang on the interface itself,
-    // USB serial ttys on a port device below it.
-    void tty(const fs::path& device, const std::string& interface, const std::string& name,
-             bool acm = false) {
-        const fs::path iface = device / (device.filename().string() + ":1." + interface);
-        write(iface / "bInterfaceNumber", interface + "\n");
-        const fs::path target = acm ? iface : iface / name;
-        fs::create_directories(target);
-        fs::create_directories(root_ / "class/tty" / name);
-        fs::create_directory_symlink(target, root_ / "class/tty" / name / "device");
+    vq::drv::UsbLookup lookup() const {
+        return [this](const std::string& name) -> std::optional<UsbFacts> {
+            const auto it = ttys_.find(name);
+            if (it == ttys_.end()) {
+                return std::nullopt;
+            }
+            return it->second;
+        };
     }
     std::string identity(const std::string& path,
                          const std::optional<std::string>& serial = std::nullopt) {
-        return deviceIdentity(path, serial, root_.string());
+        return deviceIdentity(path, serial, lookup());
     }
 
     fs::path root_;
-    fs::path usb_;
+    std::map<std::string, UsbFacts> ttys_;
 };
 
 } // namespace
 
-TEST_F(FakeSysfs, UsbAdaptersAreKnownBySerialInterfaceOrSocket) {
-    tty(device("1-1.2", "0403", "6001", "A9XK2L"), "00", "ttyUSB0");
-    tty(device("1-1.3", "0403", "6001", "B7QW01"), "00", "ttyUSB1");
-    const fs::path dual = device("1-1.4", "0403", "6010", "FT2232X");
-    tty(dual, "00", "ttyUSB2");
-    tty(dual, "01", "ttyUSB3");
-    tty(device("1-1.5", "1a86", "7523", ""), "00", "ttyUSB4");
-    tty(device("1-1.6", "2341", "0043", "95530343"), "00", "ttyACM0", true);
+TEST_F(FakeUdev, UsbAdaptersAreKnownBySerialInterfaceOrSocket) {
+    tty("ttyUSB0", "1-1.2", "0403", "6001", "A9XK2L");
+    tty("ttyUSB1", "1-1.3", "0403", "6001", "B7QW01");
+    tty("ttyUSB2", "1-1.4", "0403", "6010", "FT2232X", "00");
+    tty("ttyUSB3", "1-1.4", "0403", "6010", "FT2232X", "01");
+    tty("ttyUSB4", "1-1.5", "1a86", "7523", "");
+    tty("ttyACM0", "1-1.6", "2341", "0043", "95530343");
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/dev/ttyUSB0", "USB 0403:6001 serial A9XK2L interface 00"},
@@ -80,7 +70,7 @@ TEST_F(FakeSysfs, UsbAdaptersAreKnownBySerialInterfaceOrSocket) {
         {"/dev/ttyUSB3", "USB 0403:6010 serial FT2232X interface 01"},
         {"/dev/ttyUSB4", "USB 1a86:7523 in socket 1-1.5 interface 00"},
         {"/dev/ttyACM0", "USB 2341:0043 serial 95530343 interface 00"},
-        // Nothing in sysfs: not a USB device, and no registered serial.
+        // Unknown to udev: not a USB device, and no registered serial.
         {"/dev/ttyUSB9", ""},
         {"/dev/ttyS0", ""},
     };
@@ -89,26 +79,29 @@ TEST_F(FakeSysfs, UsbAdaptersAreKnownBySerialInterfaceOrSocket) {
     }
     // The hardware speaks for itself even where a registry entry names a serial.
     EXPECT_EQ(identity("/dev/ttyUSB0", "VQSIM0001"), "USB 0403:6001 serial A9XK2L interface 00");
+    // A device that names no interface is known without one.
+    EXPECT_EQ(vq::drv::usbIdentity({"0403", "6001", "A9XK2L", "1-1.2", std::nullopt}),
+              "USB 0403:6001 serial A9XK2L");
 }
 
-TEST_F(FakeSysfs, LinksToTheDeviceAreFollowed) {
-    tty(device("1-1.2", "0403", "6001", "A9XK2L"), "00", "ttyUSB0");
+TEST_F(FakeUdev, LinksToTheDeviceAreFollowed) {
+    tty("ttyUSB0", "1-1.2", "0403", "6001", "A9XK2L");
     const fs::path dev = root_ / "dev";
-    write(dev / "ttyUSB0", "");
     fs::create_directories(dev / "serial/by-id");
+    std::ofstream(dev / "ttyUSB0") << "";
     fs::create_symlink(dev / "ttyUSB0", dev / "serial/by-id/usb-FTDI_FT232R_A9XK2L-if00-port0");
     EXPECT_EQ(identity((dev / "serial/by-id/usb-FTDI_FT232R_A9XK2L-if00-port0").string()),
               "USB 0403:6001 serial A9XK2L interface 00");
 }
 
-TEST_F(FakeSysfs, AnAdapterThatCameBackUnderAnotherNameIsFoundByItsIdentity) {
+TEST_F(FakeUdev, AnAdapterThatCameBackUnderAnotherNameIsFoundByItsIdentity) {
     // Plugged in again while its old name was still held: the kernel gave it the next one.
-    tty(device("1-1.3", "0403", "6001", "B7QW01"), "00", "ttyUSB0");
-    tty(device("1-1.2", "0403", "6001", "A9XK2L"), "00", "ttyUSB1");
-    tty(device("1-1.5", "1a86", "7523", ""), "00", "ttyUSB2");
+    tty("ttyUSB0", "1-1.3", "0403", "6001", "B7QW01");
+    tty("ttyUSB1", "1-1.2", "0403", "6001", "A9XK2L");
+    tty("ttyUSB2", "1-1.5", "1a86", "7523", "");
     const std::vector<std::string> present = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"};
     const auto find = [&](const std::string& identity) {
-        return vq::drv::findUsbDevice(identity, present, root_.string());
+        return vq::drv::findUsbDevice(identity, present, lookup());
     };
     EXPECT_EQ(find("USB 0403:6001 serial A9XK2L interface 00"), "/dev/ttyUSB1");
     EXPECT_EQ(find("USB 1a86:7523 in socket 1-1.5 interface 00"), "/dev/ttyUSB2");
@@ -119,7 +112,16 @@ TEST_F(FakeSysfs, AnAdapterThatCameBackUnderAnotherNameIsFoundByItsIdentity) {
     EXPECT_FALSE(find("registered serial VQSIM0001"));
 }
 
-TEST_F(FakeSysfs, RegisteredDevicesAreKnownByTheirSerialOnly) {
+// udev itself: the ttys of this machine that are not on USB (a virtual console, a legacy port,
+// a name nobody has) have no USB device above them.
+TEST(Udev, TtysThatAreNotOnUsbHaveNoUsbFacts) {
+    for (const char* name : {"tty0", "ttyS0", "ttyNOSUCH7", "", "../tty0"}) {
+        EXPECT_FALSE(vq::drv::udevUsbFacts(name)) << name;
+    }
+    EXPECT_EQ(deviceIdentity("/dev/tty0", std::nullopt), "");
+}
+
+TEST_F(FakeUdev, RegisteredDevicesAreKnownByTheirSerialOnly) {
     EXPECT_EQ(identity("/dev/pts/4", "VQSIM0001"), "registered serial VQSIM0001");
     EXPECT_EQ(identity("/dev/pts/9", "VQSIM0001"), identity("/dev/pts/4", "VQSIM0001"));
     EXPECT_NE(identity("/dev/pts/4", "VQSIM0002"), identity("/dev/pts/4", "VQSIM0001"));

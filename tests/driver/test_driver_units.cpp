@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace vq::drv;
@@ -175,4 +176,41 @@ TEST_F(RegistryTest, NumberKeepsTheDeviceOfItsFirstOpen) {
     EXPECT_EQ(table.resolve(70)->device, "/dev/zero");
     ASSERT_EQ(vq::ports::registerDevice("/dev/full", 70), 70);
     EXPECT_EQ(table.resolve(70)->device, "/dev/full");
+}
+
+// The stable names of a device are the udev links in /dev/serial/by-id and by-path that lead to
+// it, directly or through another link, and none that leads elsewhere.
+TEST(PortMap, StableNamesAreTheLinksThatLeadToTheDevice) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "vq-dev-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path dev = pattern;
+    fs::create_directories(dev / "serial/by-id");
+    fs::create_directories(dev / "serial/by-path");
+    for (const char* name : {"ttyUSB0", "ttyUSB1"}) {
+        std::ofstream(dev / name) << "";
+    }
+    const auto link = [&](const fs::path& target, const char* at) {
+        fs::create_symlink(target, dev / "serial" / at);
+    };
+    link("../../ttyUSB0", "by-id/usb-FTDI_FT232R_A9XK2L-if00-port0");
+    link(dev / "ttyUSB0", "by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0");
+    link("../../ttyUSB1", "by-id/usb-FTDI_FT232R_B7QW01-if00-port0");
+    link("../../ttyUSB9", "by-id/usb-gone-if00-port0");
+
+    const auto names = vq::ports::stableNames((dev / "ttyUSB0").string(), dev.string());
+    EXPECT_EQ(names.byId,
+              std::vector<std::string>{(dev / "serial/by-id/usb-FTDI_FT232R_A9XK2L-if00-port0")});
+    EXPECT_EQ(names.byPath, std::vector<std::string>{
+                                (dev / "serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0")});
+    // Named through one of its own links, the device has the same names.
+    const auto again = vq::ports::stableNames(names.byPath.front(), dev.string());
+    EXPECT_EQ(again.byId, names.byId);
+    // A device without links, a missing device, and a /dev without serial/ have none.
+    for (const std::string& device : {(dev / "serial").string(), (dev / "ttyUSB7").string()}) {
+        const auto none = vq::ports::stableNames(device, dev.string());
+        EXPECT_TRUE(none.byId.empty() && none.byPath.empty()) << device;
+    }
+    EXPECT_TRUE(vq::ports::stableNames((dev / "ttyUSB0").string(), "/nonexistent").byId.empty());
+    fs::remove_all(dev);
 }

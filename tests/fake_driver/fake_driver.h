@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// A recording stand-in for the reader driver: the same 30 C functions (link vq_fake_driver
-// instead of vq-uhfusbr), each logging its arguments and answering from a script.
+// A recording stand-in for the reader driver: the same C functions (link vq_fake_driver instead
+// of vq-uhfusbr), each logging its arguments and answering from a script.
 //
 //   vq::fake::reset();
 //   vq::fake::script("GetReaderInformation",

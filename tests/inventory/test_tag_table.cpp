@@ -12,6 +12,8 @@
 namespace vq::inventory {
 namespace {
 
+using TagRecord = proto::InventoryRecord;
+
 std::vector<TagRecord> recordsOf(std::initializer_list<const char*> epcs) {
     std::vector<TagRecord> out;
     for (const char* e : epcs) {

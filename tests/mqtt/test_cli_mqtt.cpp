@@ -177,4 +177,47 @@ TEST(CliMqtt, FollowEndedByASignalFailsWhenReadsWereLost) {
     std::filesystem::remove(err);
 }
 
+// The service's start script as systemd runs it: settings in the environment, the password as
+// a credential (a read-only file without a line end in a read-only directory), ended by SIGTERM.
+TEST(CliMqtt, TheServiceStartScriptPublishesWithThePasswordCredential) {
+    REQUIRE_BROKER();
+    BrokerProcess::Config config;
+    config.users = {{"dock4", "right-horse-battery"}};
+    BrokerProcess broker(config);
+    vq::test::SimProcess sim;
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("vq-cli-mqtt-service-" + std::to_string(::getpid()));
+    const fs::path credentials = dir / "credentials";
+    fs::create_directories(credentials);
+    std::ofstream(credentials / "mqtt-password") << "right-horse-battery";
+    fs::permissions(credentials / "mqtt-password", fs::perms::owner_read);
+    fs::permissions(credentials, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path out = dir / "out", err = dir / "err";
+    const pid_t pid = vq::test::startCli(VQ_PUBLISH_SCRIPT, {VQ_CLI_EXECUTABLE},
+                                         {.stdinAndStdout = {}, .outPath = out, .errPath = err},
+                                         {"VQ_UHF_MQTT_URL=" + brokerUrl(broker, "dock4"),
+                                          "VQ_UHF_PORT=" + std::to_string(sim.com()),
+                                          "VQ_UHF_MQTT_ARGS=--format jsonl --interval 20",
+                                          "CREDENTIALS_DIRECTORY=" + credentials.string()});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 500 && vq::test::slurp(out).find("\"round\":3,") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string text = vq::test::slurp(err);
+    fs::permissions(credentials, fs::perms::owner_all);
+    fs::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m,
+                                  std::regex(R"(MQTT: (\d+) published, 0 dropped, 0 undelivered)")))
+        << text;
+    EXPECT_GT(std::stoi(m[1].str()), 0) << text;
+}
+
 } // namespace

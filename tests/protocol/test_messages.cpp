@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace vq::proto {
@@ -305,6 +306,32 @@ TEST(ReaderParams, InformationRecordAndFrequencyBytes) {
     EXPECT_TRUE(validFrequency({0, 62, 62}));
     EXPECT_EQ(channelKHz(*bandOfCode(1), 19), 924875u);
     EXPECT_EQ(bandOfCode(5), nullptr);
+}
+
+TEST(ReaderParams, FrequencyTextIsTheShortestThatReadsBackTheChannel) {
+    // Every channel a six-bit field can name, in every band: the text reads back as the same
+    // double and as the table's exact kHz.
+    for (const Band& band : kBands) {
+        for (unsigned channel = 0; channel < 64; ++channel) {
+            const std::string text = mhzText(channelMHz(band, channel));
+            EXPECT_EQ(std::stod(text), channelMHz(band, channel)) << text;
+            EXPECT_EQ(std::llround(std::stod(text) * 1000), channelKHz(band, channel)) << text;
+            EXPECT_TRUE(text.find('.') == std::string::npos || text.back() != '0') << text;
+        }
+    }
+    const struct {
+        double mhz;
+        char separator;
+        const char* text;
+    } rows[] = {{902.6, '.', "902.6"},
+                {920.125, ',', "920,125"},
+                {903.0, ',', "903"},
+                {0.0, '.', "0"},
+                {1.0 / 3.0, '.', "0.333333333333333"}, // 15 significant digits at most
+                {902.6 + 1e-13, '.', "902.6"}};        // the sixteenth digit rounds away
+    for (const auto& r : rows) {
+        EXPECT_EQ(mhzText(r.mhz, r.separator), r.text) << r.text;
+    }
 }
 
 TEST(ByteCursor, ReadsPastTheEndFailWithoutTouchingMemory) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ const Snapshot kThree =
 TEST(WatchTable, HeaderThenTheNewestTagsFirst) {
     const Lines lines = watchLines(kThree, {0, 0, WatchSort::LastSeen, "COM3", false});
     EXPECT_EQ(lines,
-              (Lines{"COM3  12.5 reads/s  3 tags  120 rounds  2 failed  1 reconnection",
+              (Lines{"COM3  12.5 reads/s  3 tags  120 rounds  2 failed  1 reconnection  times UTC",
                      "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC",
                      "E2801105200074A1B2C3D4E5     90      8.2    21:04:07    21:05:04",
                      "300833B2DDD9014000000001      7      0.1    21:04:05    21:04:55",
@@ -135,6 +137,50 @@ TEST(WatchTable, PlainLinesCarryNoEscapesAndTheTerminalFrameDrawsInPlace) {
     }
     EXPECT_EQ(terminalFrame({"one", "two"}), "\x1b[Hone\x1b[K\r\ntwo\x1b[K\x1b[J");
     EXPECT_EQ(terminalFrame({}), "\x1b[H\x1b[J");
+}
+
+// With --local the times are those of the local zone (here a fixed offset of 5:30, which needs
+// no zone database), and the header line says so.
+TEST(WatchTable, TimesInTheLocalZoneWhenAskedAndTheHeaderSaysWhich) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    ::setenv("TZ", "IST-5:30", 1);
+    ::tzset();
+    WatchView view{0, 0, WatchSort::LastSeen, "COM3", false};
+    view.localTime = true;
+    const Lines lines = watchLines(kThree, view);
+    EXPECT_TRUE(lines[0].ends_with("1 reconnection  local times")) << lines[0];
+    EXPECT_EQ(lines[2], "E2801105200074A1B2C3D4E5     90      8.2    02:34:07    02:35:04");
+    if (before) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+// With colour a tag first seen in the last 3 s is green and one not seen for 10 s dim; the
+// escapes come after the cut, so a line still fits its width; without colour there are none.
+TEST(WatchTable, NewTagsGreenAndStaleTagsDimOnlyWithColour) {
+    const Snapshot s = field({tag("AAAA", 3, 58, 59, 1.0),  // new
+                              tag("BBBB", 9, 0, 59, 0.9),   // neither
+                              tag("CCCC", 5, 0, 50, 0.0)}); // stale: last seen 10 s ago
+    WatchView view{30, 0, WatchSort::LastSeen, "COM3", false};
+    view.colour = true;
+    const Lines lines = watchLines(s, view);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2].rfind("\x1b[32mAAAA", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("BBBB", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("\x1b[2mCCCC", 0), 0u) << lines[4];
+    for (const std::size_t i : {2u, 4u}) {
+        EXPECT_TRUE(lines[i].ends_with("\x1b[0m")) << lines[i];
+    }
+    view.colour = false;
+    Lines plain = watchLines(s, view);
+    for (const std::size_t i : {2u, 4u}) {
+        EXPECT_EQ(lines[i].find(plain[i]), lines[i].find('m') + 1) << "the same text, coloured";
+        EXPECT_EQ(plain[i].find('\x1b'), std::string::npos) << plain[i];
+    }
 }
 
 TEST(WatchTable, FitColumnsCountsCharactersNotBytes) {

@@ -17,7 +17,8 @@ struct ApiCall {
     std::function<std::int32_t(std::int32_t handle, int absent, std::int32_t& errorCode)> call;
 };
 
-// The 27 operations that act on an open port; the three port functions have tests of their own.
+// Every operation of the header that acts on an open port: all but the three port functions,
+// which have tests of their own.
 const std::vector<ApiCall>& readerOperations();
 
 } // namespace vq::test

@@ -1,0 +1,23 @@
+// What the command line of `vq-uhf commission` says, checked before the port opens.
+#pragma once
+
+#include "gs1/epc_encode.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vq::cli {
+
+struct CommissionArgs {
+    std::optional<gs1::SerialTemplate> tagTemplate;
+    std::uint64_t serialStart = 0;
+    std::uint64_t count = 0;
+    std::string journal;
+    std::optional<double> waitSeconds; // none: no limit
+    std::string passwordFile;
+    // Read from passwordFile once every option checked out; never printed.
+    std::optional<std::uint32_t> accessPassword;
+};
+
+} // namespace vq::cli

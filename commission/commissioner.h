@@ -1,0 +1,117 @@
+// A commissioning run: serial after serial, wait for one tag alone in the field, give it the
+// serial's EPC, read it back, lock it when asked, and journal every step before it begins and
+// after it ends (docs/commissioning.md). A restart on the same journal takes up where the last
+// run stopped, whatever stopped it.
+#pragma once
+
+#include "commission/event.h"
+#include "commission/journal.h"
+#include "commission/run_state.h"
+#include "commission/tag_calls.h"
+#include "gs1/epc_encode.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vq::commission {
+
+// TID words read to tell tags apart: a serialised TID (class E2 with its 48-bit serial number).
+inline constexpr std::uint8_t kTidWords = 6;
+
+struct Settings {
+    RunSettings run;
+    // With run.lock: the password written into each tag and locked with.
+    std::optional<std::uint32_t> accessPassword;
+    // How long to wait for the next tag; none: as long as it takes.
+    std::optional<std::chrono::milliseconds> wait;
+    // Pause between inventory rounds while no tag can be served.
+    std::chrono::milliseconds idlePause{20};
+};
+
+struct CommissionedTag {
+    std::string time; // of its "done" event
+    std::uint64_t serial = 0;
+    std::string epc;
+    std::string uri; // the tag URI of the serial
+    std::string tid;
+    bool locked = false;
+    // From the inventory round that found it alone in the field to its "done" event.
+    std::chrono::microseconds took{0};
+};
+
+struct Report {
+    std::uint64_t doneThisRun = 0;
+    std::uint64_t done = 0; // in the whole journal
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> unfinished;
+    std::vector<std::uint64_t> retired;
+    bool stopped = false;  // a stop request ended it
+    bool timedOut = false; // --wait ran out
+    std::string error;     // the journal could not be written: the run stopped there
+
+    bool complete() const { return error.empty() && done == count; }
+};
+
+// The state a journal's events leave for these settings, or why the journal cannot be taken up
+// with them (another run's journal, other settings).
+std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
+                                                   const RunSettings& settings);
+
+class Commissioner {
+public:
+    struct Hooks {
+        std::function<void(const CommissionedTag&)> done;
+        // What the operator should know: said once for each situation.
+        std::function<void(const std::string&)> note;
+        std::function<bool()> stopRequested;
+    };
+
+    Commissioner(TagCalls& tags, Journal& journal, RunState state, const gs1::SerialTemplate& tmpl,
+                 Settings settings, Hooks hooks);
+
+    Report run();
+
+private:
+    struct Found; // one tag alone in the field
+    struct Holds; // what a tag holds after a failed step
+
+    // Appends the event; with `beforeAChange`, waits until it is on disk: the step it announces
+    // changes the tag.
+    bool log(Event event, bool beforeAChange = false);
+    void say(const std::string& key, const std::string& text);
+    bool serveField();
+    bool serve(const Found& tag);
+    bool giveNewSerial(const Found& tag);
+    bool writeAndFinish(std::uint64_t serial, const Found& tag, const Bytes& epc);
+    bool finish(std::uint64_t serial, const Found& tag, const Bytes& epc, bool verified,
+                bool resumedLock);
+    std::optional<std::string> verify(const Found& tag, const Bytes& epc);
+    std::optional<std::string> lock(const Bytes& epc, bool resumed);
+    Holds probe(const Found& tag, const Bytes& epc);
+    bool failed(std::uint64_t serial, const Found& tag, const Bytes& epc, const std::string& what,
+                const Holds& holds);
+    Event tagEvent(Step step, std::uint64_t serial, const std::string& tid, const Bytes& epc,
+                   std::string result) const;
+    void pause();
+
+    TagCalls& tags_;
+    Journal& journal_;
+    RunState state_;
+    const gs1::SerialTemplate& template_;
+    Settings settings_;
+    Hooks hooks_;
+    Report report_;
+    std::string lastSaid_;
+    std::vector<Bytes> field_; // the EPCs of the latest inventory round
+    // EPCs in the field to leave alone while they stay there (done or refused tags).
+    std::vector<Bytes> leaveAlone_;
+    std::chrono::steady_clock::time_point lastTag_;
+    std::chrono::steady_clock::time_point roundStart_;
+};
+
+} // namespace vq::commission

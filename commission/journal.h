@@ -1,0 +1,63 @@
+// The journal file of a commissioning run: JSON lines, each written whole with one write() and
+// synced to disk (fsync) by a thread of its own while the run goes on; sync() waits until every
+// line so far is on disk. A run calls it before each step that changes a tag, so whatever a
+// crash, a kill or a power cut interrupts, the line announcing a change is on disk before the
+// change begins; a kill loses nothing written, a power cut at most lines after the last sync,
+// none of which announces a change that began; and at most the last line is cut short.
+//
+// Opening creates the file (and syncs its directory, so the new name survives a power cut too),
+// or reads back every event of an existing one; a last line without its line end is the append
+// a crash cut short: it is dropped and cut off the file, and note() says so. Any other line that
+// is not an event means the file is damaged or not a journal: opening refuses it. An open
+// journal holds an exclusive lock (flock), so two runs never share one.
+#pragma once
+
+#include "commission/event.h"
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vq::commission {
+
+class Journal {
+public:
+    // The journal, or why it cannot be used.
+    static std::variant<Journal, std::string> open(const std::string& path);
+
+    Journal(Journal&& other) noexcept;
+    Journal& operator=(Journal&& other) noexcept;
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+    ~Journal();
+
+    const std::string& path() const { return path_; }
+    bool created() const { return created_; }
+    // The events read back when it was opened.
+    const std::vector<Event>& events() const { return events_; }
+    // What opening had to mend (a line cut short), for the operator; empty when nothing.
+    const std::string& note() const { return note_; }
+
+    // Writes the event as one line; the file is synced in the background. False, with the
+    // reason, when the line could not be written or an earlier sync failed: the run must stop,
+    // and nothing more is appended.
+    bool append(const Event& event, std::string* error);
+    // Returns once every line appended so far is on disk; false, with the reason, when a sync
+    // failed.
+    bool sync(std::string* error);
+
+private:
+    class Syncer;
+    Journal();
+
+    std::string path_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool broken_ = false;
+    std::vector<Event> events_;
+    std::string note_;
+    std::unique_ptr<Syncer> syncer_;
+};
+
+} // namespace vq::commission

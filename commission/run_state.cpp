@@ -1,0 +1,142 @@
+#include "commission/run_state.h"
+
+namespace vq::commission {
+
+namespace {
+
+const SerialRecord kFree{};
+
+} // namespace
+
+RunState::RunState(std::uint64_t serialStart, std::uint64_t count)
+    : start_(serialStart), count_(count) {}
+
+void RunState::apply(const Event& event) {
+    if (event.step == Step::Run) {
+        return;
+    }
+    if (event.step == Step::Failed) {
+        ++failures_[event.tid];
+        return;
+    }
+    const std::uint64_t serial = event.serial;
+    if (const auto old = serials_.find(serial); old != serials_.end()) {
+        if (old->second.state == SerialState::Done) {
+            // A done serial stays done: no later event is written for it.
+            return;
+        }
+        const auto bound = serialOfTid_.find(old->second.tid);
+        if (bound != serialOfTid_.end() && bound->second == serial) {
+            serialOfTid_.erase(bound);
+        }
+    }
+    SerialState state = SerialState::Free;
+    switch (event.step) {
+    case Step::Writing:
+        state = SerialState::InDoubt;
+        break;
+    case Step::Written:
+        state = SerialState::Written;
+        break;
+    case Step::Verified:
+        state = SerialState::Verified;
+        break;
+    case Step::Done:
+        state = SerialState::Done;
+        break;
+    case Step::Retired:
+        state = SerialState::Retired;
+        break;
+    case Step::Released:
+    case Step::Run:
+    case Step::Failed:
+        break;
+    }
+    if (state == SerialState::Free) {
+        serials_.erase(serial);
+        return;
+    }
+    serials_[serial] = {state, event.epc, event.tid};
+    if (state == SerialState::Done) {
+        doneEpcs_[event.epc] = serial;
+        ++done_;
+    }
+    if (state != SerialState::Retired) {
+        serialOfTid_[event.tid] = serial;
+    }
+}
+
+Decision RunState::decide(const FieldTag& tag) const {
+    const auto bound = serialOfTid_.find(tag.tid);
+    if (bound == serialOfTid_.end()) {
+        return {failuresOf(tag.tid) >= kMostFailuresPerTag ? Action::Skip : Action::New, {}};
+    }
+    const std::uint64_t serial = bound->second;
+    const SerialRecord& r = record(serial);
+    if (r.state == SerialState::Done || failuresOf(tag.tid) >= kMostFailuresPerTag) {
+        return {Action::Skip, serial};
+    }
+    const bool holdsIt = tag.epc == r.epc;
+    switch (r.state) {
+    case SerialState::InDoubt:
+        return {holdsIt ? Action::ConfirmWrite : Action::Release, serial};
+    case SerialState::Written:
+        return {holdsIt ? Action::Verify : Action::Retire, serial};
+    case SerialState::Verified:
+        return {holdsIt ? Action::Lock : Action::Retire, serial};
+    case SerialState::Free:
+    case SerialState::Done:
+    case SerialState::Retired:
+        break;
+    }
+    return {Action::New, {}};
+}
+
+std::optional<std::uint64_t> RunState::nextFreeSerial() const {
+    std::uint64_t candidate = start_;
+    for (auto it = serials_.lower_bound(start_); it != serials_.end() && it->first == candidate;
+         ++it) {
+        ++candidate;
+    }
+    if (candidate - start_ >= count_) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+const SerialRecord& RunState::record(std::uint64_t serial) const {
+    const auto it = serials_.find(serial);
+    return it == serials_.end() ? kFree : it->second;
+}
+
+bool RunState::isDoneEpc(const std::string& epc) const {
+    return doneEpcs_.contains(epc);
+}
+
+int RunState::failuresOf(const std::string& tid) const {
+    const auto it = failures_.find(tid);
+    return it == failures_.end() ? 0 : it->second;
+}
+
+std::vector<std::uint64_t> RunState::unfinished() const {
+    std::vector<std::uint64_t> serials;
+    for (const auto& [serial, r] : serials_) {
+        if (r.state == SerialState::InDoubt || r.state == SerialState::Written ||
+            r.state == SerialState::Verified) {
+            serials.push_back(serial);
+        }
+    }
+    return serials;
+}
+
+std::vector<std::uint64_t> RunState::retired() const {
+    std::vector<std::uint64_t> serials;
+    for (const auto& [serial, r] : serials_) {
+        if (r.state == SerialState::Retired) {
+            serials.push_back(serial);
+        }
+    }
+    return serials;
+}
+
+} // namespace vq::commission

@@ -1,0 +1,89 @@
+// What a commissioning journal says, and what a run decides from it alone: for every serial
+// whether it may be given to a tag, may be in one, or is done; for a tag that comes into the
+// field, what to do with it. Pure: no I/O, no clock; the decision table is in
+// docs/commissioning.md and in the tests.
+#pragma once
+
+#include "commission/event.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq::commission {
+
+enum class SerialState {
+    Free,     // never given, or proven never written: the next tag may have it
+    InDoubt,  // its write began and did not end: it may be in the tag of its TID
+    Written,  // in the tag of its TID, not verified yet
+    Verified, // in the tag of its TID and checked; its lock is to come
+    Done,
+    Retired, // never given again
+};
+
+struct SerialRecord {
+    SerialState state = SerialState::Free;
+    std::string epc; // while not Free: the EPC given
+    std::string tid; // while not Free: the tag it went to (for Retired: where it was last seen)
+};
+
+// A tag alone in the field, by its TID and the EPC it holds now.
+struct FieldTag {
+    std::string tid;
+    std::string epc;
+};
+
+enum class Action {
+    Skip,         // done already, or it failed too often: never write it
+    Verify,       // the serial's EPC is in it: read it back (and lock it)
+    Lock,         // verified: lock it
+    ConfirmWrite, // its write was cut short and the EPC is there: record it written, then verify
+    Release,      // its write was cut short and never happened: free the serial, then as New
+    Retire,       // its serial's EPC is no longer in it: retire the serial, then as New
+    New,          // a tag the journal does not know: give it the next free serial
+};
+
+struct Decision {
+    Action action = Action::New;
+    std::optional<std::uint64_t> serial; // the serial the action is about (none for New)
+};
+
+class RunState {
+public:
+    // After this many failed attempts on one tag the run leaves it alone.
+    static constexpr int kMostFailuresPerTag = 3;
+
+    RunState(std::uint64_t serialStart, std::uint64_t count);
+
+    // Every event in journal order, those read back and those appended since.
+    void apply(const Event& event);
+
+    Decision decide(const FieldTag& tag) const;
+
+    // The lowest serial that may be given to a new tag.
+    std::optional<std::uint64_t> nextFreeSerial() const;
+    const SerialRecord& record(std::uint64_t serial) const;
+    // Whether an EPC is that of a done serial: its tag needs nothing more.
+    bool isDoneEpc(const std::string& epc) const;
+    int failuresOf(const std::string& tid) const;
+
+    std::uint64_t serialStart() const { return start_; }
+    std::uint64_t count() const { return count_; }
+    std::uint64_t doneCount() const { return done_; }
+    // Serials a tag may still finish: in doubt, written or verified.
+    std::vector<std::uint64_t> unfinished() const;
+    std::vector<std::uint64_t> retired() const;
+
+private:
+    std::uint64_t start_;
+    std::uint64_t count_;
+    std::map<std::uint64_t, SerialRecord> serials_;    // those not Free
+    std::map<std::string, std::uint64_t> serialOfTid_; // the latest serial bound to each TID
+    std::map<std::string, std::uint64_t> doneEpcs_;
+    std::map<std::string, int> failures_;
+    std::uint64_t done_ = 0;
+};
+
+} // namespace vq::commission

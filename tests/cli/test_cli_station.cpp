@@ -1,0 +1,293 @@
+// vq-uhf as a station without a screen uses it: the reader's settings written and read back,
+// ports named by their device, JSON from the verbs, short usage errors, the version.
+#include "cli_process.h"
+#include "sim_process.h"
+
+#include "base/version.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using vq::test::CliRun;
+using vq::test::slurp;
+namespace fs = std::filesystem;
+
+CliRun runCli(std::vector<std::string> args) {
+    return vq::test::runCli(VQ_CLI_EXECUTABLE, std::move(args));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::string kEpcA = "300833B2DDD9014000000001"; // access password 12345678
+const std::string kId1 = "E0040100A1B2C3D4";
+
+// A reader at address 0C on the US band, channels 4-40, power 17, scan time 5, with two Gen2
+// tags and one 6B tag.
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("vq-station-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "scenario.json") << R"({
+          "reader": {"address": 12, "version": [4, 2], "band": 2, "min_channel": 4,
+                     "max_channel": 40, "power": 17, "scan_time": 5},
+          "gen2": [{"epc": "300833B2DDD9014000000001", "tid": "E2801105200074A1B2C3D4E5",
+                    "access_password": "12345678"},
+                   {"epc": "E28011606000020A3B4C5D6E", "tid": "E2801160200012345678ABCD"}],
+          "iso6b": [{"id": "E0040100A1B2C3D4"}]})";
+        sim_ = std::make_unique<vq::test::SimProcess>(std::vector<std::string>{
+            "--scenario", (folder_ / "scenario.json").string(), "--fixed-order"});
+        port_ = std::to_string(sim_->com());
+    }
+    void TearDown() override {
+        sim_.reset();
+        fs::remove_all(folder_);
+    }
+    std::string infoJson(const std::string& baud = "57600") {
+        const CliRun r = runCli({"info", "--json", "--port", port_, "--baud", baud});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        return r.out;
+    }
+    // {"port":61,...}: the object of info --json for this simulator.
+    std::string settings(const std::string& rest) const {
+        return R"({"port":)" + port_ + "," + rest + "}\n";
+    }
+
+    fs::path folder_;
+    std::unique_ptr<vq::test::SimProcess> sim_;
+    std::string port_;
+};
+
+} // namespace
+
+TEST_F(StationTest, InfoJsonHasTheAgreedKeysInOrder) {
+    EXPECT_EQ(infoJson(), settings(R"("address":12,"version":"04.02","type":8,"protocols":3,)"
+                                   R"("band":2,"band_name":"US","min_channel":4,"max_channel":40,)"
+                                   R"("min_mhz":904.75,"max_mhz":922.75,"power":17,"scan_time":5,)"
+                                   R"("baud":57600)"));
+}
+
+// The writes go out in the order of "Set Parameter" whatever order the options came in, each is
+// reported, the later ones reach the reader at its new address, and what is read back is what
+// info then shows. A new rate is followed at once; later commands need --baud.
+TEST_F(StationTest, ConfigWritesInTheWindowsOrderAndReadsBack) {
+    const CliRun alone = runCli({"config", "--port", port_});
+    EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_EQ(alone.out, runCli({"info", "--port", port_}).out)
+        << "config alone shows what info does";
+
+    const std::string trace = (folder_ / "trace.log").string();
+    const CliRun r =
+        runCli({"config", "--port", port_, "--scan-time", "10", "--band", "eu", "--channels", "2-9",
+                "--new-address", "05", "--power", "12", "--trace", trace});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"address 05: done", "power 12 dBm: done",
+                                        "band EU, channels 2-9 (865.5 MHz to 866.9 MHz): done",
+                                        "scan time 10 x 100 ms: done"}));
+    EXPECT_NE(r.out.find("Address:     05\n"), std::string::npos) << r.out;
+    // The frames sent: each write after the one before it, all but the first to address 05.
+    const std::string sent = slurp(trace);
+    std::size_t at = 0;
+    for (const char* command :
+         {"SetAddress", "SetPower", "SetFrequency", "SetScanTime", "GetInfo"}) {
+        const std::size_t next = sent.find(command, at);
+        ASSERT_NE(next, std::string::npos) << command << " after the one before in:\n" << sent;
+        at = next;
+    }
+    EXPECT_EQ(infoJson(), settings(R"("address":5,"version":"04.02","type":8,"protocols":3,)"
+                                   R"("band":4,"band_name":"EU","min_channel":2,"max_channel":9,)"
+                                   R"("min_mhz":865.5,"max_mhz":866.9,"power":12,"scan_time":10,)"
+                                   R"("baud":57600)"));
+
+    const CliRun baud = runCli({"config", "--port", port_, "--new-baud", "115200"});
+    EXPECT_EQ(baud.exitStatus, 0) << baud.err;
+    EXPECT_EQ(baud.out.rfind("baud rate 115200 bit/s: done\n", 0), 0u) << baud.out;
+    EXPECT_NE(baud.err.find("give later commands --baud 115200"), std::string::npos) << baud.err;
+    EXPECT_EQ(runCli({"info", "--port", port_}).exitStatus, 1) << "57600 finds nobody now";
+    EXPECT_NE(infoJson("115200").find(R"("baud":115200})"), std::string::npos);
+
+    // "Default Parameter": everything back as a reader ships, as JSON.
+    const CliRun defaults =
+        runCli({"config", "--defaults", "--json", "--port", port_, "--baud", "115200"});
+    EXPECT_EQ(defaults.exitStatus, 0) << defaults.err;
+    const std::string shipped =
+        settings(R"("address":0,"version":"04.02","type":8,"protocols":3,"band":0,)"
+                 R"("band_name":"User","min_channel":0,"max_channel":62,"min_mhz":902.6,)"
+                 R"("max_mhz":927.4,"power":13,"scan_time":30,"baud":57600)");
+    EXPECT_EQ(defaults.out, R"({"writes":[{"setting":"address","value":0,"result":0},)"
+                            R"({"setting":"power","value":13,"result":0},)"
+                            R"({"setting":"band","value":0,"min_channel":0,"max_channel":62,)"
+                            R"("result":0},{"setting":"baud","value":57600,"result":0},)"
+                            R"({"setting":"scan_time","value":30,"result":0}],"settings":)" +
+                                shipped.substr(0, shipped.size() - 1) + "}\n");
+    EXPECT_EQ(infoJson(), shipped);
+}
+
+// Every value outside what "Set Parameter" offers is refused by the command line, before the
+// port opens (exit status 2), naming the option and its range; the reader keeps its settings.
+TEST_F(StationTest, ConfigRefusesValuesOutsideTheRangesBeforeAnythingIsSent) {
+    const std::string before = infoJson();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--power", "31"}, "--power takes 0 to 30 dBm, not '31'"},
+        {{"--band", "mars"},
+         "--band takes User, Chinese 2, US, Korean or EU (any case) or a code 0 to 4, not 'mars'"},
+        {{"--channels", "2-9"}, "--channels goes with --band: they are channels of that band"},
+        {{"--band", "eu", "--channels", "2-15"},
+         "--channels: channel 15 outside 0..14 of the EU band"},
+        {{"--band", "us", "--channels", "9-2"},
+         "--channels: lowest channel 9 above highest channel 2"},
+        {{"--band", "us", "--channels", "9"}, "--channels takes MIN-MAX"},
+        {{"--scan-time", "2"}, "--scan-time takes 3 to 255 (x 100 ms), not '2'"},
+        {{"--new-address", "FF"}, "--new-address takes two hex digits 00 to FE"},
+        {{"--new-baud", "4800"},
+         "--new-baud takes 9600, 19200, 38400, 57600 or 115200, not '4800'"},
+        {{"--defaults", "--power", "5"},
+         "--defaults writes every setting: give it without --power"},
+    };
+    for (const auto& [options, err] : cases) {
+        std::vector<std::string> args = {"config", "--port", port_};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << err;
+        EXPECT_EQ(r.out, "") << err;
+        EXPECT_EQ(r.err.rfind("vq-uhf: " + err, 0), 0u) << r.err;
+    }
+    EXPECT_EQ(infoJson(), before);
+}
+
+// --port takes the device itself and any link to it, resolved to the number the simulator has.
+TEST_F(StationTest, PortsByDevicePathAndByALinkToIt) {
+    const std::string link = (folder_ / "reader").string();
+    fs::create_symlink(sim_->ptyPath(), link);
+    for (const std::string& path : {sim_->ptyPath(), link}) {
+        const CliRun info = runCli({"info", "--port", path});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_NE(info.out.find("Port:        COM" + port_ + " (" + path + ")\n"),
+                  std::string::npos)
+            << info.out;
+        const CliRun read = runCli({"read", "--port", path, "--epc", kEpcA, "--bank", "tid",
+                                    "--addr", "0", "--words", "2"});
+        EXPECT_EQ(read.out, "E280 1105\n") << read.err;
+    }
+    const CliRun missing = runCli({"info", "--port", "/dev/ttyUSB-gone"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.err.find("'/dev/ttyUSB-gone' does not exist"), std::string::npos)
+        << missing.err;
+    const CliRun word = runCli({"info", "--port", "ttyUSB0"});
+    EXPECT_EQ(word.exitStatus, 2);
+    EXPECT_NE(word.err.find("--port takes a COM number 1 to 99, 'auto' or a device path"),
+              std::string::npos)
+        << word.err;
+}
+
+// With --json each verb prints one JSON object (docs/json.md) and nothing else.
+TEST_F(StationTest, VerbsAnswerInJson) {
+    const std::string pwd = "12345678";
+    const std::pair<std::vector<std::string>, std::string> steps[] = {
+        {{"write", "--epc", kEpcA, "--bank", "user", "--addr", "2", "--data", "1234ABCD",
+          "--password", pwd},
+         R"({"bank":"user","address":2,"words":2})"},
+        {{"read", "--epc", kEpcA, "--bank", "user", "--addr", "2", "--words", "2"},
+         R"({"bank":"user","address":2,"words":2,"data":"1234ABCD"})"},
+        {{"erase", "--epc", kEpcA, "--bank", "user", "--addr", "2", "--words", "1", "--password",
+          pwd},
+         R"({"bank":"user","address":2,"words":1})"},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password", pwd},
+         R"({"area":"user","level":"secured"})"},
+        {{"protect-status"}, R"({"protected":false})"},
+        {{"eas", "check"}, R"({"alarm":false})"},
+        {{"eas", "set", "--epc", kEpcA, "--password", pwd}, R"({"eas":true})"},
+        {{"eas", "check"}, R"({"alarm":true})"},
+        {{"6b", "inventory"}, R"({"ids":[")" + kId1 + R"("],"complete":true})"},
+        {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "FF"},
+         R"({"ids":[],"complete":true})"},
+        {{"6b", "write", "--id", kId1, "--addr", "16", "--data", "0102"},
+         R"({"id":")" + kId1 + R"(","address":16,"bytes":2,"complete":true})"},
+        {{"6b", "read", "--id", kId1, "--addr", "16", "--count", "2"},
+         R"({"id":")" + kId1 + R"(","address":16,"data":"0102"})"},
+        {{"6b", "lock-status", "--id", kId1, "--addr", "16"},
+         R"({"id":")" + kId1 + R"(","address":16,"locked":false})"},
+        {{"6b", "lock", "--id", kId1, "--addr", "16", "--yes"},
+         R"({"id":")" + kId1 + R"(","address":16,"locked":true})"},
+        {{"6b", "lock-status", "--id", kId1, "--addr", "16"},
+         R"({"id":")" + kId1 + R"(","address":16,"locked":true})"},
+    };
+    for (const auto& [verb, json] : steps) {
+        std::vector<std::string> args = verb;
+        args.insert(args.end(), {"--json", "--port", port_});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 0) << verb[0] << ": " << r.err;
+        EXPECT_EQ(r.out, json + "\n") << verb[0];
+        EXPECT_EQ(r.err, "") << verb[0];
+    }
+    const CliRun ports = runCli({"ports", "--json"});
+    EXPECT_EQ(ports.exitStatus, 0);
+    const std::regex entry(R"(\{"port":)" + port_ + R"(,"device":")" + sim_->ptyPath() +
+                           R"(","kind":"registered","by_id":\[\],"by_path":\[\],"probed":true,)"
+                           R"("address":12,"version":"04.02","error":null\})");
+    EXPECT_TRUE(std::regex_search(ports.out, entry)) << ports.out;
+    EXPECT_EQ(ports.out.front(), '[');
+    EXPECT_EQ(linesOf(ports.out).size(), 1u);
+}
+
+// A usage error is what is wrong and where to read more: at most three lines, exit status 2;
+// a value from the command line cannot break the line.
+TEST(UsageErrors, SayWhatIsWrongAndWhichHelpToRead) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "vq-uhf: no command given\nsee 'vq-uhf --help'\n"},
+        {{"frobnicate"}, "vq-uhf: unexpected argument 'frobnicate'\nsee 'vq-uhf --help'\n"},
+        {{"info", "--bogus"}, "vq-uhf: unknown option --bogus\nsee 'vq-uhf info --help'\n"},
+        {{"eas"}, "vq-uhf: eas needs set, clear or check\nsee 'vq-uhf eas --help'\n"},
+        {{"6b", "read", "--id", "12", "--addr", "0", "--count", "1"},
+         "vq-uhf: --id takes 16 hex digits, not '12'\nsee 'vq-uhf 6b read --help'\n"},
+        {{"read", "--epc", "00", "--bank", "t\nid\x1b[2J", "--addr", "0", "--words", "1"},
+         "vq-uhf: --bank takes tid, epc, user or reserved, not 't\\nid\\e[2J'\n"
+         "see 'vq-uhf read --help'\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << err;
+        EXPECT_EQ(r.out, "") << err;
+        EXPECT_EQ(r.err, err);
+        EXPECT_LE(linesOf(r.err).size(), 3u);
+    }
+}
+
+TEST(Version, IsTheProjectsAndEndsWell) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"info", "--version"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.out, std::string("vq-uhf ") + vq::kVersion + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// --follow --duration ends by itself, with the summary a signal would give.
+TEST_F(StationTest, FollowForADurationEndsByItself) {
+    const CliRun r = runCli({"inventory", "--port", port_, "--follow", "--duration", "0.5",
+                             "--interval", "20", "--format", "jsonl"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("round":1,"index":1,"epc":")" + kEpcA), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(
+        r.err, std::regex(R"(^vq-uhf: \d+ rounds \(0 failed\), \d+ reads, 2 distinct tags, )")))
+        << r.err;
+}

@@ -1,0 +1,235 @@
+// vq-uhf encode and vq-uhf commission end to end, against the simulator's conveyor and its dump
+// of every tag afterwards.
+#include "commission_checks.h"
+
+#include "cli_process.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vq::test::CliRun;
+using vq::test::slurp;
+
+namespace {
+
+constexpr const char* kTemplate = "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}";
+
+CliRun runCli(std::vector<std::string> args) {
+    return vq::test::runCli(VQ_CLI_EXECUTABLE, std::move(args));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+class CommissionCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vq-commission-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        std::ofstream(dir_ / "password") << "1234ABCD\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<std::string> commission(const vq::test::SimProcess& sim, const std::string& count,
+                                        std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"commission", "--port",  std::to_string(sim.com()),
+                                      "--tag-uri",  kTemplate, "--serial-start",
+                                      "1000",       "--count", count,
+                                      "--journal",  journal()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::string journal() const { return (dir_ / "journal.jsonl").string(); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string scenario(const std::string& gen2) const {
+        std::string file = path("scenario.json");
+        std::ofstream(file) << R"({"gen2": [)" << gen2 << "]}";
+        return file;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CommissionCli, EncodePrintsEpcsThatDecodeGivesBack) {
+    const CliRun r = runCli({"encode", "urn:epc:tag:sgtin-96:3.0614141.812345.6789", "--filter",
+                             "3", "urn:epc:id:sgtin:0614141.812345.6789",
+                             "urn:epc:tag:sgtin-198:3.0614141.812345.Mw%3C%3E%2F"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "3074257BF7194E4000001A85\n"
+                     "3074257BF7194E4000001A85\n"
+                     "3674257BF7194E66F778F9780000000000000000000000000000\n");
+    const CliRun back =
+        runCli({"decode", "--tag-uri", "3674257BF7194E66F778F9780000000000000000000000000000"});
+    EXPECT_EQ(back.out, "urn:epc:tag:sgtin-198:3.0614141.812345.Mw%3C%3E%2F\n");
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"encode", "urn:epc:tag:sgtin-96:8.0614141.812345.6789"}, "filter: 8 is more than"},
+        {{"encode", "urn:epc:tag:sgtin-96:3.0614141.812345.6789", "urn:epc:tag:sgtin-96:3.061.1.1"},
+         "companyPrefix: '061' is no company prefix"},
+        {{"encode", "--filter", "64", "urn:epc:id:sgtin:0614141.812345.6789"}, "--filter takes"},
+        {{"encode", "--filter", "9", "urn:epc:id:sgtin:0614141.812345.6789"},
+         "filter: 9 is outside 0 to 7"},
+        {{"encode", "urn:epc:raw:96.x3074257BF7194E4000001A85"}, "scheme: "},
+        {{"encode"}, "encode needs a URI"},
+    };
+    for (const auto& [args, why] : refused) {
+        const CliRun bad = runCli(args);
+        EXPECT_EQ(bad.exitStatus, 2) << why;
+        EXPECT_EQ(bad.out, "") << why;
+        EXPECT_NE(bad.err.find(why), std::string::npos) << bad.err;
+    }
+}
+
+// Three tags through the field: each written, read back, locked with the password of the file,
+// one JSON line each; the journal has every step; the dump shows the tags so.
+TEST_F(CommissionCli, CommissionsLocksAndJournalsEveryTag) {
+    const std::string dump = path("dump.jsonl");
+    std::optional<std::string> output;
+    {
+        vq::test::SimProcess sim(
+            {"--conveyor", "3", "--dwell", "700", "--gap", "100", "--seed", "4", "--dump", dump});
+        const CliRun r = runCli(commission(sim, "3",
+                                           {"--lock", "--access-password-file", path("password"),
+                                            "--format", "jsonl", "--wait", "5"}));
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        output = r.out;
+        EXPECT_NE(r.err.find("commissioned 3 of 3 serials (1000 to 1002), 3 in this run"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("1234ABCD"), std::string::npos);
+        sim.stop();
+    }
+    const auto tags = vq::test::readDump(dump);
+    ASSERT_EQ(tags.size(), 3u);
+    const auto lines = vq::test::lines(*output);
+    ASSERT_EQ(lines.size(), 3u) << *output;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string serial = std::to_string(1000 + i);
+        const auto& tag = tags[i];
+        EXPECT_EQ(tag.epc, vq::test::epcOfSerial(kTemplate, 1000 + i));
+        EXPECT_EQ(tag.accessPassword, "1234ABCD");
+        EXPECT_EQ(
+            tag.locks,
+            R"({"kill":"locked","access":"locked","epc":"locked","tid":"unlocked","user":"unlocked"})");
+        std::string expected = R"("serial":)" + serial;
+        expected += R"(,"epc":")" + tag.epc;
+        expected += R"(","tid":")" + tag.tid;
+        expected += R"(","uri":"urn:epc:tag:sgtin-96:1.0614141.812345.)" + serial;
+        expected += R"(","locked":true,"ms":)";
+        EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i];
+    }
+    const std::string journal = slurp(this->journal());
+    EXPECT_EQ(journal.find("1234ABCD"), std::string::npos) << "the password never goes in";
+    const auto events = vq::test::readJournal(this->journal());
+    std::string steps;
+    for (const auto& e : events) {
+        steps += std::string(vq::commission::stepName(e.step)) + " ";
+    }
+    EXPECT_EQ(steps, "run writing written verified done writing written verified done writing "
+                     "written verified done ");
+}
+
+TEST_F(CommissionCli, SeveralTagsInTheFieldAreSaidOnceAndNothingIsWritten) {
+    const std::string dump = path("dump.jsonl");
+    vq::test::SimProcess sim({"--tags", "2", "--seed", "3", "--dump", dump});
+    const CliRun r = runCli(commission(sim, "5", {"--wait", "0.6"}));
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(occurrences(r.err, "2 tags in the field: waiting for one alone, writing nothing"), 1u)
+        << r.err;
+    EXPECT_NE(r.err.find("no tag came within --wait"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    const auto events = vq::test::readJournal(journal());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].step, vq::commission::Step::Run);
+    sim.stop();
+    for (const auto& tag : vq::test::readDump(dump)) {
+        EXPECT_EQ(tag.epc.substr(0, 2), "30") << "a random tag keeps its EPC";
+    }
+}
+
+// A tag whose EPC bank is locked for good: each failed write is recorded with what the tag
+// holds, the serial stays free for the next tag, and after three tries the tag is left alone.
+TEST_F(CommissionCli, AFailedWriteSaysWhatTheTagHoldsAndKeepsTheSerial) {
+    const std::string file =
+        scenario(R"({"epc": "E2801160600002AA3B4C5D6E", "tid": "E2801160200012345678ABCD",
+                     "locks": {"epc": "permalocked"}})");
+    vq::test::SimProcess sim({"--scenario", file});
+    const CliRun r = runCli(commission(sim, "2", {"--wait", "0.6"}));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(occurrences(r.err, "serial 1000, tag E2801160200012345678ABCD: write failed: 0xFC "
+                                 "(tag error), tag error 0x04"),
+              3u)
+        << r.err;
+    EXPECT_EQ(occurrences(r.err, "the tag holds E2801160600002AA3B4C5D6E"), 3u) << r.err;
+    EXPECT_EQ(occurrences(r.err, "failed 3 times: it is left alone"), 1u) << r.err;
+    EXPECT_NE(r.err.find("commissioned 0 of 2 serials"), std::string::npos) << r.err;
+    std::string steps;
+    for (const auto& e : vq::test::readJournal(journal())) {
+        steps += std::string(vq::commission::stepName(e.step)) + " ";
+        if (e.step == vq::commission::Step::Failed) {
+            EXPECT_EQ(e.holds, "E2801160600002AA3B4C5D6E");
+            EXPECT_EQ(e.serial, 1000u);
+        }
+    }
+    EXPECT_EQ(steps, "run writing failed released writing failed released writing failed "
+                     "released ");
+}
+
+TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
+    std::ofstream(path("zero")) << "00000000\n";
+    const std::vector<std::string> base{"commission", "--port",         "99",     "--tag-uri",
+                                        kTemplate,    "--serial-start", "1",      "--count",
+                                        "2",          "--journal",      journal()};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {with({"--lock"}), "--lock needs --access-password-file"},
+        {with({"--access-password-file", path("password")}), "goes with --lock"},
+        {with({"--lock", "--access-password-file", path("zero")}), "holds 00000000"},
+        {with({"--lock", "--access-password-file", path("missing")}), "cannot read"},
+        {with({"--access-password", "1234ABCD"}), "unknown option --access-password"},
+        {with({"--wait", "0"}), "--wait takes seconds"},
+        {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.812345.6789", "--serial-start",
+          "1", "--count", "1", "--journal", journal()},
+         "needs {serial} exactly once"},
+        {{"commission", "--tag-uri", kTemplate, "--serial-start", "274877906943", "--count", "2",
+          "--journal", journal()},
+         "serial 274877906944 does not fit --tag-uri: serial: 274877906944 is more than"},
+        {{"commission", "--tag-uri", kTemplate, "--serial-start", "1", "--count", "0", "--journal",
+          journal()},
+         "--count takes a number of tags 1 to"},
+        {{"commission", "--tag-uri", kTemplate, "--count", "1", "--journal", journal()},
+         "commission needs --tag-uri, --serial-start, --count and --journal"},
+    };
+    for (const auto& [args, why] : refused) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, 2) << why;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(journal())) << why;
+    }
+
+    // A journal is taken up only with the options it was begun with.
+    std::ofstream(journal()) << R"({"time":"t","step":"run","result":"started","template":")"
+                             << kTemplate << R"(","serial_start":1,"count":3,"lock":false})"
+                             << "\n";
+    const CliRun other = runCli(base);
+    EXPECT_EQ(other.exitStatus, 2);
+    EXPECT_NE(other.err.find("it was begun with --count 3, not 2"), std::string::npos) << other.err;
+}
+
+} // namespace

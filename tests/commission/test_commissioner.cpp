@@ -1,0 +1,315 @@
+// The run's calls of the driver, in order and with their exact arguments, against the recording
+// fake: the journal line that announces a step is on disk when the step's call begins, a failed
+// write is followed by a look at what the tag holds, a resumed tag is finished without a second
+// write.
+#include "commission/commissioner.h"
+
+#include "protocol/hex.h"
+#include "tests/fake_driver/fake_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace vq::commission;
+namespace fake = vq::fake;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTemplate = "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}";
+constexpr const char* kOld = "E28068942222730559E97813";
+constexpr const char* kTid = "E2806894200091A2168ECA38";
+constexpr const char* kOtherOld = "E2806894850481FF9BEEDF29";
+constexpr const char* kOtherTid = "E28068942000CB7E8DBA0373";
+constexpr const char* kEpc1000 = "3034257BF7194E40000003E8";
+constexpr const char* kEpc1001 = "3034257BF7194E40000003E9";
+constexpr std::uint32_t kPassword = 0x1234ABCD;
+
+Bytes bytes(const std::string& hex) {
+    return vq::proto::parseHex(hex).value();
+}
+
+fake::Reply field(const std::vector<std::string>& epcs) {
+    Bytes list;
+    for (const auto& epc : epcs) {
+        list.push_back(static_cast<std::uint8_t>(epc.size() / 2));
+        const Bytes b = bytes(epc);
+        list.insert(list.end(), b.begin(), b.end());
+    }
+    return fake::Reply(epcs.empty() ? 0xFB : 0x01)
+        .fill("epcList", list)
+        .set("totalLen", static_cast<std::int64_t>(list.size()))
+        .set("cardNum", static_cast<std::int64_t>(epcs.size()));
+}
+
+fake::Reply data(const std::string& hex) {
+    return fake::Reply(0).fill("data", bytes(hex));
+}
+
+// The PC word of a 96-bit EPC on a tag with user memory, and the EPC after it.
+std::string pcAndEpc(const std::string& epc) {
+    return "3400" + epc;
+}
+
+class Commissioning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        std::string pattern = (fs::temp_directory_path() / "vq-commissioner-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string journalPath() const { return (dir_ / "journal.jsonl").string(); }
+
+    // The journal's last line on disk, as a reader of the file would find it now.
+    std::string lastLineOnDisk() const {
+        std::ifstream in(journalPath());
+        std::string line, last;
+        while (std::getline(in, line)) {
+            last = line;
+        }
+        return last;
+    }
+    fake::Reply expectingLast(fake::Reply reply, const std::string& step) {
+        return reply.whileRunning([this, step] {
+            EXPECT_NE(lastLineOnDisk().find(R"("step":")" + step + "\""), std::string::npos)
+                << "when the call began, the journal ended with " << lastLineOnDisk();
+        });
+    }
+
+    // Runs until every scripted inventory is used.
+    Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr) {
+        auto opened = Journal::open(journalPath());
+        Journal& journal = std::get<Journal>(opened);
+        Settings settings;
+        settings.run = {kTemplate, 1000, count, lock};
+        if (lock) {
+            settings.accessPassword = kPassword;
+        }
+        settings.idlePause = std::chrono::milliseconds(0);
+        auto state = stateOfJournal(journal.events(), settings.run);
+        const auto tmpl =
+            std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
+        TagCalls tags(7, 0xFF);
+        Commissioner::Hooks hooks;
+        hooks.done = [this](const CommissionedTag& t) { done_.push_back(t); };
+        hooks.note = [notes](const std::string& text) {
+            if (notes != nullptr) {
+                notes->push_back(text);
+            }
+        };
+        hooks.stopRequested = [] { return fake::pending("Inventory_G2") == 0; };
+        Commissioner c(tags, journal, std::move(std::get<RunState>(state)), tmpl, settings,
+                       std::move(hooks));
+        return c.run();
+    }
+
+    std::string steps() const {
+        std::ifstream in(journalPath());
+        std::string all;
+        for (std::string line; std::getline(in, line);) {
+            const auto e = eventFromJsonLine(line);
+            all += std::string(stepName(std::get<Event>(e).step)) + " ";
+        }
+        return all;
+    }
+
+    fs::path dir_;
+    std::vector<CommissionedTag> done_;
+};
+
+TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", expectingLast(fake::Reply(0), "writing"));
+    fake::script("ReadCard_G2", expectingLast(data(pcAndEpc(kEpc1000)), "written"));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", expectingLast(fake::Reply(0), "verified"));
+    fake::script("ReadCard_G2", fake::Reply(0x05)); // the password out of reach without it
+    fake::script("ReadCard_G2", data("000000001234ABCD"));
+    fake::script("Inventory_G2", field({}));
+
+    const Report r = run(1, true);
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(steps(), "run writing written verified done ");
+    ASSERT_EQ(done_.size(), 1u);
+    EXPECT_EQ(done_[0].epc, kEpc1000);
+    EXPECT_EQ(done_[0].tid, kTid);
+    EXPECT_TRUE(done_[0].locked);
+    EXPECT_EQ(fake::callNames(),
+              (std::vector<std::string>{"Inventory_G2", "ReadCard_G2", "WriteCard_G2",
+                                        "ReadCard_G2", "ReadCard_G2", "WriteCard_G2",
+                                        "SetCardProtect_G2", "SetCardProtect_G2",
+                                        "SetCardProtect_G2", "ReadCard_G2", "ReadCard_G2"}));
+
+    const auto reads = fake::calls("ReadCard_G2");
+    const auto writes = fake::calls("WriteCard_G2");
+    const auto locks = fake::calls("SetCardProtect_G2");
+    const Bytes zero(4, 0);
+    const Bytes password{0x12, 0x34, 0xAB, 0xCD};
+    // The TID of the tag alone in the field, by its whole EPC.
+    EXPECT_EQ(reads[0].bytes("epc"), bytes(kOld));
+    EXPECT_EQ(reads[0].arg("epcLength"), 12);
+    EXPECT_EQ(reads[0].arg("maskFlag"), 0);
+    EXPECT_EQ(reads[0].arg("mem"), 2);
+    EXPECT_EQ(reads[0].arg("num"), 6);
+    // The EPC words, to the tag of the old EPC.
+    EXPECT_EQ(writes[0].bytes("epc"), bytes(kOld));
+    EXPECT_EQ(writes[0].arg("mem"), 1);
+    EXPECT_EQ(writes[0].arg("wordPtr"), 2);
+    EXPECT_EQ(writes[0].bytes("writeData"), bytes(kEpc1000));
+    EXPECT_EQ(writes[0].bytes("password"), zero);
+    // Read back from the tag of the new EPC: PC and EPC, then the TID.
+    EXPECT_EQ(reads[1].bytes("epc"), bytes(kEpc1000));
+    EXPECT_EQ(reads[1].arg("mem"), 1);
+    EXPECT_EQ(reads[1].arg("wordPtr"), 1);
+    EXPECT_EQ(reads[1].arg("num"), 7);
+    EXPECT_EQ(reads[2].bytes("epc"), bytes(kEpc1000));
+    EXPECT_EQ(reads[2].arg("mem"), 2);
+    // The access password into words 2-3 of the Reserved bank, then the locks with it.
+    EXPECT_EQ(writes[1].bytes("epc"), bytes(kEpc1000));
+    EXPECT_EQ(writes[1].arg("mem"), 0);
+    EXPECT_EQ(writes[1].arg("wordPtr"), 2);
+    EXPECT_EQ(writes[1].bytes("writeData"), password);
+    std::vector<std::int64_t> areas;
+    for (const auto& call : locks) {
+        areas.push_back(call.arg("area"));
+        EXPECT_EQ(call.arg("level"), 2) << "secured: writeable only with the password";
+        EXPECT_EQ(call.bytes("password"), password);
+        EXPECT_EQ(call.bytes("epc"), bytes(kEpc1000));
+    }
+    EXPECT_EQ(areas, (std::vector<std::int64_t>{1, 0, 2}));
+    // The check: no password, no reading it; with it, it reads back.
+    EXPECT_EQ(reads[3].arg("mem"), 0);
+    EXPECT_EQ(reads[3].arg("wordPtr"), 2);
+    EXPECT_EQ(reads[3].bytes("password"), zero);
+    EXPECT_EQ(reads[4].arg("num"), 4);
+    EXPECT_EQ(reads[4].bytes("password"), password);
+}
+
+// A write the reader reports as failed is followed by a look at the field: what the tag holds
+// decides whether the serial is free again, in the tag, or in doubt.
+TEST_F(Commissioning, AFailedWriteIsFollowedByALookAtTheTag) {
+    // Still the old EPC: the write never happened, the serial is free again.
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0x30));
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    std::vector<std::string> notes;
+    Report r = run(2, false, &notes);
+    EXPECT_EQ(steps(), "run writing failed released ");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "serial 1000, tag " + std::string(kTid) +
+                            ": write failed: 0x30 (no answer); the tag holds " + kOld);
+    EXPECT_TRUE(r.unfinished.empty());
+
+    // The new EPC after all (the answer was lost): written, and finished.
+    fs::remove(journalPath());
+    fake::reset();
+    fake::setDefaultResult("Inventory_G2", 0xFB);
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0x30));
+    fake::script("Inventory_G2", field({kEpc1000}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({kEpc1000}));
+    r = run(2, false);
+    EXPECT_EQ(steps(), "run writing failed written done ");
+    EXPECT_EQ(r.done, 1u);
+
+    // Gone from the field: the serial stays in doubt, and the next tag gets the next one.
+    fs::remove(journalPath());
+    fake::reset();
+    fake::setDefaultResult("Inventory_G2", 0xFB);
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0x30));
+    fake::script("Inventory_G2", field({}));
+    fake::script("Inventory_G2", field({kOtherOld}));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1001)));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("Inventory_G2", field({}));
+    r = run(2, false);
+    EXPECT_EQ(steps(), "run writing failed writing written done ");
+    EXPECT_EQ(fake::calls("WriteCard_G2").at(1).bytes("writeData"), bytes(kEpc1001));
+    EXPECT_EQ(r.unfinished, std::vector<std::uint64_t>{1000});
+    EXPECT_FALSE(r.complete());
+}
+
+// A run taken up after a kill finishes a tag whose write happened without writing it again,
+// and writes one whose write did not.
+TEST_F(Commissioning, AResumedTagIsFinishedFromWhatItHolds) {
+    for (const bool writeHappened : {true, false}) {
+        fs::remove(journalPath());
+        {
+            std::ofstream j(journalPath());
+            j << R"({"time":"t","step":"run","result":"started","template":")" << kTemplate
+              << R"(","serial_start":1000,"count":1,"lock":false})"
+              << "\n"
+              << R"({"time":"t","step":"writing","serial":1000,"epc":")" << kEpc1000
+              << R"(","tid":")" << kTid << R"(","result":"started","old_epc":")" << kOld << "\"}\n";
+        }
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        fake::script("Inventory_G2", field({writeHappened ? kEpc1000 : kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        if (!writeHappened) {
+            fake::script("WriteCard_G2", fake::Reply(0));
+        }
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("Inventory_G2", field({kEpc1000}));
+        const Report r = run(1, false);
+        EXPECT_TRUE(r.complete()) << writeHappened;
+        EXPECT_EQ(fake::calls("WriteCard_G2").size(), writeHappened ? 0u : 1u);
+        EXPECT_EQ(steps(), writeHappened ? "run writing run written done "
+                                         : "run writing run released writing written done ");
+    }
+}
+
+// An EPC of another length: the PC word goes with it in the same request, its length set, the
+// user memory indicator kept, the numbering toggle cleared.
+TEST_F(Commissioning, AnotherLengthWritesThePcWordWithTheEpc) {
+    const std::string oldEpc = "E2806894AABBCCDD";
+    fake::script("Inventory_G2", field({oldEpc}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("ReadCard_G2", data("2500"));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({kEpc1000}));
+    EXPECT_TRUE(run(1, false).complete());
+    const auto pcRead = fake::calls("ReadCard_G2").at(1);
+    EXPECT_EQ(pcRead.arg("mem"), 1);
+    EXPECT_EQ(pcRead.arg("wordPtr"), 1);
+    EXPECT_EQ(pcRead.arg("num"), 1);
+    const auto write = fake::calls("WriteCard_G2").at(0);
+    EXPECT_EQ(write.arg("wordPtr"), 1);
+    EXPECT_EQ(write.bytes("epc"), bytes(oldEpc));
+    EXPECT_EQ(write.bytes("writeData"), bytes("3400" + std::string(kEpc1000)));
+}
+
+TEST_F(Commissioning, SeveralTagsInTheFieldAreSaidOnceAndNothingIsWritten) {
+    for (int round = 0; round < 3; ++round) {
+        fake::script("Inventory_G2", field({kOld, kOtherOld}));
+    }
+    std::vector<std::string> notes;
+    run(5, false, &notes);
+    EXPECT_EQ(notes, std::vector<std::string>{
+                         "2 tags in the field: waiting for one alone, writing nothing"});
+    EXPECT_EQ(fake::callNames(),
+              (std::vector<std::string>{"Inventory_G2", "Inventory_G2", "Inventory_G2"}));
+    EXPECT_EQ(steps(), "run ");
+}
+
+} // namespace
