@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 
+#include "ui/fUHFReaderdemomain.h"
 #include "widgets/look.h"
 
 #include <QApplication>
@@ -13,6 +14,13 @@ void setUpApplication(QApplication& app) {
     QGuiApplication::setDesktopFileName(QStringLiteral("vq-uhf-tool"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vq-uhf-tool.png")));
     vq::widgets::look::applyToApplication(app);
+}
+
+void setUpWindow(TfrmUHFReaderdemomain& window, const ToolOptions& options,
+                 reads::ToolReadLog* readLog) {
+    window.setReadLog(readLog);
+    if (options.allPages)
+        window.ShowAllPages();
 }
 
 } // namespace vq::app

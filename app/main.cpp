@@ -103,9 +103,7 @@ int run(int argc, char* argv[]) {
     // The main window (its creation sets the defaults and creates the hidden progress window),
     // then the message loop.
     TfrmUHFReaderdemomain window;
-    window.setReadLog(readLog.get());
-    if (options.allPages)
-        window.ShowAllPages();
+    vq::app::setUpWindow(window, options, readLog.get());
     window.show();
 
     if (options.screenshotDir) {
