@@ -293,6 +293,3 @@ private:
     // program defines it nowhere.
     friend struct TfrmUHFReaderdemomainTestAccess;
 };
-
-// The window, while it exists (the module's instance).
-extern TfrmUHFReaderdemomain* frmUHFReaderdemomain;

@@ -30,11 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
-
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
-    frmUHFReaderdemomain = this;
     buildFrame();
     buildStatusBar();
     buildActions();
@@ -55,8 +52,6 @@ TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
     const auto objects = findChildren<QObject*>();
     for (QObject* object : objects)
         QObject::disconnect(object, nullptr, this, nullptr);
-    if (frmUHFReaderdemomain == this)
-        frmUHFReaderdemomain = nullptr;
 }
 
 void TfrmUHFReaderdemomain::buildFrame() {
