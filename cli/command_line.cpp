@@ -12,9 +12,17 @@ namespace vq::cli {
 
 namespace {
 
+// The longest message of CLI11 shown: it holds the words it did not take.
+constexpr std::size_t kMessageLimit = 256;
+
 // What CLI11 records for an option given without a value: no word on a command line can hold
 // a NUL byte, so no value can be mistaken for it.
 const std::string kBare(1, '\0');
+
+// A word of the command line in a message: control bytes escaped, a long one cut.
+std::string quotedWord(const std::string& word) {
+    return "'" + base::printable(word) + "'";
+}
 
 bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word.starts_with('-');
@@ -252,7 +260,8 @@ std::variant<Options, std::string> CommandLine::parseInto(const std::vector<std:
     try {
         state_->app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        return base::printable(e.what(), 200);
+        // CLI11 quotes the words it did not take as they came.
+        return base::printable(e.what(), kMessageLimit);
     }
 
     // The program, then the command chosen (and the one under it, for "6b read").
@@ -281,12 +290,12 @@ std::variant<Options, std::string> CommandLine::parseInto(const std::vector<std:
     const bool commandGiven = chain.size() > 1;
     const bool group = !chosen.children.empty();
     if (commandGiven && group && !left.words.empty()) {
-        return chosen.name + " takes " + listOf(childWords(chosen), " or ") + ", not '" +
-               base::printable(left.words.front()) + "'";
+        return chosen.name + " takes " + listOf(childWords(chosen), " or ") + ", not " +
+               quotedWord(left.words.front());
     }
     const bool takesWords = commandGiven && !chosen.wordsName.empty();
     if (!left.words.empty() && !takesWords) {
-        return "unexpected argument '" + base::printable(left.words.front()) + "'";
+        return "unexpected argument " + quotedWord(left.words.front());
     }
     // Help and the version need only the command: the other options are not looked at.
     for (const auto& option : chain.front()->options) {

@@ -1,6 +1,7 @@
 #include "command_support.h"
 
 #include "UHFReader_DLL_Head.h"
+#include "base/printable.h"
 #include "driver/port_map.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/codes.h"
@@ -10,6 +11,14 @@
 #include <iostream>
 
 namespace vq::cli {
+
+namespace {
+
+// The driver's explanations name a device or a file and say why; none is near this long, so only
+// a path made to flood a terminal is cut.
+constexpr std::size_t kDetailLimit = 1024;
+
+} // namespace
 
 std::string codeText(std::int32_t result) {
     const auto code = static_cast<std::uint8_t>(result & 0xFF);
@@ -26,12 +35,14 @@ std::string statusText(std::int32_t result) {
     return proto::hexByte(code) + " (" + statusMeaning(code) + ")";
 }
 
+std::string lastErrorDetail() {
+    const std::string detail = VqUhf_LastErrorText();
+    return detail.empty() ? "" : ": " + base::printable(detail, kDetailLimit);
+}
+
 int fail(const std::string& what, std::int32_t result) {
-    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result);
-    if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
-        std::cerr << ": " << detail;
-    }
-    std::cerr << "\n";
+    std::cerr << "vq-uhf: " << what << " failed: result " << codeText(result) << lastErrorDetail()
+              << "\n";
     return kExitFailure;
 }
 

@@ -22,6 +22,10 @@ std::string statusText(std::int32_t result);
 // "inventory finished": the words of statusText without the code.
 std::string statusMeaning(std::uint8_t code);
 
+// ": <the driver's detail of the last failure>", made safe to print (it names devices and
+// files, which come from outside), or "" when the driver has none.
+std::string lastErrorDetail();
+
 // Reports a failed operation on stderr: what failed, the code with its text, and the driver's
 // detail when it has one. Returns kExitFailure.
 int fail(const std::string& what, std::int32_t result);

@@ -4,6 +4,7 @@
 #include "json_output.h"
 
 #include "UHFReader_DLL_Head.h"
+#include "base/printable.h"
 #include "config/reader_info.h"
 #include "driver/port_map.h"
 #include "log/UHFReader_Head.h"
@@ -114,7 +115,8 @@ int runPorts(const Options& o) {
                           config::versionText(p.version[0], p.version[1]).c_str());
             reader = text;
         } else {
-            reader = "no reader: " + p.error;
+            reader = "no reader" +
+                     (p.error.empty() ? std::string() : ": " + base::printable(p.error, 1024));
         }
         std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),
                     ports::originName(entry.origin), reader.c_str());

@@ -18,6 +18,7 @@ struct CommissionArgs {
     std::string passwordFile;
     // Read from passwordFile once every option checked out; never printed.
     std::optional<std::uint32_t> accessPassword;
+    std::string passwordWarning; // said on stderr before the run (a file others can read)
 };
 
 } // namespace vq::cli

@@ -6,6 +6,7 @@
 #include "commands.h"
 
 #include "base/printable.h"
+#include "base/secret_file.h"
 #include "commission/commissioner.h"
 #include "commission/journal.h"
 #include "commission/password_file.h"
@@ -267,12 +268,16 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
             return "--access-password-file: " + p.error;
         }
         a.accessPassword = p.password;
+        a.passwordWarning = p.warning;
     }
     return std::nullopt;
 }
 
 int runCommission(const Options& o) {
     const CommissionArgs& a = o.commission;
+    if (!a.passwordWarning.empty()) {
+        std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
+    }
     auto opened = commission::Journal::open(a.journal);
     if (const auto* why = std::get_if<std::string>(&opened)) {
         std::cerr << "vq-uhf: " << *why << "\n";
@@ -350,7 +355,7 @@ std::string commissionHelp() {
            "                    passwords against writing without it, and check\n"
            "  --access-password-file F  with --lock: the file whose first line is the access\n"
            "                    password, 8 hex digits (a regular file of at most " +
-           std::to_string(commission::kMaxPasswordFileBytes) +
+           std::to_string(base::kMaxSecretFileBytes) +
            " bytes)\n"
            "  --format F        text (default): serial, EPC and TID; csv: "
            "time,serial,epc,tid,uri,locked,ms;\n"

@@ -5,8 +5,13 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "protocol/hex.h"
+#include "protocol/messages.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vq::cli {
 
@@ -88,17 +93,101 @@ int runKill(const Options& o) {
                       });
 }
 
+namespace {
+
+// The EPCs of the tags that answer one inventory round, each once, in the order of the answer;
+// the result when the round failed.
+struct FieldEpcs {
+    std::int32_t result = 0;
+    std::vector<std::string> epcs;
+    bool ok() const { return proto::inventoryResultCarriesRecords(result); }
+};
+
+FieldEpcs tagsInTheField(OpenPort& port) {
+    std::vector<std::uint8_t> list(proto::kInventoryListSize);
+    std::int32_t total = 0, count = 0;
+    FieldEpcs field;
+    field.result = Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
+    if (field.ok()) {
+        for (auto& record : proto::inventoryRecords(field.result, list, total, count)) {
+            if (std::ranges::find(field.epcs, record.epcHex) == field.epcs.end()) {
+                field.epcs.push_back(std::move(record.epcHex));
+            }
+        }
+    }
+    return field;
+}
+
+// The EPC the write replaced: the one tag that answered before it, or, when several did (with
+// --any), the one whose EPC is gone afterwards.
+std::optional<std::string> replacedEpc(OpenPort& port, const std::vector<std::string>& before) {
+    if (before.size() == 1) {
+        return before.front();
+    }
+    const FieldEpcs after = tagsInTheField(port);
+    std::vector<std::string> gone;
+    for (const std::string& epc : before) {
+        if (after.ok() && std::ranges::find(after.epcs, epc) == after.epcs.end()) {
+            gone.push_back(epc);
+        }
+    }
+    if (gone.size() == 1) {
+        return gone.front();
+    }
+    return std::nullopt;
+}
+
+std::string replacedEpcText(const std::optional<std::string>& epc, std::size_t answered) {
+    if (epc) {
+        return *epc;
+    }
+    return answered == 0 ? "unknown: no tag answered the inventory before the write"
+                         : "one of the " + std::to_string(answered) + " tags that answered";
+}
+
+} // namespace
+
+// The reader writes the EPC of whichever tag answers first, so the field is looked at first:
+// with more than one tag in it, which one is rewritten is chance, and that takes --any.
 int runWriteEpc(const Options& o) {
-    return tagCommand(o, "writing the EPC",
-                      {"wrote EPC " + proto::toHex(o.newEpc),
-                       JsonObject().text("epc", proto::toHex(o.newEpc)).str()},
-                      [&](OpenPort& port, std::int32_t& tagError) {
-                          Password password = o.password;
-                          std::vector<std::uint8_t> epc = o.newEpc;
-                          return WriteEPC_G2(port.address(), password.data(), epc.data(),
-                                             static_cast<std::uint8_t>(epc.size()), &tagError,
-                                             port.handle());
-                      });
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    const FieldEpcs before = tagsInTheField(port);
+    if (!before.ok()) {
+        return fail("the inventory before writing the EPC", before.result);
+    }
+    if (before.epcs.size() > 1 && !o.any) {
+        std::cerr << "vq-uhf: writing the EPC refused: " << before.epcs.size()
+                  << " tags answered the inventory before the write, and the reader writes "
+                     "whichever answers first; keep one tag in the field, or add --any\n";
+        return kExitFailure;
+    }
+    Password password = o.password;
+    std::vector<std::uint8_t> epc = o.newEpc;
+    std::int32_t tagError = -1;
+    const std::int32_t r =
+        WriteEPC_G2(port.address(), password.data(), epc.data(),
+                    static_cast<std::uint8_t>(epc.size()), &tagError, port.handle());
+    if (r != 0) {
+        return failTag("writing the EPC", r, tagError);
+    }
+    const std::optional<std::string> was = replacedEpc(port, before.epcs);
+    if (o.json) {
+        JsonObject json;
+        json.text("epc", proto::toHex(o.newEpc));
+        if (was) {
+            json.text("previous_epc", *was);
+        } else {
+            json.null("previous_epc");
+        }
+        std::cout << json.str() << "\n";
+    } else {
+        std::cout << "wrote EPC " << proto::toHex(o.newEpc) << " (was "
+                  << replacedEpcText(was, before.epcs.size()) << ")\n";
+    }
+    return 0;
 }
 
 int runProtect(const Options& o) {

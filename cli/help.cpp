@@ -325,13 +325,19 @@ std::string rawHelp(Command command) {
     case Command::WriteEpc:
         return withPortOptions(
             std::string(
-                "usage: vq-uhf write-epc --new-epc HEX [--password HEX] [port options]\n"
+                "usage: vq-uhf write-epc --new-epc HEX [--any] [--password HEX] [port options]\n"
                 "Writes a new EPC (and the EPC length in its PC word) into the first "
                 "tag that answers\nin the field: keep only that tag near the "
-                "antenna.\n"
+                "antenna. An inventory comes first: when more\nthan one tag answers it, "
+                "the write is refused (exit status 1, naming how many answered).\n"
                 "  --new-epc HEX     the new EPC, whole words: 4 to {epc-digits} hex digits, a "
-                "multiple of 4\n") +
-            kPassword + kJson + "Output: 'wrote EPC <new EPC>'.\n" + kTagFailure);
+                "multiple of 4\n"
+                "  --any             write also when several tags answer: whichever answers "
+                "first\n") +
+            kPassword + kJson +
+            "Output: 'wrote EPC <new EPC> (was <old EPC>)'; with --any and several tags, the "
+            "old EPC is\nthe one gone from the field after the write.\n" +
+            kTagFailure);
     case Command::Protect:
         return withPortOptions(
             std::string("usage: vq-uhf protect --epc HEX --password HEX [--mask-addr B "

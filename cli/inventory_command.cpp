@@ -6,6 +6,7 @@
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
+#include "stop_aware_output.h"
 
 #include "reads/summary.h"
 
@@ -15,9 +16,14 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace vq::cli {
 
 int runInventory(const Options& o) {
+    if (!o.mqttWarning.empty()) {
+        std::cerr << "vq-uhf: " << o.mqttWarning << "\n";
+    }
     OpenPort port(o);
     if (!port.ok()) {
         return fail("opening the port", port.result());
@@ -30,7 +36,15 @@ int runInventory(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
-    const auto output = outputFor(o.format, std::cout, o.decode);
+    // --duration ends the run as a signal would: between two rounds, during a pause, or while
+    // standard output is blocked.
+    const auto end =
+        o.duration ? std::optional(std::chrono::steady_clock::now() + *o.duration) : std::nullopt;
+    const auto stopped = [end] {
+        return stopSignal() != 0 || (end && std::chrono::steady_clock::now() >= *end);
+    };
+    StopAwareOutput standardOutput(STDOUT_FILENO, stopped);
+    const auto output = outputFor(o.format, standardOutput, o.decode);
     stream.addSink(*output);
     // With --mqtt every read also goes to the broker: one more sink, on its own thread.
     std::unique_ptr<MqttOutput> mqttOutput;
@@ -44,18 +58,19 @@ int runInventory(const Options& o) {
         plan.rounds = static_cast<std::uint64_t>(o.rounds);
     }
     plan.intervalMs = o.intervalMs;
-    // --duration ends the run as a signal would, between two rounds or during a pause.
-    const auto end =
-        o.duration ? std::optional(std::chrono::steady_clock::now() + *o.duration) : std::nullopt;
-    int status = runRounds(port, stream, plan, [&] {
-        return stopSignal() != 0 || (end && std::chrono::steady_clock::now() >= *end);
-    });
+    int status = runRounds(port, stream, plan, stopped);
     const reads::Snapshot last = stream.finish();
+    if (!standardOutput.ok()) {
+        std::cerr << "vq-uhf: standard output: " << standardOutput.failure()
+                  << " (the summary counts the reads written)\n";
+        status = kExitFailure;
+    }
     std::optional<reads::PublishCounts> published;
     if (mqttOutput) {
         published = mqttOutput->finish();
-        // Reads that never reached the broker fail the run, as a failed round does.
-        if (published->dropped + published->undelivered > 0 && status == 0) {
+        // Reads that never reached the broker, or that it refused, fail the run, as a failed
+        // round does.
+        if (published->dropped + published->refused + published->undelivered > 0 && status == 0) {
             status = 1;
         }
     }

@@ -68,11 +68,8 @@ int runIso6bInventory(const Options& o) {
     const bool complete = r == proto::status::B6InventoryDone || r == proto::status::NoTag;
     printIds(o, ids, complete);
     if (!complete) {
-        std::cerr << "vq-uhf: note: the 6B inventory ended with result " << statusText(r);
-        if (const std::string detail = VqUhf_LastErrorText(); !detail.empty()) {
-            std::cerr << ": " << detail;
-        }
-        std::cerr << "\n";
+        std::cerr << "vq-uhf: note: the 6B inventory ended with result " << statusText(r)
+                  << lastErrorDetail() << "\n";
     }
     return 0;
 }

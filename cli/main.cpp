@@ -1,4 +1,5 @@
 // vq-uhf: the command-line companion of the reader driver.
+#include "base/printable.h"
 #include "base/std_descriptors.h"
 #include "commands.h"
 #include "options.h"
@@ -34,7 +35,8 @@ int run(int argc, char** argv, bool& endsBySignal) {
         return 0;
     }
     if (!o.traceFile.empty() && VqUhf_SetTraceFile(o.traceFile.c_str()) != 0) {
-        std::cerr << "vq-uhf: " << VqUhf_LastErrorText() << "\n";
+        // The driver's text names the file as given: quoted safely.
+        std::cerr << "vq-uhf: " << vq::base::printable(VqUhf_LastErrorText(), 1024) << "\n";
         return 1;
     }
     struct sigaction action {};

@@ -24,7 +24,7 @@ MqttOutput::MqttOutput(mqtt::PublisherOptions options, int com, bool withUri)
 
 reads::PublishCounts MqttOutput::finish() {
     const mqtt::Counters c = publisher_->finish();
-    return reads::PublishCounts{c.delivered, c.dropped, c.undelivered};
+    return reads::PublishCounts{c.delivered, c.dropped, c.refused, c.undelivered};
 }
 
 } // namespace vq::cli

@@ -399,7 +399,8 @@ Problem readNonZeroPassword(Options& o, const std::string& v) {
         return why;
     }
     if (std::ranges::all_of(o.password, [](std::uint8_t b) { return b == 0; })) {
-        return "--password must not be " + v + ": the reader refuses a zero access password here";
+        return "--password must not be " + base::printable(v) +
+               ": the reader refuses a zero access password here";
     }
     return std::nullopt;
 }

@@ -115,6 +115,7 @@ Problem checkMqtt(Options& o, const GivenOptions& given) {
         return "--mqtt: " + settings.error;
     }
     o.publisher = std::move(settings.options);
+    o.mqttWarning = std::move(settings.warning);
     return std::nullopt;
 }
 
@@ -265,6 +266,7 @@ void addCommands(CommandLine& line) {
         .flag("--json", &Options::json)
         .value("--new-epc", readNewEpc)
         .value("--password", readPassword)
+        .flag("--any", &Options::any)
         .needs({"--new-epc"});
     targeted(root.command("protect", Command::Protect, runProtect))
         .flag("--json", &Options::json)

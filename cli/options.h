@@ -100,6 +100,7 @@ struct Options {
     // (with the password) once every --mqtt option checked out
     mqtt::PublisherArgs mqtt;
     std::optional<mqtt::PublisherOptions> publisher;
+    std::string mqttWarning; // said on stderr before the port opens (a password file others read)
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory
@@ -115,7 +116,7 @@ struct Options {
     std::uint8_t level = 0;
     // write-epc
     std::vector<std::uint8_t> newEpc;
-    // protect --any
+    // protect --any: the first tag that answers; write-epc --any: also when several answer
     bool any = false;
     EasAction eas = EasAction::Check;
     // permanent and destructive commands run only with --yes

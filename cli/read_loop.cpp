@@ -2,6 +2,8 @@
 
 #include "UHFReader_DLL_Head.h"
 #include "protocol/messages.h"
+#include "reads/failure_notices.h"
+#include "reads/summary.h"
 #include "vq_uhf_ext.h"
 
 #include <algorithm>
@@ -27,6 +29,29 @@ void pause(int ms, const std::function<bool()>& stopped) {
     }
 }
 
+// The failed rounds and their end, as FailureNotices says when.
+void reportRound(const reads::FailureNotices::Notice& notice, std::uint64_t round,
+                 std::int32_t result) {
+    using Say = reads::FailureNotices::Say;
+    const std::string streak = std::to_string(notice.failedInARow) + " in a row over " +
+                               reads::formatElapsed(notice.failingFor);
+    switch (notice.say) {
+    case Say::Nothing:
+        break;
+    case Say::Failed:
+        fail("inventory round " + std::to_string(round), result);
+        break;
+    case Say::StillFailing:
+        std::cerr << "vq-uhf: inventory rounds still failing: " << streak << "; round " << round
+                  << ": result " << codeText(result) << lastErrorDetail() << "\n";
+        break;
+    case Say::Recovered:
+        std::cerr << "vq-uhf: inventory round " << round << " succeeded after " << streak
+                  << " failed\n";
+        break;
+    }
+}
+
 } // namespace
 
 int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
@@ -35,6 +60,7 @@ int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
     int status = 0;
     bool lastFailed = false;
     std::int32_t reconnections = 0;
+    reads::FailureNotices notices;
     for (std::uint64_t round = 1; (!plan.rounds || round <= *plan.rounds) && !stopped(); ++round) {
         if (round > 1) {
             // After a failure at least 200 ms: a lost port answers at once while it waits.
@@ -48,12 +74,15 @@ int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
             Inventory_G2(port.address(), list.data(), &total, &count, port.handle());
         reads::RoundAnswer answer{r, list, total, count, {}};
         lastFailed = !proto::inventoryResultCarriesRecords(r);
+        const auto now = reads::FailureNotices::Clock::now();
         if (lastFailed) {
             answer.detail = VqUhf_LastErrorText();
             status = kExitFailure;
-            if (plan.reportOnStderr) {
-                fail("inventory round " + std::to_string(round), r);
-            }
+        }
+        const auto notice = lastFailed ? notices.failed(now, static_cast<std::uint8_t>(r & 0xFF))
+                                       : notices.succeeded(now);
+        if (plan.reportOnStderr) {
+            reportRound(notice, round, r);
         }
         if (const std::int32_t n = VqUhf_Reconnections(port.handle()); n > reconnections) {
             reconnections = n;

@@ -11,7 +11,8 @@
 
 namespace vq::cli {
 
-std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, std::ostream& out, bool decode) {
+std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, reads::LineOutput& out,
+                                           bool decode) {
     switch (format) {
     case OutputFormat::Csv:
         return std::make_unique<reads::CsvSink>(out, decode);

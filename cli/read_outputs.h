@@ -4,18 +4,19 @@
 
 #include "options.h"
 
+#include "reads/line_output.h"
 #include "reads/read_event.h"
 #include "reads/read_sink.h"
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 
 namespace vq::cli {
 
 // The sink of a --format, writing to out, with the URI when decode.
-std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, std::ostream& out, bool decode);
+std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, reads::LineOutput& out,
+                                           bool decode);
 
 // The GS1 pure identity URI of an EPC with --decode; no decoder without it.
 reads::Decoder decoderOf(const Options& o);

@@ -9,16 +9,14 @@
 
 namespace vq::commission {
 
-// The most a password file may hold: it is one line, and anything larger is not one.
-inline constexpr std::size_t kMaxPasswordFileBytes = 4096;
-
 struct PasswordFile {
     std::optional<std::uint32_t> password;
-    std::string error; // names the file, never its content
+    std::string error;   // names the file, never its content
+    std::string warning; // set when other users can read the file
 };
 
-// The first line of a regular file of at most kMaxPasswordFileBytes (a trailing "\n" or "\r\n"
-// is not part of it): 8 hex digits, not 00000000, which locks nothing.
+// The first line of the file, read by base::readSecretLine's rules: 8 hex digits, not 00000000,
+// which locks nothing.
 PasswordFile readAccessPasswordFile(const std::string& path);
 
 } // namespace vq::commission

@@ -89,7 +89,8 @@ VQ_UHF_API int32_t ReadCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t mem, uint8
                                uint8_t epcLength, int32_t* errorCode, int32_t frmHandle);
 /* WriteCard_G2 and WriteBlock_G2. writeData: writeDataLen bytes, an even count from 2 to 240
  * (1 to 120 words), sent in as many requests as fit a frame, each starting where the one before
- * ended; a request that would have to start past word 255 is refused. reserved: 0. */
+ * ended. A write whose last request would have to start past word 255 is refused (0xFF) before
+ * any request is sent. reserved: 0. */
 VQ_UHF_API int32_t WriteCard_G2(uint8_t* comAdr, uint8_t* epc, uint8_t mem, uint8_t wordPtr,
                                 uint8_t writeDataLen, uint8_t* writeData, uint8_t* password,
                                 uint8_t maskAdr, uint8_t maskLen, uint8_t maskFlag,

@@ -85,7 +85,9 @@ QueryReport queryReport(bool byCondition, std::int32_t result) {
         if (result != 0)
             report.logCaption = "Query tag";
     } else if (result == proto::status::NoTag) {
-        report.ownLine = " \"Query Tag\"Command Response=0xFB(No Tag Operable)";
+        // The result's text as the status table words it, like every other result text.
+        report.ownLine = " \"Query Tag\"Command Response=" + proto::hexByte(proto::status::NoTag) +
+                         "(" + vq::ReturnCodeText(proto::status::NoTag) + ")";
     } else if (result != 0) {
         report.logCaption = "Query Tag";
     } else {

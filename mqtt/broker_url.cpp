@@ -1,5 +1,7 @@
 #include "broker_url.h"
 
+#include "base/printable.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -24,6 +26,25 @@ bool isHostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
 }
 
+// A host name as DNS has it: at most 253 characters (the 255 bytes of a name on the wire).
+constexpr std::size_t kMaxHostLength = 253;
+
+std::string quoted(std::string_view value) {
+    return "'" + base::printable(value) + "'";
+}
+
+// An IPv6 address with a zone ("fe80::1%eth0", or "%25eth0" as RFC 6874 writes it in a URL)
+// names a network interface of this machine; the zone is refused by name.
+std::string zoneRefusal(std::string_view address) {
+    const auto percent = address.find('%');
+    std::string_view zone = address.substr(percent + 1);
+    if (zone.starts_with("25") && zone.size() > 2)
+        zone.remove_prefix(2);
+    return "broker URL names the IPv6 zone " + quoted(zone) + " (" + quoted(address) +
+           "): an address with a zone (an interface of this machine) is not supported; give a "
+           "global address or a host name";
+}
+
 } // namespace
 
 BrokerUrlResult parseBrokerUrl(std::string_view text) {
@@ -38,8 +59,8 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
         const auto sep = text.find("://");
         if (sep == std::string_view::npos)
             return failure("broker URL has no scheme: " + usage);
-        return failure("broker URL scheme '" + std::string(text.substr(0, sep)) +
-                       "' is not supported: " + usage);
+        return failure("broker URL scheme " + quoted(text.substr(0, sep)) +
+                       " is not supported: " + usage);
     }
     url.port = url.tls ? kDefaultTlsPort : kDefaultPort;
 
@@ -74,9 +95,12 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
         if (close == std::string_view::npos)
             return failure("broker URL has an IPv6 address without its closing ']'");
         url.host = std::string(text.substr(1, close - 1));
+        if (url.host.find('%') != std::string::npos)
+            return failure(zoneRefusal(url.host));
         if (url.host.empty() ||
             url.host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-            return failure("broker URL has an invalid IPv6 address '[" + url.host + "]'");
+            return failure("broker URL has an invalid IPv6 address " +
+                           quoted("[" + url.host + "]"));
         const std::string_view rest = text.substr(close + 1);
         if (!rest.empty()) {
             if (rest.front() != ':')
@@ -85,6 +109,15 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
             portText = rest.substr(1);
         }
     } else {
+        // Two colons or more: an IPv6 address without its brackets, whose last group would
+        // otherwise be taken for the port.
+        if (std::count(text.begin(), text.end(), ':') > 1) {
+            if (text.find('%') != std::string_view::npos)
+                return failure(zoneRefusal(text));
+            return failure("broker URL host and port " + quoted(text) +
+                           " hold more than one ':'; an IPv6 address goes in brackets: "
+                           "mqtt://[address]:port");
+        }
         const auto colon = text.find(':');
         std::string_view host = text.substr(0, colon);
         if (colon != std::string_view::npos) {
@@ -93,9 +126,13 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
         }
         if (host.empty())
             return failure("broker URL has an empty host: " + usage);
+        if (host.size() > kMaxHostLength)
+            return failure("broker URL host is " + std::to_string(host.size()) +
+                           " characters long; a host name has at most " +
+                           std::to_string(kMaxHostLength));
         if (!std::all_of(host.begin(), host.end(), isHostChar))
-            return failure("broker URL host '" + std::string(host) +
-                           "' contains characters a host name cannot have");
+            return failure("broker URL host " + quoted(host) +
+                           " contains characters a host name cannot have");
         url.host = std::string(host);
     }
 
@@ -103,12 +140,12 @@ BrokerUrlResult parseBrokerUrl(std::string_view text) {
         if (portText.empty() || portText.size() > 5 ||
             !std::all_of(portText.begin(), portText.end(),
                          [](char c) { return c >= '0' && c <= '9'; }))
-            return failure("broker URL port '" + std::string(portText) +
-                           "' is not a number from 1 to 65535");
+            return failure("broker URL port " + quoted(portText) +
+                           " is not a number from 1 to 65535");
         const unsigned long value = std::stoul(std::string(portText));
         if (value < 1 || value > 65535)
-            return failure("broker URL port '" + std::string(portText) +
-                           "' is not a number from 1 to 65535");
+            return failure("broker URL port " + quoted(portText) +
+                           " is not a number from 1 to 65535");
         url.port = static_cast<std::uint16_t>(value);
     }
 

@@ -1,8 +1,7 @@
 #include "password.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "base/printable.h"
+#include "base/secret_file.h"
 
 namespace vq::mqtt {
 
@@ -10,27 +9,24 @@ PasswordResult resolvePassword(const std::optional<std::string>& passwordFile,
                                const char* envValue) {
     PasswordResult r;
     if (passwordFile) {
-        std::ifstream in(*passwordFile, std::ios::binary);
-        if (!in) {
-            r.error = "cannot read the MQTT password file '" + *passwordFile +
-                      "': " + std::strerror(errno);
-            return r;
+        base::SecretLine file = base::readSecretLine(*passwordFile, "the MQTT password file");
+        r.error = std::move(file.error);
+        r.warning = std::move(file.warning);
+        if (file.line && file.line->empty()) {
+            r.error = "the MQTT password file '" + base::printable(*passwordFile) + "' is empty";
+        } else if (file.line) {
+            r.password = std::move(file.line);
         }
-        std::string line;
-        std::getline(in, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty()) {
-            r.error = "the MQTT password file '" + *passwordFile + "' is empty";
-            return r;
+        r.ok = r.error.empty();
+        if (!r.ok) {
+            r.warning.clear();
         }
-        r.ok = true;
-        r.password = std::move(line);
         return r;
     }
     r.ok = true;
-    if (envValue && *envValue)
+    if (envValue && *envValue) {
         r.password = std::string(envValue);
+    }
     return r;
 }
 

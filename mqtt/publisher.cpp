@@ -2,7 +2,10 @@
 
 #include "topics.h"
 
+#include "base/printable.h"
+
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -26,21 +31,34 @@ void initLibraryOnce() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// The CONNACK reason codes of MQTT 5 an operator can act on, in words; the library names the
+// rest. A broker that speaks only MQTT 3.1.1 answers with its own code 1.
 std::string connackText(int rc) {
     switch (rc) {
     case 1:
-        return "the broker does not speak MQTT 3.1.1";
-    case 2:
+    case 0x84:
+        return "the broker does not speak MQTT 5";
+    case 0x85:
         return "the broker rejected the client identifier";
-    case 3:
+    case 0x88:
+    case 0x89:
         return "the broker is unavailable";
-    case 4:
+    case 0x86:
         return "bad user name or password";
-    case 5:
+    case 0x87:
         return "not authorised (check the user name and password)";
     default:
-        return mosquitto_connack_string(rc);
+        return mosquitto_reason_string(rc);
     }
+}
+
+// A PUBACK reason code of 0x80 or above: the broker did not take the message.
+constexpr int kFirstFailureReason = 0x80;
+
+std::string reasonText(int reason) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(reason & 0xFF));
+    return std::string(mosquitto_reason_string(reason)) + " (reason code " + code + ")";
 }
 
 // The status payload of the will and of a clean end.
@@ -54,6 +72,47 @@ std::string transportError(int rc, int savedErrno, const std::string& libraryErr
     if (rc == MOSQ_ERR_TLS)
         return "TLS failure" + (libraryError.empty() ? "" : ": " + libraryError);
     return mosquitto_strerror(rc);
+}
+
+// The PEM headers under which a CA file can hold a certificate that TLS will trust.
+constexpr std::string_view kCertificateHeaders[] = {"-----BEGIN CERTIFICATE-----",
+                                                    "-----BEGIN TRUSTED CERTIFICATE-----",
+                                                    "-----BEGIN X509 CERTIFICATE-----"};
+
+// Far more than the system's whole bundle of authorities; a bigger file is not a CA file.
+constexpr std::uintmax_t kMaxCaFileBytes = 16 << 20;
+
+// Why the CA file cannot give TLS a certificate to trust, or nothing when it can: checked up
+// front, so that a wrong file is not found out only at the first connection.
+std::optional<std::string> caFileError(const std::string& path) {
+    const std::string named = "the CA file '" + base::printable(path) + "'";
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec)
+        return "cannot read " + named + ": " + ec.message();
+    if (!std::filesystem::is_regular_file(status))
+        return named + " is not a regular file";
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return "cannot read " + named + ": " + ec.message();
+    if (size > kMaxCaFileBytes)
+        return named + " holds " + std::to_string(size) + " bytes, more than a CA file does";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "cannot read " + named + ": " + std::strerror(errno);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return "cannot read " + named;
+    if (text.empty())
+        return named + " is empty";
+    const bool certificate = std::ranges::any_of(
+        kCertificateHeaders, [&](std::string_view h) { return text.find(h) != std::string::npos; });
+    if (!certificate)
+        return named + " holds no certificate (no PEM block '" +
+               std::string(kCertificateHeaders[0]) + "')";
+    return std::nullopt;
 }
 
 std::string durationText(std::chrono::milliseconds d) {
@@ -73,10 +132,14 @@ struct Publisher::Session {
     bool connackSeen = false;
     int connackRc = 0;
     bool online = false;
+    int onlineMid = -1;
     int offlineMid = -1;
     bool offlineAcked = false;
-    std::vector<int> acks;
-    std::string libraryError; // the last error line libmosquitto logged (TLS details)
+    // What the broker takes in flight at once (its Receive Maximum; MQTT 5 says 65535 when it
+    // does not name one).
+    int receiveMaximum = 65535;
+    std::vector<std::pair<int, int>> acks; // message id, PUBACK reason code
+    std::string libraryError;              // the last error line libmosquitto logged (TLS details)
 };
 
 std::optional<std::string> optionsError(const PublisherOptions& options) {
@@ -91,9 +154,8 @@ std::optional<std::string> optionsError(const PublisherOptions& options) {
     if (!options.caFile.empty()) {
         if (!options.broker.tls)
             return "a CA file is only used with an mqtts:// broker URL";
-        std::ifstream in(options.caFile);
-        if (!in)
-            return "cannot read the CA file '" + options.caFile + "': " + std::strerror(errno);
+        if (auto e = caFileError(options.caFile))
+            return e;
     }
     if (options.password && options.broker.user.empty())
         return std::string(kPasswordWithoutUser);
@@ -187,14 +249,22 @@ bool Publisher::openSession(Session& s, std::string& error) {
         error = "cannot create an MQTT client: " + std::string(std::strerror(errno));
         return false;
     }
-    mosquitto_connect_callback_set(s.mosq, [](mosquitto*, void* obj, int rc) {
-        auto* session = static_cast<Session*>(obj);
-        session->connackSeen = true;
-        session->connackRc = rc;
-    });
-    mosquitto_publish_callback_set(s.mosq, [](mosquitto*, void* obj, int mid) {
-        static_cast<Session*>(obj)->acks.push_back(mid);
-    });
+    // MQTT 5: its PUBACK carries a reason code, so a publish the broker refuses (an access list
+    // that denies the topic) is told apart from one it took. MQTT 3.1.1 acknowledges both alike.
+    mosquitto_int_option(s.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(
+        s.mosq, [](mosquitto*, void* obj, int rc, int, const mosquitto_property* props) {
+            auto* session = static_cast<Session*>(obj);
+            session->connackSeen = true;
+            session->connackRc = rc;
+            std::uint16_t most = 0;
+            if (mosquitto_property_read_int16(props, MQTT_PROP_RECEIVE_MAXIMUM, &most, false))
+                session->receiveMaximum = std::max<int>(most, 1);
+        });
+    mosquitto_publish_v5_callback_set(
+        s.mosq, [](mosquitto*, void* obj, int mid, int reason, const mosquitto_property*) {
+            static_cast<Session*>(obj)->acks.emplace_back(mid, reason);
+        });
     mosquitto_log_callback_set(s.mosq, [](mosquitto*, void* obj, int level, const char* text) {
         if ((level & MOSQ_LOG_ERR) && text)
             static_cast<Session*>(obj)->libraryError = text;
@@ -241,10 +311,14 @@ void Publisher::closeSession(Session& s) {
 }
 
 void Publisher::handToTransport(Session& s) {
+    // The online status may still be in flight; what the broker does not take at once would
+    // wait inside libmosquitto.
+    const std::size_t window = std::min<std::size_t>(
+        options_.inflightWindow, static_cast<std::size_t>(std::max(s.receiveMaximum - 1, 1)));
     std::vector<SendQueue::Outgoing> batch;
     {
         std::lock_guard lock(mutex_);
-        batch = queue_.takeToSend(options_.inflightWindow);
+        batch = queue_.takeToSend(window);
     }
     if (batch.empty())
         return;
@@ -274,14 +348,34 @@ void Publisher::handToTransport(Session& s) {
 void Publisher::applyAcks(Session& s) {
     if (s.acks.empty())
         return;
-    std::lock_guard lock(mutex_);
-    for (int mid : s.acks) {
-        if (mid == s.offlineMid)
-            s.offlineAcked = true;
-        else
-            queue_.acknowledged(mid);
+    std::vector<std::pair<std::string, int>> refusals; // what was refused, the reason
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [mid, reason] : s.acks) {
+            const bool refused = reason >= kFirstFailureReason;
+            const bool read = mid != s.offlineMid && mid != s.onlineMid;
+            if (mid == s.offlineMid) {
+                s.offlineAcked = true;
+            } else if (mid == s.onlineMid) {
+                s.onlineMid = -1;
+            } else if (!queue_.acknowledged(mid, refused)) {
+                continue;
+            }
+            if (refused) {
+                refusals.emplace_back(read
+                                          ? "reads on '" + base::printable(options_.readsTopic) +
+                                                "' (counted as refused, not sent again)"
+                                          : "the status on '" + base::printable(statusTopic_) + "'",
+                                      reason);
+            }
+        }
+        s.acks.clear();
     }
-    s.acks.clear();
+    // Each refusal is named once, with its reason: one broker rule refuses every read alike.
+    for (const auto& [what, reason] : refusals) {
+        if (reportedRefusals_.insert({what, reason}).second && options_.report)
+            options_.report(where_ + "the broker refused " + what + ": " + reasonText(reason));
+    }
 }
 
 void Publisher::drainWake() {
@@ -403,9 +497,8 @@ void Publisher::run() {
         }
         if (!s->online) {
             const std::string online = "online";
-            int mid = 0;
-            mosquitto_publish(s->mosq, &mid, statusTopic_.c_str(), static_cast<int>(online.size()),
-                              online.data(), 1, true);
+            mosquitto_publish(s->mosq, &s->onlineMid, statusTopic_.c_str(),
+                              static_cast<int>(online.size()), online.data(), 1, true);
             s->online = true;
             backoff = options_.backoffFirst;
             {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,7 +34,8 @@ struct PublisherOptions {
     // Messages handed to the MQTT library at once; the rest wait in our own queue.
     std::size_t inflightWindow = 100;
     // Connection trouble and recovery, one line each, from the network thread. A cause is
-    // reported once, not on every retry.
+    // reported once, not on every retry; so is each reason the broker gives for refusing
+    // publishes.
     std::function<void(const std::string&)> report;
 };
 
@@ -90,6 +92,8 @@ private:
     Counters final_;
     int wakeFd_ = -1;
     std::string lastReport_;
+    std::set<std::pair<std::string, int>> reportedRefusals_; // what, reason code; network thread
+
     std::thread thread_;
 };
 

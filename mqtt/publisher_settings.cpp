@@ -31,6 +31,7 @@ PublisherSettings publisherSettings(const PublisherArgs& args, const char* envPa
         return s;
     }
     o.password = password.password;
+    s.warning = password.warning;
     // The default topic is only known once the port is open; any COM number checks the rest.
     o.readsTopic = args.topic.value_or(defaultReadsTopic(1));
     if (auto e = optionsError(o)) {

@@ -24,6 +24,7 @@ struct PublisherSettings {
     bool ok = false;
     PublisherOptions options; // readsTopic empty when args.topic was not given
     std::string error;
+    std::string warning; // for the operator when the settings work but one is unsafe
 };
 
 // envPassword: the value of VQ_UHF_MQTT_PASSWORD (null when unset); it is only used when the URL

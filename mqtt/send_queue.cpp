@@ -35,19 +35,19 @@ void SendQueue::unsent(std::uint64_t seq) {
         nextToSend_ = seq;
 }
 
-void SendQueue::acknowledged(int mid) {
+bool SendQueue::acknowledged(int mid, bool refused) {
     const auto it = mids_.find(mid);
     if (it == mids_.end())
-        return;
+        return false;
     const std::uint64_t seq = it->second;
     mids_.erase(it);
     if (seq < frontSeq_)
-        return;
+        return true;
     Entry& e = entries_[seq - frontSeq_];
     if (e.acked)
-        return;
+        return true;
     e.acked = true;
-    ++counters_.delivered;
+    ++(refused ? counters_.refused : counters_.delivered);
     ++ackedInQueue_;
     while (!entries_.empty() && entries_.front().acked) {
         entries_.pop_front();
@@ -56,6 +56,7 @@ void SendQueue::acknowledged(int mid) {
     }
     if (nextToSend_ < frontSeq_)
         nextToSend_ = frontSeq_;
+    return true;
 }
 
 void SendQueue::connectionLost() {

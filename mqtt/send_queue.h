@@ -12,10 +12,12 @@
 
 namespace vq::mqtt {
 
+// produced = delivered + dropped + refused + undelivered, always.
 struct Counters {
     std::uint64_t produced = 0;    // handed to publish()
-    std::uint64_t delivered = 0;   // acknowledged by the broker (PUBACK)
+    std::uint64_t delivered = 0;   // acknowledged by the broker (PUBACK, a success reason code)
     std::uint64_t dropped = 0;     // refused because the queue was full
+    std::uint64_t refused = 0;     // the broker's PUBACK refused it (reason code 0x80 or above)
     std::uint64_t undelivered = 0; // still queued when the publisher ended
 };
 
@@ -43,8 +45,10 @@ public:
     void sent(std::uint64_t seq, int mid);
     // A message could not be handed to the transport; it is sent again later.
     void unsent(std::uint64_t seq);
-    // The broker acknowledged mid; unknown ids (the status message, a stale id) are ignored.
-    void acknowledged(int mid);
+    // The broker answered mid: it took the message, or refused it for good (a refusal is not
+    // sent again: the broker would refuse it again). Unknown ids (the status message, a stale
+    // id) are ignored; returns whether mid was a message of the queue.
+    bool acknowledged(int mid, bool refused = false);
     // The connection is gone: whatever is in flight will be sent again, in order.
     void connectionLost();
     // The publisher ended: what is left counts as undelivered.

@@ -1,11 +1,15 @@
 // The topics one publisher writes: its reads and the retained status beside them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vq::mqtt {
+
+// The longest topic a PUBLISH can carry: its length is a 16-bit field.
+inline constexpr std::size_t kMaxTopicBytes = 65535;
 
 // vq-uhf/COM<n>/reads
 std::string defaultReadsTopic(int com);
@@ -14,7 +18,9 @@ std::string defaultReadsTopic(int com);
 // ".../status"); any other topic T has it below: "T/status".
 std::string statusTopicFor(std::string_view readsTopic);
 
-// Why a topic cannot be published to (empty, wildcards, NUL, too long), or nothing when it can.
+// Why a broker can never take this topic for a PUBLISH, naming the rule it breaks (empty, a
+// wildcard, not UTF-8, a UTF-16 surrogate, a control character or a non-character, longer than
+// the protocol allows with its status topic beside it), or nothing when it can.
 std::optional<std::string> topicError(std::string_view topic);
 
 } // namespace vq::mqtt

@@ -2,6 +2,8 @@
 
 #include "reads/iso_time.h"
 
+#include <vector>
+
 namespace vq::reads {
 
 std::string csvField(std::string_view text) {
@@ -19,14 +21,20 @@ std::string csvField(std::string_view text) {
     return out;
 }
 
-CsvSink::CsvSink(std::ostream& out, bool withUri) : out_(out), withUri_(withUri) {
-    out_ << (withUri_ ? "round,index,epc,time,uri\n" : "round,index,epc,time\n");
-    out_.flush();
+CsvSink::CsvSink(std::ostream& out, bool withUri)
+    : owned_(std::make_unique<StreamLines>(out)), out_(*owned_), withUri_(withUri) {
+    out_.write(withUri_ ? "round,index,epc,time,uri\n" : "round,index,epc,time\n");
 }
 
-void CsvSink::round(const Round& r) {
+CsvSink::CsvSink(LineOutput& out, bool withUri) : out_(out), withUri_(withUri) {
+    out_.write(withUri_ ? "round,index,epc,time,uri\n" : "round,index,epc,time\n");
+}
+
+std::size_t CsvSink::round(const Round& r) {
     // One write per round, the shared time formatted once.
     std::string text;
+    std::vector<std::size_t> readEnds;
+    readEnds.reserve(r.reads.size());
     const std::string roundTime = isoUtc(r.time);
     for (const TagRead& read : r.reads) {
         text += std::to_string(read.round);
@@ -41,9 +49,12 @@ void CsvSink::round(const Round& r) {
             text += csvField(read.uri);
         }
         text += '\n';
+        readEnds.push_back(text.size());
     }
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.flush();
+    if (text.empty()) {
+        return 0;
+    }
+    return linesWithin(readEnds, out_.write(text));
 }
 
 } // namespace vq::reads

@@ -2,8 +2,10 @@
 // read; failed rounds have no line (the command reports them on stderr).
 #pragma once
 
+#include "reads/line_output.h"
 #include "reads/read_sink.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,11 +19,14 @@ class CsvSink : public ReadSink {
 public:
     // Writes the header line at once.
     CsvSink(std::ostream& out, bool withUri);
-    void round(const Round& r) override;
-    bool ok() const override { return !out_.fail(); }
+    // out must outlive the sink.
+    CsvSink(LineOutput& out, bool withUri);
+    std::size_t round(const Round& r) override;
+    bool ok() const override { return out_.ok(); }
 
 private:
-    std::ostream& out_;
+    std::unique_ptr<LineOutput> owned_;
+    LineOutput& out_;
     bool withUri_;
 };
 

@@ -3,9 +3,11 @@
 #include "reads/iso_time.h"
 #include "reads/json_text.h"
 
+#include <vector>
+
 namespace vq::reads {
 
-void JsonLinesSink::round(const Round& r) {
+std::size_t JsonLinesSink::round(const Round& r) {
     // One write per round, the shared time formatted once.
     std::string text;
     if (r.failed) {
@@ -13,15 +15,17 @@ void JsonLinesSink::round(const Round& r) {
         text += '\n';
     }
     const std::string roundTime = isoUtc(r.time);
+    std::vector<std::size_t> readEnds;
+    readEnds.reserve(r.reads.size());
     for (const TagRead& read : r.reads) {
         appendReadObject(text, read, read.time == r.time ? roundTime : isoUtc(read.time), withUri_);
         text += '\n';
+        readEnds.push_back(text.size());
     }
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.flush();
+    return linesWithin(readEnds, out_.write(text));
 }
 
-void JsonMessageSink::round(const Round& r) {
+std::size_t JsonMessageSink::round(const Round& r) {
     const std::string roundTime = isoUtc(r.time);
     for (const TagRead& read : r.reads) {
         std::string message;
@@ -29,6 +33,7 @@ void JsonMessageSink::round(const Round& r) {
                          withUri_);
         publish_(std::move(message));
     }
+    return r.reads.size();
 }
 
 } // namespace vq::reads

@@ -2,9 +2,11 @@
 // read for a publisher.
 #pragma once
 
+#include "reads/line_output.h"
 #include "reads/read_sink.h"
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -12,12 +14,16 @@ namespace vq::reads {
 
 class JsonLinesSink : public ReadSink {
 public:
-    JsonLinesSink(std::ostream& out, bool withUri) : out_(out), withUri_(withUri) {}
-    void round(const Round& r) override;
-    bool ok() const override { return !out_.fail(); }
+    JsonLinesSink(std::ostream& out, bool withUri)
+        : owned_(std::make_unique<StreamLines>(out)), out_(*owned_), withUri_(withUri) {}
+    // out must outlive the sink.
+    JsonLinesSink(LineOutput& out, bool withUri) : out_(out), withUri_(withUri) {}
+    std::size_t round(const Round& r) override;
+    bool ok() const override { return out_.ok(); }
 
 private:
-    std::ostream& out_;
+    std::unique_ptr<LineOutput> owned_;
+    LineOutput& out_;
     bool withUri_;
 };
 
@@ -27,7 +33,7 @@ public:
     using Publish = std::function<void(std::string message)>;
     JsonMessageSink(Publish publish, bool withUri)
         : publish_(std::move(publish)), withUri_(withUri) {}
-    void round(const Round& r) override;
+    std::size_t round(const Round& r) override;
 
 private:
     Publish publish_;

@@ -40,6 +40,11 @@ TagStats& ReadCounters::countRead(TimePoint t, const std::string& epc) {
     return tag.stats;
 }
 
+const TagStats* ReadCounters::find(const std::string& epc) const {
+    const auto it = index_.find(epc);
+    return it == index_.end() ? nullptr : &tags_[it->second].stats;
+}
+
 void ReadCounters::forgetLongestUnseen() {
     // Exactly the older half goes, ties broken by position, so that even a table whose tags
     // were all last seen at one instant shrinks; the rest keep their first-seen order.

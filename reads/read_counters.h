@@ -52,6 +52,8 @@ public:
     // Counts one read of `epc` and gives its tag's counts, valid until the next countRead: reads
     // is 1 when the tag was not among those kept (new, or forgotten), the moment to set its URI.
     TagStats& countRead(TimePoint t, const std::string& epc);
+    // The counts of a kept tag, or null.
+    const TagStats* find(const std::string& epc) const;
     // The driver counts reconnections of a port from its opening; the stream takes its total.
     void setReconnections(std::uint64_t total);
 

@@ -4,6 +4,8 @@
 #include "protocol/hex.h"
 #include "protocol/messages.h"
 
+#include <algorithm>
+
 namespace vq::reads {
 
 ReadStream::ReadStream(int com, ClockFunction clock, Decoder decoder)
@@ -36,19 +38,32 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
         round.reads.reserve(records.size());
         int index = 0;
         for (auto& record : records) {
-            TagStats& tag = counters_.countRead(round.time, record.epcHex);
-            // Each tag is decoded once, when it is first counted; without a decoder uri stays
-            // empty.
-            if (decoder_ && tag.reads == 1) {
-                const auto bytes = proto::parseHex(record.epcHex);
-                tag.uri = decoder_(bytes ? *bytes : std::vector<std::uint8_t>{});
+            // A tag is decoded when it is not among the counted ones yet; the counts keep its
+            // URI from then on. Without a decoder uri stays empty.
+            std::string uri;
+            if (decoder_) {
+                if (const TagStats* known = counters_.find(record.epcHex)) {
+                    uri = known->uri;
+                } else {
+                    const auto bytes = proto::parseHex(record.epcHex);
+                    uri = decoder_(bytes ? *bytes : std::vector<std::uint8_t>{});
+                }
             }
-            round.reads.push_back(
-                {round.time, round.number, ++index, std::move(record.epcHex), tag.uri, com_});
+            round.reads.push_back({round.time, round.number, ++index, std::move(record.epcHex),
+                                   std::move(uri), com_});
         }
     }
+    std::size_t taken = round.reads.size();
     for (ReadSink* sink : sinks_) {
-        sink->round(round);
+        taken = std::min(taken, sink->round(round));
+    }
+    round.reads.resize(taken);
+    std::lock_guard lock(mutex_);
+    for (const TagRead& read : round.reads) {
+        TagStats& tag = counters_.countRead(round.time, read.epc);
+        if (tag.reads == 1) {
+            tag.uri = read.uri;
+        }
     }
     return round;
 }

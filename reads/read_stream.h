@@ -38,7 +38,9 @@ public:
     // (ReturnCodeText). The command line names the reader's statuses in its own words.
     void setResultText(std::function<std::string(std::uint8_t code)> text);
 
-    // Stamps the round with the clock, counts it and hands it to the sinks. Returns the round.
+    // Stamps the round with the clock, hands it to the sinks and counts it: its reads as far as
+    // every sink took them (an output that gave up on the last lines of a run has not written
+    // them, and the counts say what was written). Returns the round with the reads counted.
     Round addRound(const RoundAnswer& answer);
 
     // The driver's count of reconnections of this port so far.

@@ -46,6 +46,7 @@ std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& p
     if (published) {
         line += "; MQTT: " + std::to_string(published->published) + " published, " +
                 std::to_string(published->dropped) + " dropped, " +
+                std::to_string(published->refused) + " refused, " +
                 std::to_string(published->undelivered) + " undelivered";
     }
     return line;

@@ -2,36 +2,42 @@
 
 #include "protocol/hex.h"
 
+#include <vector>
+
 namespace vq::reads {
 
-void TextSink::round(const Round& r) {
+std::size_t TextSink::round(const Round& r) {
     if (r.failed) {
-        return;
+        return r.reads.size();
     }
-    out_ << "round " << r.number << ": " << r.reportedTags
-         << (r.reportedTags == 1 ? " tag" : " tags") << ", result "
-         << proto::hexByte(static_cast<std::uint8_t>(r.result & 0xFF)) << " (" << r.resultText
-         << ")\n";
+    std::string text = "round " + std::to_string(r.number) + ": " + std::to_string(r.reportedTags) +
+                       (r.reportedTags == 1 ? " tag" : " tags") + ", result " +
+                       proto::hexByte(static_cast<std::uint8_t>(r.result & 0xFF)) + " (" +
+                       r.resultText + ")\n";
+    std::vector<std::size_t> readEnds;
+    readEnds.reserve(r.reads.size());
     for (const TagRead& read : r.reads) {
-        out_ << "  " << read.epc;
+        text += "  " + read.epc;
         if (!read.uri.empty()) {
-            out_ << "  " << read.uri;
+            text += "  " + read.uri;
         }
-        out_ << "\n";
+        text += '\n';
+        readEnds.push_back(text.size());
     }
-    out_.flush();
+    return linesWithin(readEnds, out_.write(text));
 }
 
 void TextSink::finish(const Snapshot& last) {
     if (last.rounds <= 1) {
         return;
     }
-    out_ << last.distinctTags << " distinct tags in " << last.rounds << " rounds:\n";
+    std::string text = std::to_string(last.distinctTags) + " distinct tags in " +
+                       std::to_string(last.rounds) + " rounds:\n";
     for (const TagStats& tag : last.tags) {
-        out_ << "  " << tag.epc << "  " << tag.reads << (tag.reads == 1 ? " read" : " reads")
-             << "\n";
+        text += "  " + tag.epc + "  " + std::to_string(tag.reads) +
+                (tag.reads == 1 ? " read" : " reads") + "\n";
     }
-    out_.flush();
+    out_.write(text);
 }
 
 } // namespace vq::reads

@@ -3,21 +3,27 @@
 // here: the command reports them on stderr.
 #pragma once
 
+#include "reads/line_output.h"
 #include "reads/read_sink.h"
 
+#include <memory>
 #include <ostream>
 
 namespace vq::reads {
 
 class TextSink : public ReadSink {
 public:
-    explicit TextSink(std::ostream& out) : out_(out) {}
-    void round(const Round& r) override;
+    explicit TextSink(std::ostream& out)
+        : owned_(std::make_unique<StreamLines>(out)), out_(*owned_) {}
+    // out must outlive the sink.
+    explicit TextSink(LineOutput& out) : out_(out) {}
+    std::size_t round(const Round& r) override;
     void finish(const Snapshot& last) override;
-    bool ok() const override { return !out_.fail(); }
+    bool ok() const override { return out_.ok(); }
 
 private:
-    std::ostream& out_;
+    std::unique_ptr<LineOutput> owned_;
+    LineOutput& out_;
 };
 
 } // namespace vq::reads

@@ -1,4 +1,5 @@
 // vq-uhf-sim: a virtual reader on a pseudo-terminal, registered as a COM number.
+#include "base/printable.h"
 #include "base/std_descriptors.h"
 #include "base/version.h"
 #include "driver/com_registry.h"
@@ -24,8 +25,10 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// Messages name files and folders from the command line and the environment: control bytes
+// escaped, whatever part of the message they are in.
 int fatal(const std::string& message, int status = 1) {
-    std::cerr << "vq-uhf-sim: " << message << '\n';
+    std::cerr << "vq-uhf-sim: " << vq::base::printable(message, 1024) << '\n';
     return status;
 }
 
@@ -69,7 +72,7 @@ int run(int argc, char** argv) {
     using namespace vq::sim;
     const auto parsed = parseOptions({argv + 1, argv + argc});
     if (const auto* message = std::get_if<std::string>(&parsed)) {
-        std::cerr << "vq-uhf-sim: " << *message << "\n" << usageText();
+        std::cerr << "vq-uhf-sim: " << vq::base::printable(*message, 1024) << "\n" << usageText();
         return kUsageError;
     }
     const Options& options = std::get<Options>(parsed);

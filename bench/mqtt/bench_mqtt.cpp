@@ -125,9 +125,10 @@ vq::mqtt::PublisherOptions publisherOptions(std::uint16_t port, int com, std::si
 
 void printCounters(const char* what, const vq::mqtt::Counters& c) {
     std::printf("%s: produced %" PRIu64 ", delivered %" PRIu64 ", dropped %" PRIu64
-                ", undelivered %" PRIu64 " (produced %s delivered + dropped + undelivered)\n",
-                what, c.produced, c.delivered, c.dropped, c.undelivered,
-                c.produced == c.delivered + c.dropped + c.undelivered ? "=" : "!=");
+                ", refused %" PRIu64 ", undelivered %" PRIu64
+                " (produced %s delivered + dropped + refused + undelivered)\n",
+                what, c.produced, c.delivered, c.dropped, c.refused, c.undelivered,
+                c.produced == c.delivered + c.dropped + c.refused + c.undelivered ? "=" : "!=");
 }
 
 void deliveryAndLatency(const Settings& s) {

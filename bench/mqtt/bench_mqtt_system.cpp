@@ -204,19 +204,20 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
         const auto& s = summaries[i];
         const auto& p = *site.publishers()[i];
         const auto got = ledger.distinct(p.com());
-        std::printf("  COM%-3d %9" PRIu64 " %9" PRIu64 " %7" PRIu64 " %11" PRIu64 " %9" PRIu64
-                    " %6d%s\n",
-                    p.com(), s.reads, s.published, s.dropped, s.undelivered, got, p.exitStatus(),
-                    s.allCounted() ? "" : "  produced != delivered + dropped + undelivered");
+        std::printf(
+            "  COM%-3d %9" PRIu64 " %9" PRIu64 " %7" PRIu64 " %11" PRIu64 " %9" PRIu64 " %6d%s\n",
+            p.com(), s.reads, s.published, s.dropped, s.undelivered, got, p.exitStatus(),
+            s.allCounted() ? "" : "  produced != delivered + dropped + refused + undelivered");
         counted &= s.allCounted();
         seen &= got >= s.published;
         // A read the broker never got makes the run fail, even when a signal ended it (a failed
         // round may make it fail too).
-        const bool lost = s.dropped + s.undelivered > 0;
+        const bool lost = s.dropped + s.refused + s.undelivered > 0;
         told &= lost ? p.exitStatus() == 1 : p.exitStatus() == 0 || p.exitStatus() == 1;
         total.reads += s.reads;
         total.published += s.published;
         total.dropped += s.dropped;
+        total.refused += s.refused;
         total.undelivered += s.undelivered;
     }
     const auto latencies = ledger.latenciesMs();
@@ -225,6 +226,7 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
                 total.reads, total.reads / seconds, total.reads / seconds / summaries.size());
     std::printf("delivered (PUBACKed)                    %" PRIu64 "\n", total.published);
     std::printf("dropped                                 %" PRIu64 "\n", total.dropped);
+    std::printf("refused                                 %" PRIu64 "\n", total.refused);
     std::printf("undelivered                             %" PRIu64 "\n", total.undelivered);
     std::printf("subscriber: distinct reads              %" PRIu64 "\n", ledger.distinct());
     std::printf("subscriber: duplicates                  %" PRIu64 "\n", ledger.duplicates());
@@ -237,7 +239,7 @@ bool report(const Site& site, const std::vector<PublisherSummary>& summaries,
                 vq::bench::percentile(latencies, 1.0));
     std::printf("  (a read's time is in whole ms, cut off, and set when its round's answer came:\n"
                 "   the figures lie 0 to 1 ms above the time from that answer to the arrival)\n");
-    std::printf("every publisher: produced = delivered + dropped + undelivered: %s\n",
+    std::printf("every publisher: produced = delivered + dropped + refused + undelivered: %s\n",
                 counted ? "held" : "FAILED");
     std::printf("every delivered read seen by the subscriber: %s\n", seen ? "held" : "FAILED");
     std::printf("every publisher that lost reads exited with 1, the others with 0 or 1: %s\n",

@@ -13,13 +13,14 @@ namespace vq::bench {
 
 std::optional<PublisherSummary> parseSummary(std::string_view text) {
     static const std::regex line(R"(\d+ rounds? \(\d+ failed\), (\d+) reads?, .*; MQTT: (\d+) )"
-                                 R"(published, (\d+) dropped, (\d+) undelivered)");
+                                 R"(published, (\d+) dropped, (\d+) refused, (\d+) undelivered)");
     std::optional<PublisherSummary> last;
     for (std::cregex_iterator it(text.data(), text.data() + text.size(), line), end; it != end;
          ++it) {
         const auto& m = *it;
         last = PublisherSummary{std::stoull(m[1].str()), std::stoull(m[2].str()),
-                                std::stoull(m[3].str()), std::stoull(m[4].str())};
+                                std::stoull(m[3].str()), std::stoull(m[4].str()),
+                                std::stoull(m[5].str())};
     }
     return last;
 }

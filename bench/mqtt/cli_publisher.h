@@ -18,9 +18,10 @@ struct PublisherSummary {
     std::uint64_t reads = 0; // every read of the run, all of them handed to the publisher
     std::uint64_t published = 0;
     std::uint64_t dropped = 0;
+    std::uint64_t refused = 0;
     std::uint64_t undelivered = 0;
 
-    bool allCounted() const { return reads == published + dropped + undelivered; }
+    bool allCounted() const { return reads == published + dropped + refused + undelivered; }
 };
 
 // The last summary line with MQTT counts in text; nothing when there is none.

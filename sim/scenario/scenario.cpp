@@ -1,5 +1,6 @@
 #include "sim/scenario/scenario.h"
 
+#include "base/printable.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
@@ -30,6 +31,9 @@ struct FieldError : std::runtime_error {
         : std::runtime_error(field + ": " + what) {}
 };
 
+// A path in a message is shown whole up to this length, control bytes escaped.
+constexpr std::size_t kPathLimit = 256;
+
 constexpr std::size_t kMaxTidBytes = 128;
 constexpr std::size_t kMaxUserBytes = 1024;
 constexpr std::size_t kDefaultUserBytes = 64;
@@ -44,7 +48,9 @@ void checkKeys(const QJsonObject& object, const std::string& path,
             found = found || key == QLatin1String(name);
         }
         if (!found) {
-            throw FieldError(path + (path.empty() ? "" : ".") + key.toStdString(), "unknown field");
+            // The name comes from the file: quoted safely.
+            throw FieldError(path + (path.empty() ? "" : ".") + base::printable(key.toStdString()),
+                             "unknown field");
         }
     }
 }
@@ -400,7 +406,8 @@ std::variant<Scenario, std::string> parseScenario(const std::string& json) {
 std::variant<Scenario, std::string> loadScenarioFile(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        return path + ": cannot be read (" + file.errorString().toStdString() + ")";
+        return base::printable(path, kPathLimit) + ": cannot be read (" +
+               file.errorString().toStdString() + ")";
     }
     return parseBytes(file.readAll());
 }

@@ -1,5 +1,6 @@
 #include "sim/serve/options.h"
 
+#include "base/printable.h"
 #include "protocol/codes.h"
 #include "protocol/reader_params.h"
 #include "sim/model/conveyor.h"
@@ -191,7 +192,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 options.address = static_cast<std::uint8_t>(*n);
             }
         } else {
-            return "unknown option " + args[i];
+            return "unknown option " + base::printable(args[i]);
         }
     }
     if (!options.conveyor && (dwellGiven || gapGiven)) {

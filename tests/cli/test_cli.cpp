@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,10 +17,12 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
+using namespace std::chrono_literals;
 using vq::test::CliRun;
 using vq::test::slurp;
 
@@ -362,6 +365,54 @@ TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
 }
 
 // Each story starts on a fresh simulator and checks each command's effect through another one.
+// A value from outside that a message of vq-uhf or vq-uhf-sim echoes (an option, an EPC word, a
+// URL, a path, a scenario field) reaches the terminal with its control bytes escaped and cut to
+// a readable length: no value clears the screen, rings the bell or forges a line.
+TEST(CliMessages, ValuesFromOutsideAreEchoedEscapedAndCut) {
+    const std::string clear = "\x1b[2J";
+    const std::string huge(131000, 'A');
+    const auto scenario = std::filesystem::temp_directory_path() /
+                          ("vq-cli-evil-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(scenario) << "{\"gen2\": [{\"epc\": \"0001\", \"\\u001b[2J\": 1}]}";
+    const std::string sim = vq::test::simExecutable();
+    const struct {
+        std::string program;
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string shown; // how the value appears in the message
+    } cases[] = {
+        {VQ_CLI_EXECUTABLE, {"decode", clear + "01"}, 2, "not '\\e[2J01'"},
+        {VQ_CLI_EXECUTABLE, {"decode", huge}, 2, "not 'AAAAAAAA"},
+        {VQ_CLI_EXECUTABLE, {"info", "--port", "3\a"}, 2, "not '3\\x07'"},
+        {VQ_CLI_EXECUTABLE, {"info", "--bogus" + clear}, 2, "unknown option --bogus\\e[2J"},
+        {VQ_CLI_EXECUTABLE, {"info", "word\r\nvq-uhf: forged"}, 2, "'word\\r\\nvq-uhf: forged'"},
+        {VQ_CLI_EXECUTABLE, {"read", "--epc", "00", "--bank", "tid\n"}, 2, "not 'tid\\n'"},
+        {VQ_CLI_EXECUTABLE, {"inventory", "--mqtt", "mqtt://bro" + clear}, 2, "'bro\\e[2J'"},
+        {VQ_CLI_EXECUTABLE,
+         {"inventory", "--mqtt", "mqtt://u@h", "--mqtt-password-file", "/nonexistent/" + clear},
+         2,
+         "'/nonexistent/\\e[2J'"},
+        {VQ_CLI_EXECUTABLE,
+         {"info", "--port", "99", "--trace", "/nonexistent-dir/" + clear},
+         1,
+         "/nonexistent-dir/\\e[2J"},
+        {sim, {"--bogus" + clear}, 2, "unknown option --bogus\\e[2J"},
+        {sim, {"--scenario", "/nonexistent/" + clear}, 2, "/nonexistent/\\e[2J: cannot be read"},
+        {sim, {"--scenario", scenario.string()}, 2, "gen2[0].\\e[2J: unknown field"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = vq::test::runCli(c.program, c.args);
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ranges::any_of(r.err, [](char ch) {
+            return (static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F;
+        })) << r.err;
+        EXPECT_LT(r.err.size(), 8000u) << "a long value is cut";
+    }
+    std::filesystem::remove(scenario);
+}
+
 TEST_F(CliTest, TagCommandsTakeEffect) {
     struct Step {
         std::vector<std::string> args;
@@ -442,12 +493,29 @@ TEST_F(CliTest, TagCommandsTakeEffect) {
           {inventory, 0, inventoryBoth, ""},
           {{"kill", "--epc", kEpcA, "--kill-password", "87654321", "--yes"}, 0, "killed\n", ""},
           {inventory, 0, "round,index,epc\n1,1," + kEpcB + "\n", ""}}},
-        {"write-epc, then inventory with the new EPC",
+        // The reader writes whichever tag answers first: with two in the field that takes
+        // --any, and the output says which EPC was replaced.
+        {"write-epc in a crowded field, then with one tag",
          {{{"write-epc", "--new-epc", "11112222", "--password", pwd},
+           1,
+           "",
+           "vq-uhf: writing the EPC refused: 2 tags answered the inventory before the write"},
+          {inventory, 0, inventoryBoth, ""},
+          {{"write-epc", "--new-epc", "11112222", "--password", pwd, "--any"},
            0,
-           "wrote EPC 11112222\n",
+           "wrote EPC 11112222 (was " + kEpcA + ")\n",
            ""},
-          {inventory, 0, "round,index,epc\n1,1,11112222\n1,2," + kEpcB + "\n", ""}}},
+          {inventory, 0, "round,index,epc\n1,1,11112222\n1,2," + kEpcB + "\n", ""},
+          {{"kill", "--epc", "11112222", "--kill-password", "87654321", "--yes"},
+           0,
+           "killed\n",
+           ""},
+          {{"write-epc", "--new-epc", "3333"}, 0, "wrote EPC 3333 (was " + kEpcB + ")\n", ""},
+          {{"write-epc", "--new-epc", "4444", "--json"},
+           0,
+           "{\"epc\":\"4444\",\"previous_epc\":\"3333\"}\n",
+           ""},
+          {inventory, 0, "round,index,epc\n1,1,4444\n", ""}}},
         {"protect, unprotect and protect --any, checked",
          {{{"protect-status"}, 0, "not protected\n", ""},
           {{"protect", "--epc", kEpcA, "--password", pwd}, 0, "protected\n", ""},
@@ -789,6 +857,181 @@ TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
     }
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+}
+
+namespace {
+
+// Reads the pipe until its writer closes it or `timeout` passes, pausing `pause` between reads.
+std::string drainPipe(int readEnd, std::chrono::milliseconds pause,
+                      std::chrono::milliseconds timeout) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{readEnd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+        if (n == 0) {
+            break; // the writer is gone
+        }
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return text;
+}
+
+// Ends a started program however the test leaves, so that a failed check leaves none behind.
+struct KillOnExit {
+    pid_t pid;
+    ~KillOnExit() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Waits until nobody takes bytes out of a full pipe and its writer has stopped adding any.
+bool waitUntilFull(int readEnd) {
+    int before = -1;
+    for (int i = 0; i < 500; ++i) {
+        int queued = 0;
+        ::ioctl(readEnd, FIONREAD, &queued);
+        if (queued > 60000 && queued == before) {
+            return true;
+        }
+        before = queued;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+} // namespace
+
+// A signal while standard output is blocked (the reader of a pipe is slow) is still the ordinary
+// end of --follow: the line being written is finished, the round's other lines follow when the
+// reader takes them within a short time, and the summary counts exactly the lines written. A
+// reader that takes nothing more cannot hold the program: it ends all the same, says why, and
+// counts only the whole lines that went out.
+TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
+    const auto fifo =
+        std::filesystem::temp_directory_path() / ("vq-cli-fifo-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(fifo.string() + ".err");
+    const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
+                          R"(","round":(\d+),"index":([12]),"epc":"[0-9A-F]{24}","com":)" + port_ +
+                          "}");
+    for (const bool readerTakesThem : {true, false}) {
+        SCOPED_TRACE(readerTakesThem ? "a slow reader" : "a reader that takes nothing more");
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(readEnd, 0);
+        const pid_t pid =
+            startCli({"inventory", "--port", port_, "--follow", "--format", "jsonl"}, fifo, err);
+        ASSERT_GT(pid, 0);
+        const KillOnExit guard{pid};
+        ASSERT_TRUE(waitUntilFull(readEnd)) << slurp(err);
+        ::kill(pid, SIGINT);
+        std::string text;
+        if (readerTakesThem) {
+            // The reader comes back a little later: the write the signal interrupted has to
+            // wait for it.
+            std::this_thread::sleep_for(300ms);
+            text = drainPipe(readEnd, 20ms, 20s);
+        } else {
+            std::this_thread::sleep_for(5s); // longer than the program waits for a reader
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, readerTakesThem ? 0 : WNOHANG), pid)
+            << "still waiting for a reader that takes nothing";
+        text += drainPipe(readEnd, 0ms, 5s);
+        ::close(readEnd);
+        const std::string errors = slurp(err);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), readerTakesThem ? 0 : 1) << errors;
+
+        // Whole lines, every round complete up to the last one written; a reader that took
+        // nothing more may have been left part of a line, which no count includes.
+        const std::string whole = text.substr(0, text.rfind('\n') + 1);
+        if (readerTakesThem) {
+            EXPECT_EQ(whole, text);
+        }
+        const std::vector<std::string> lines = linesOf(whole);
+        ASSERT_FALSE(lines.empty());
+        std::uint64_t round = 0;
+        for (const std::string& line : lines) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, read)) << line;
+            const bool first = m[2].str() == "1";
+            EXPECT_EQ(std::stoull(m[1].str()), first ? round + 1 : round) << line;
+            round = std::stoull(m[1].str());
+        }
+        // The reads counted are the lines written; the rounds are those made, which may be one
+        // more than those written when the reader took nothing more.
+        const std::regex summary(R"(vq-uhf: (\d+) rounds \(0 failed\), (\d+) reads, )");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(errors, m, summary)) << errors;
+        EXPECT_EQ(std::stoull(m[2].str()), lines.size()) << errors;
+        const std::uint64_t rounds = std::stoull(m[1].str());
+        EXPECT_GE(rounds, round) << errors;
+        EXPECT_LE(rounds, round + (readerTakesThem ? 0 : 1)) << errors;
+        EXPECT_EQ(errors.find("writing the output failed") == std::string::npos, readerTakesThem)
+            << errors;
+        if (readerTakesThem) {
+            EXPECT_EQ(lines.back().find("\"index\":2,"), lines.back().find("\"index\""))
+                << "the round in flight was cut: " << lines.back();
+        } else {
+            EXPECT_NE(errors.find("vq-uhf: standard output: the reader of standard output"),
+                      std::string::npos)
+                << errors;
+        }
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(err);
+}
+
+// A reader unplugged during --follow: its loss is said once (then only at growing intervals,
+// the first after 10 s), and its return is said too.
+TEST_F(CliTest, ALostReaderIsSaidOnceAndItsReturnToo) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-lost-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    const pid_t pid =
+        startCli({"inventory", "--port", port_, "--follow", "--interval", "20", "--format", "csv"},
+                 out, err);
+    ASSERT_GT(pid, 0);
+    const KillOnExit guard{pid};
+    ASSERT_TRUE(waitForText(out, "\n3,"));
+    const std::string registry = sim_->registryDir();
+    const int com = sim_->com();
+    sim_->stop(SIGKILL);
+    std::this_thread::sleep_for(3s); // some 15 failed rounds, one every 200 ms
+    vq::test::SimProcess again({"--scenario", scenario_.string(), "--com", std::to_string(com)},
+                               registry);
+    ASSERT_TRUE(waitForText(err, " failed\n")) << slurp(err); // the line of its return
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(exitStatusOf(pid), 1) << "rounds failed";
+    const std::string errors = slurp(err);
+    const std::vector<std::string> lines = linesOf(errors);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    const auto count = [&](const std::regex& pattern) {
+        return std::ranges::count_if(
+            lines, [&](const std::string& l) { return std::regex_search(l, pattern); });
+    };
+    EXPECT_EQ(count(std::regex(R"(^vq-uhf: inventory round \d+ failed: result 0x30 .*was lost)")),
+              1)
+        << errors;
+    EXPECT_EQ(count(std::regex("still failing")), 0) << errors;
+    EXPECT_EQ(count(std::regex(R"(^vq-uhf: COM\d+ reconnected$)")), 1);
+    EXPECT_EQ(
+        count(std::regex(
+            R"(^vq-uhf: inventory round \d+ succeeded after \d+ in a row over [0-9.]+ s failed$)")),
+        1);
 }
 
 // Not on a terminal, watch prints the plain table (every 5 s and once at the end), no escape

@@ -1,6 +1,7 @@
 // The journal on disk: its lines, read back exactly as written; a last line cut short by a crash
 // is mended, anything else that is not an event refuses the file; one run at a time. And the
 // access password file.
+#include "base/secret_file.h"
 #include "commission/event.h"
 #include "commission/journal.h"
 #include "commission/json_line.h"
@@ -218,7 +219,8 @@ TEST(PasswordFile, OneLineOfEightHexDigitsNeverQuoted) {
         {"1234ABC\n", "does not start with a line of 8 hex digits"},
         {"\n1234ABCD\n", "does not start with a line of 8 hex digits"},
         {"", "does not start with a line of 8 hex digits"},
-        {"1234ABCD\n" + std::string(kMaxPasswordFileBytes, '#'), "is larger than 4096 bytes"},
+        {"1234ABCD\n" + std::string(vq::base::kMaxSecretFileBytes, '#'),
+         "holds more than 4096 bytes"},
     };
     for (const auto& [text, why] : refused) {
         put(path, text);

@@ -656,17 +656,27 @@ TEST(DriverConnections, ALateAnswerOfAnEarlierConnectionIsNeverTaken) {
     }
 }
 
-TEST(DriverConnections, AConnectAnswerWithAnotherMarkIsNoAnswer) {
-    ScriptedReader reader([](const Frame& req) {
-        Frame other = req;
-        other.data = Bytes(8, 0x5A);
-        return ScriptedAnswer{{connectReply(other)}};
-    });
-    std::uint8_t adr = 0xFF;
-    std::int32_t handle = -1;
-    EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0x30);
-    EXPECT_EQ(handle, -1);
-    EXPECT_NE(lastError().find("without this connection's mark"), std::string::npos) << lastError();
+// An answer to Connect without this connection's mark (another mark, or a reader that does not
+// know Connect and answers 0xFE) could be an earlier connection's: the open fails with 0x30.
+TEST(DriverConnections, AConnectAnswerWithoutThisMarkIsNoAnswer) {
+    const std::function<Bytes(const Frame&)> answers[] = {
+        [](const Frame& req) {
+            Frame other = req;
+            other.data = Bytes(8, 0x5A);
+            return connectReply(other);
+        },
+        [](const Frame& req) { return reply(req, 0xFE); },
+    };
+    for (const auto& answer : answers) {
+        ScriptedReader reader(
+            [&answer](const Frame& req) { return ScriptedAnswer{{answer(req)}}; });
+        std::uint8_t adr = 0xFF;
+        std::int32_t handle = -1;
+        EXPECT_EQ(OpenComPort(reader.com(), &adr, 5, &handle), 0x30);
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(lastError().find("without this connection's mark"), std::string::npos)
+            << lastError();
+    }
 }
 
 TEST_F(ScriptedPort, MissingArgumentsAreRefusedBeforeAnythingIsSent) {

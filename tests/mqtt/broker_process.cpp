@@ -110,11 +110,17 @@ BrokerProcess::BrokerProcess(Config config) : dir_(makeTempDir()), port_(freeLoc
                        dir_ + "/mosquitto_passwd.log");
         conf << "allow_anonymous false\npassword_file " << passwd << "\n";
     }
+    if (!config.acl.empty()) {
+        std::ofstream(dir_ + "/acl") << config.acl;
+        conf << "acl_file " << dir_ << "/acl\n";
+    }
     if (config.persistence)
         conf << "persistence true\npersistence_location " << dir_ << "/\n";
     // The default of 1000 queued messages per client would drop what a subscriber misses
-    // while a broker restarts under a few thousand reads per second.
-    conf << "max_queued_messages 0\n";
+    // while a broker restarts under a few thousand reads per second. Not 0 ("no limit"):
+    // mosquitto 2.0.11 compares a client's queue with it when it refuses a publish (an access
+    // list), and with 0 it then drops the publisher's connection.
+    conf << "max_queued_messages 100000000\n";
     conf << "log_dest stdout\n";
     conf.close();
     start();

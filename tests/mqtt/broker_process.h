@@ -27,6 +27,8 @@ public:
         std::vector<std::pair<std::string, std::string>> users;
         // PEM files of a TLS listener (all three or none).
         std::string caFile, certFile, keyFile;
+        // The text of an access list (mosquitto's acl_file); empty: every topic is open.
+        std::string acl;
     };
 
     BrokerProcess() : BrokerProcess(Config{}) {}

@@ -58,6 +58,19 @@ TEST(CliMqtt, SettingsThatCannotWorkAreRefusedBeforeThePortOpens) {
         {{"--mqtt", "mqtt://broker", "--mqtt-queue", "0"}, "--mqtt-queue takes a number"},
         {{"--mqtt", "mqtt://broker", "--mqtt-drain", "-1"}, "--mqtt-drain takes seconds"},
         {{"--mqtt", "mqtt://broker", "--mqtt-drain", "1e9"}, "--mqtt-drain takes seconds"},
+        // What no broker can take, refused by its rule instead of failing without a word later.
+        {{"--mqtt", "mqtt://broker", "--mqtt-topic", "dock\x01/reads"},
+         "--mqtt-topic: MQTT topic 'dock\\x01/reads' contains the control character U+0001"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-topic", "dock\xed\xa0\x80"}, "UTF-16 surrogate"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-topic", std::string(70000, 't')},
+         "70000 bytes long: a topic has at most 65535 bytes"},
+        {{"--mqtt", "mqtt://" + std::string(254, 'b')}, "a host name has at most 253"},
+        {{"--mqtt", "mqtt://fe80::1%eth0"}, "names the IPv6 zone 'eth0'"},
+        {{"--mqtt", "mqtts://broker", "--mqtt-cafile", "/dev/null"},
+         "the CA file '/dev/null' is not a regular file"},
+        {{"--mqtt", "mqtts://broker", "--mqtt-cafile", "/etc/hostname"}, "holds no certificate"},
+        {{"--mqtt", "mqtt://u@broker", "--mqtt-password-file", "/dev/zero"},
+         "the MQTT password file '/dev/zero' is not a regular file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"inventory", "--port", "99"};
@@ -81,7 +94,8 @@ TEST(CliMqtt, EveryReadIsPublishedAndCounted) {
     const CliRun r =
         runCli({"inventory", "--port", com, "--rounds", "3", "--csv", "--mqtt", brokerUrl(broker)});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.err.find("MQTT: 15 published, 0 dropped, 0 undelivered"), std::string::npos)
+    EXPECT_NE(r.err.find("MQTT: 15 published, 0 dropped, 0 refused, 0 undelivered"),
+              std::string::npos)
         << r.err;
     // The messages are the reads of the CSV output, in its order.
     std::vector<std::string> epcs;
@@ -129,9 +143,18 @@ TEST(CliMqtt, ThePasswordComesFromTheEnvironmentOrAFileAndIsNeverShown) {
     std::ofstream(file) << "right-horse-battery\n";
     auto withFile = base;
     withFile.insert(withFile.end(), {"--mqtt-password-file", file.string()});
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_read);
     const CliRun fromFile = runCli(withFile, {"VQ_UHF_MQTT_PASSWORD=wrong-staple"});
     std::filesystem::remove(file);
     EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
+    // A file others can read works, and its owner is told so once.
+    const std::string warning = "is readable by other users (mode 0604)";
+    const auto warned = fromFile.err.find(warning);
+    EXPECT_NE(warned, std::string::npos) << fromFile.err;
+    EXPECT_EQ(fromFile.err.find(warning, warned + 1), std::string::npos) << fromFile.err;
+    EXPECT_EQ(fromFile.err.find("right-horse-battery"), std::string::npos) << fromFile.err;
 
     const CliRun wrong = runCli(base, {"VQ_UHF_MQTT_PASSWORD=wrong-staple"});
     EXPECT_EQ(wrong.exitStatus, 1) << wrong.err;
@@ -139,6 +162,35 @@ TEST(CliMqtt, ThePasswordComesFromTheEnvironmentOrAFileAndIsNeverShown) {
     EXPECT_NE(wrong.err.find("5 undelivered"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.err.find("wrong-staple"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.out.find("wrong-staple"), std::string::npos);
+}
+
+// MQTT 3.1.1 acknowledges a publish the broker denied like one it took; MQTT 5 gives the
+// reason. Reads an access list refuses are counted as refused, named once with the reason, and
+// fail the run; the retained status, which the list allows, still works.
+TEST(CliMqtt, PublishesTheBrokerRefusesAreCountedAsRefused) {
+    REQUIRE_BROKER();
+    BrokerProcess::Config config;
+    config.acl = "topic readwrite vq-uhf/+/status\ntopic read vq-uhf/#\n";
+    BrokerProcess broker(config);
+    vq::test::SimProcess sim;
+    const std::string com = std::to_string(sim.com());
+
+    const CliRun r =
+        runCli({"inventory", "--port", com, "--rounds", "3", "--mqtt", brokerUrl(broker)});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("MQTT: 0 published, 0 dropped, 15 refused, 0 undelivered"),
+              std::string::npos)
+        << r.err;
+    const std::string refusal = "the broker refused reads on 'vq-uhf/COM" + com + "/reads'";
+    const auto said = r.err.find(refusal);
+    ASSERT_NE(said, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(refusal, said + 1), std::string::npos) << "named once:\n" << r.err;
+    EXPECT_NE(r.err.find("Not authorized (reason code 0x87)", said), std::string::npos) << r.err;
+
+    Subscriber late(broker.port(), "vq-uhf/COM" + com + "/status");
+    ASSERT_TRUE(late.waitFor([](const auto& m) { return !m.empty(); }, 5s));
+    EXPECT_EQ(late.messages().front().payload, "offline");
+    EXPECT_TRUE(late.messages().front().retained);
 }
 
 // A signal is how --follow ends, so its exit status is the run's own: reads the broker never got
@@ -169,8 +221,8 @@ TEST(CliMqtt, FollowEndedByASignalFailsWhenReadsWereLost) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string text = vq::test::slurp(err);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m,
-                                  std::regex(R"(MQTT: 0 published, (\d+) dropped, 1 undelivered)")))
+    ASSERT_TRUE(std::regex_search(
+        text, m, std::regex(R"(MQTT: 0 published, (\d+) dropped, 0 refused, 1 undelivered)")))
         << text;
     EXPECT_GT(std::stoi(m[1].str()), 0) << text;
     std::filesystem::remove(out);
@@ -214,8 +266,8 @@ TEST(CliMqtt, TheServiceStartScriptPublishesWithThePasswordCredential) {
     ASSERT_TRUE(WIFEXITED(status)) << text;
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m,
-                                  std::regex(R"(MQTT: (\d+) published, 0 dropped, 0 undelivered)")))
+    ASSERT_TRUE(std::regex_search(
+        text, m, std::regex(R"(MQTT: (\d+) published, 0 dropped, 0 refused, 0 undelivered)")))
         << text;
     EXPECT_GT(std::stoi(m[1].str()), 0) << text;
 }

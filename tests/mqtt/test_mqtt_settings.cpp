@@ -1,4 +1,5 @@
 // The publisher's settings as an operator writes them: broker URL, topics, password source.
+#include "base/secret_file.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/password.h"
 #include "mqtt/publisher.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vq::mqtt;
@@ -77,6 +79,29 @@ TEST(BrokerUrl, RefusesWithAMessageNamingTheFault) {
     }
 }
 
+// Refusals that would otherwise come only at the first connection, each naming its fault;
+// nothing a URL holds reaches the message raw.
+TEST(BrokerUrl, HostsThatCanNeverConnectAreRefusedUpFront) {
+    const std::string longest(253, 'a');
+    EXPECT_TRUE(parseBrokerUrl("mqtt://" + longest).ok);
+    const std::pair<std::string, const char*> cases[] = {
+        {"mqtt://" + longest + "a", "host is 254 characters long; a host name has at most 253"},
+        {"mqtt://[fe80::1%eth0]:1883", "IPv6 zone 'eth0'"},
+        {"mqtt://[fe80::1%25eth0]", "IPv6 zone 'eth0'"},
+        {"mqtt://fe80::1%eth0", "IPv6 zone 'eth0'"},
+        {"mqtt://2001:db8::5", "an IPv6 address goes in brackets"},
+        {"mqtt://bro\x1b[2Jker", "host 'bro\\e[2Jker' contains characters"},
+        {"mqtt://broker:1\n2", "port '1\\n2'"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto r = parseBrokerUrl(text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find_first_of("\x1b\n"), std::string::npos) << r.error;
+    }
+}
+
 TEST(BrokerUrl, APasswordIsRefusedAndNeverRepeated) {
     for (const char* text : {"mqtt://alice:s3cr3t-pw@broker", "mqtts://:s3cr3t-pw@broker:8883",
                              "mqtt://alice:s3cr3t-pw@"}) {
@@ -108,12 +133,39 @@ TEST(Topics, DefaultsAndStatusBesideTheReads) {
         EXPECT_EQ(statusTopicFor(reads), status) << reads;
 }
 
-TEST(Topics, WildcardsAndEmptyTopicsAreRefused) {
-    EXPECT_TRUE(topicError(""));
-    EXPECT_TRUE(topicError("plant/+/reads"));
-    EXPECT_TRUE(topicError("plant/#"));
-    EXPECT_TRUE(topicError(std::string("a\0b", 3)));
-    EXPECT_FALSE(topicError("plant/dock-4/reads"));
+// A topic no broker takes is refused with the rule it breaks: otherwise every publish to it
+// fails in the client library and nothing is ever sent.
+TEST(Topics, WhatNoBrokerTakesIsRefusedByItsRule) {
+    const std::string longest(kMaxTopicBytes - 7, 't'); // with "/status" beside it: 65535
+    const std::pair<std::string, const char*> refused[] = {
+        {"", "is empty"},
+        {"plant/+/reads", "wildcard"},
+        {"plant/#", "wildcard"},
+        {std::string("a\0b", 3), "control character U+0000 at byte 1"},
+        {"dock\t4/reads", "control character U+0009 at byte 4"},
+        {"dock\x1b[2J/reads", "control character U+001B"},
+        {"dock\xc2\x85/reads", "control character U+0085"}, // C1 NEL
+        {"dock\xff/reads", "is not UTF-8 at byte 4"},
+        {"dock\xc3/reads", "is not UTF-8 at byte 4"},
+        {"dock\xed\xa0\x80/reads", "UTF-16 surrogate (U+D800) at byte 4"},
+        {"dock\xef\xbf\xbe", "non-character U+FFFE"},
+        {longest + "t", "65529 bytes long: a topic has at most 65535 bytes"},
+        {std::string(kMaxTopicBytes + 1, 't'), "65536 bytes long"},
+    };
+    for (const auto& [topic, rule] : refused) {
+        SCOPED_TRACE(rule);
+        const auto e = topicError(topic);
+        ASSERT_TRUE(e);
+        EXPECT_NE(e->find(rule), std::string::npos) << *e;
+        EXPECT_LT(e->size(), 300u) << "a long topic is cut in the message";
+        EXPECT_EQ(e->find('\x1b'), std::string::npos) << *e;
+    }
+    for (const std::string& topic : {std::string("plant/dock-4/reads"),
+                                     std::string("werk/halle-s\xc3\xbc"
+                                                 "d/reads"),
+                                     std::string("/reads"), longest, longest + "/reads"}) {
+        EXPECT_FALSE(topicError(topic)) << *topicError(topic);
+    }
 }
 
 class PasswordFile : public ::testing::Test {
@@ -148,6 +200,47 @@ TEST_F(PasswordFile, MissingOrEmptyFileIsAnError) {
     EXPECT_NE(r.error.find("empty"), std::string::npos);
 }
 
+// A password file is a small regular file: a device, a FIFO, a folder or a big file is refused
+// before anything is read from it without end.
+TEST_F(PasswordFile, OnlyASmallRegularFileIsRead) {
+    const std::string fifo = path + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, const char*> refused[] = {
+        {"/dev/zero", "'/dev/zero' is not a regular file"},
+        {fifo, "is not a regular file"},
+        {"/tmp", "is not a regular file"},
+        {path, "holds more than 4096 bytes"},
+    };
+    write(std::string(vq::base::kMaxSecretFileBytes + 1, 'p'));
+    for (const auto& [file, expected] : refused) {
+        SCOPED_TRACE(file);
+        const auto r = resolvePassword(file, nullptr);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("pppp"), std::string::npos) << "the content is never shown";
+    }
+    std::remove(fifo.c_str());
+    write(std::string(vq::base::kMaxSecretFileBytes - 1, 'p') + "\n");
+    EXPECT_TRUE(resolvePassword(path, nullptr).ok);
+}
+
+// The file is read, but its owner is told once when other users can read it too.
+TEST_F(PasswordFile, AFileOthersCanReadIsUsedWithAWarning) {
+    write("s3cret\n");
+    for (const auto& [mode, warned] : {std::pair{0600, false}, {0640, true}, {0644, true}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+        const auto r = resolvePassword(path, nullptr);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.password, "s3cret");
+        EXPECT_EQ(!r.warning.empty(), warned) << r.warning;
+        EXPECT_EQ(r.warning.find("s3cret"), std::string::npos);
+        if (warned) {
+            EXPECT_NE(r.warning.find("is readable by other users"), std::string::npos);
+        }
+    }
+}
+
 TEST(Password, FromTheEnvironmentWhenNoFile) {
     EXPECT_EQ(resolvePassword(std::nullopt, "from-env").password, "from-env");
     EXPECT_FALSE(resolvePassword(std::nullopt, nullptr).password);
@@ -173,6 +266,29 @@ TEST(PublisherOptions, InconsistentSettingsAreRefusedUpFront) {
     auto passwordNoUser = o;
     passwordNoUser.password = "pw";
     EXPECT_NE(optionsError(passwordNoUser).value_or("").find("user name"), std::string::npos);
+
+    // The CA file must give TLS a certificate to trust: checked before the first connection.
+    const std::string ca = ::testing::TempDir() + "vq-mqtt-ca-test-" + std::to_string(::getpid());
+    const std::pair<std::string, const char*> caFiles[] = {
+        {"", "is empty"},
+        {"just text\n", "holds no certificate"},
+        {"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", nullptr},
+    };
+    auto tls = o;
+    tls.broker.tls = true;
+    tls.caFile = ca;
+    for (const auto& [content, error] : caFiles) {
+        std::ofstream(ca, std::ios::binary) << content;
+        const auto e = optionsError(tls);
+        if (error) {
+            EXPECT_NE(e.value_or("").find(error), std::string::npos) << e.value_or("accepted");
+        } else {
+            EXPECT_FALSE(e) << *e;
+        }
+    }
+    std::remove(ca.c_str());
+    tls.caFile = "/tmp";
+    EXPECT_NE(optionsError(tls).value_or("").find("not a regular file"), std::string::npos);
 
     auto badTopic = o;
     badTopic.readsTopic = "a/#";

@@ -92,12 +92,32 @@ TEST(SendQueue, CloseCountsWhatIsLeftAsUndelivered) {
     EXPECT_EQ(q.counters().undelivered, 2u);
     q.refuse();
     const auto c = q.counters();
-    EXPECT_EQ(c.produced, c.delivered + c.dropped + c.undelivered);
+    EXPECT_EQ(c.produced, c.delivered + c.dropped + c.refused + c.undelivered);
 }
 
-// Random pushes, sends, acknowledgements in any order and lost connections: every message is
-// delivered at most once, sending order after a loss starts again at the oldest unacknowledged,
-// the bound holds, and the totals add up.
+// A PUBACK that refuses the message (an access list that denies the topic) ends it: counted as
+// refused, never sent again, and its place in the queue is free.
+TEST(SendQueue, AMessageTheBrokerRefusedIsCountedAndNotSentAgain) {
+    SendQueue q(2);
+    q.push("a");
+    q.push("b");
+    auto out = q.takeToSend(10);
+    q.sent(out[0].seq, 1);
+    q.sent(out[1].seq, 2);
+    EXPECT_TRUE(q.acknowledged(1, true));
+    EXPECT_TRUE(q.acknowledged(2));
+    EXPECT_FALSE(q.acknowledged(3, true)) << "an id the queue never sent";
+    EXPECT_TRUE(q.push("c"));
+    q.connectionLost();
+    EXPECT_EQ(payloads(q.takeToSend(10)), (Strings{"c"}));
+    const auto& c = q.counters();
+    EXPECT_EQ(c.delivered, 1u);
+    EXPECT_EQ(c.refused, 1u);
+}
+
+// Random pushes, sends, acknowledgements and refusals in any order and lost connections: every
+// message is answered at most once, sending order after a loss starts again at the oldest
+// unacknowledged, the bound holds, and the totals add up.
 TEST(SendQueue, RandomHistoriesKeepTheInvariants) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
@@ -105,7 +125,8 @@ TEST(SendQueue, RandomHistoriesKeepTheInvariants) {
         const std::size_t capacity = 1 + rng() % 50;
         SendQueue q(capacity);
         std::map<int, std::string> inFlight; // mid -> payload
-        std::set<std::string> delivered;
+        std::set<std::string> answered;      // acknowledged or refused by the broker
+        std::uint64_t refused = 0;
         int nextPayload = 0;
         int nextMid = 1;
         int lastSent = -1;
@@ -119,7 +140,7 @@ TEST(SendQueue, RandomHistoriesKeepTheInvariants) {
                 for (const auto& o : q.takeToSend(1 + rng() % 8)) {
                     const int value = std::stoi(*o.payload);
                     ASSERT_GT(value, lastSent) << "sent out of order";
-                    ASSERT_FALSE(delivered.count(*o.payload)) << "sent after its delivery";
+                    ASSERT_FALSE(answered.count(*o.payload)) << "sent after the broker's answer";
                     lastSent = value;
                     q.sent(o.seq, nextMid);
                     inFlight[nextMid++] = *o.payload;
@@ -128,8 +149,10 @@ TEST(SendQueue, RandomHistoriesKeepTheInvariants) {
             case 3:
                 if (!inFlight.empty()) {
                     auto it = std::next(inFlight.begin(), rng() % inFlight.size());
-                    ASSERT_TRUE(delivered.insert(it->second).second);
-                    q.acknowledged(it->first);
+                    ASSERT_TRUE(answered.insert(it->second).second);
+                    const bool refuse = rng() % 4 == 0;
+                    refused += refuse ? 1 : 0;
+                    q.acknowledged(it->first, refuse);
                     inFlight.erase(it);
                 }
                 break;
@@ -144,8 +167,9 @@ TEST(SendQueue, RandomHistoriesKeepTheInvariants) {
             ASSERT_LE(q.size(), capacity);
             ASSERT_EQ(q.inFlight(), inFlight.size());
             const auto& c = q.counters();
-            ASSERT_EQ(c.produced, c.delivered + c.dropped + q.size());
-            ASSERT_EQ(c.delivered, delivered.size());
+            ASSERT_EQ(c.produced, c.delivered + c.dropped + c.refused + q.size());
+            ASSERT_EQ(c.refused, refused);
+            ASSERT_EQ(c.delivered + c.refused, answered.size());
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +18,11 @@ using namespace testing;
 struct RecordingSink : ReadSink {
     std::vector<Round> rounds;
     std::vector<Snapshot> finishes;
-    void round(const Round& r) override { rounds.push_back(r); }
+    std::size_t takes = SIZE_MAX; // the reads of a round it takes at most
+    std::size_t round(const Round& r) override {
+        rounds.push_back(r);
+        return std::min(r.reads.size(), takes);
+    }
     void finish(const Snapshot& last) override { finishes.push_back(last); }
 };
 
@@ -185,6 +191,27 @@ TEST_F(ReadStreamTest, ResultTextsCanBeTheCommandLinesOwn) {
     EXPECT_EQ(add({"AAAA"}).resultText, "status 1");
     const Answer failed = failedAnswer(0x130); // only the low byte is the code
     EXPECT_EQ(stream.addRound(failed.answer).resultText, "status 48");
+}
+
+// An output that gave up on the last lines of a run did not write those reads: the counts say
+// what every output took, so that a summary counts exactly the lines written.
+TEST_F(ReadStreamTest, OnlyTheReadsEverySinkTookAreCounted) {
+    RecordingSink all, some;
+    stream.addSink(all);
+    stream.addSink(some);
+    add({"AAAA", "BBBB"});
+    some.takes = 1;
+    const Round cut = add({"BBBB", "CCCC", "DDDD"});
+    EXPECT_EQ(all.rounds.at(1).reads.size(), 3u) << "every sink is offered the whole round";
+    ASSERT_EQ(cut.reads.size(), 1u);
+    EXPECT_EQ(cut.reads[0].epc, "BBBB");
+    const Snapshot s = stream.snapshot();
+    EXPECT_EQ(s.rounds, 2u);
+    EXPECT_EQ(s.reads, 3u);
+    EXPECT_EQ(s.distinctTags, 2u);
+    ASSERT_EQ(s.tags.size(), 2u);
+    EXPECT_EQ(s.tags[1].epc, "BBBB");
+    EXPECT_EQ(s.tags[1].reads, 2u);
 }
 
 TEST_F(ReadStreamTest, FinishHandsEveryTagToTheSinks) {

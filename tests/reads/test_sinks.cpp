@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,58 @@ TEST(Sinks, EachRoundIsFlushedWhenItEnds) {
     }
     stream.finish();
     EXPECT_EQ(textBuffer.flushed, textBuffer.str());
+}
+
+// An output that takes only the first bytes of a round (a reader that stopped taking lines at
+// the end of a run): each sink counts the reads whose lines arrived whole.
+class FirstBytesOnly : public LineOutput {
+public:
+    explicit FirstBytesOnly(std::size_t budget) : budget_(budget) {}
+    std::size_t write(std::string_view text) override {
+        const std::size_t n = std::min(budget_, text.size());
+        taken += text.substr(0, n);
+        budget_ -= n;
+        ok_ = ok_ && n == text.size();
+        return n;
+    }
+    bool ok() const override { return ok_; }
+    std::string taken;
+
+private:
+    std::size_t budget_;
+    bool ok_ = true;
+};
+
+TEST(Sinks, ACutShortWriteCountsTheReadsWhoseLinesArrived) {
+    const Answer a = inventoryAnswer({"AAAA", "BBBB", "CCCC"});
+    const std::string header = "round,index,epc,time\n";
+    const std::string line = "1,1,AAAA,2026-12-15T21:04:05.000Z\n"; // every line as long
+    const struct {
+        std::size_t budget; // bytes after the CSV header
+        std::size_t reads;
+    } cases[] = {{0, 0},
+                 {line.size() - 1, 0},
+                 {line.size(), 1},
+                 {2 * line.size() + 5, 2},
+                 {3 * line.size(), 3}};
+    for (const auto& c : cases) {
+        FirstBytesOnly out(header.size() + c.budget);
+        CsvSink sink(out, false);
+        FakeClock clock;
+        ReadStream stream(3, clock.function());
+        stream.addSink(sink);
+        const Round r = stream.addRound(a.answer);
+        EXPECT_EQ(r.reads.size(), c.reads) << c.budget;
+        EXPECT_EQ(stream.snapshot().reads, c.reads) << c.budget;
+        EXPECT_EQ(sink.ok(), c.reads == 3) << c.budget;
+    }
+    // The text output's round line comes first: without it no read counts.
+    FirstBytesOnly out(10);
+    TextSink text(out);
+    FakeClock clock;
+    ReadStream stream(3, clock.function());
+    stream.addSink(text);
+    EXPECT_TRUE(stream.addRound(a.answer).reads.empty());
 }
 
 TEST(Sinks, AnOutputThatFailsIsReported) {

@@ -35,9 +35,9 @@ TEST(Summary, OneLineWithEveryCounter) {
     s.readsPerSecond = 9.6;
     EXPECT_EQ(summaryLine(s), "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, "
                               "10.0 s, 0 reconnections");
-    EXPECT_EQ(summaryLine(s, PublishCounts{90, 2, 4}),
+    EXPECT_EQ(summaryLine(s, PublishCounts{90, 2, 3, 4}),
               "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, "
-              "0 reconnections; MQTT: 90 published, 2 dropped, 4 undelivered");
+              "0 reconnections; MQTT: 90 published, 2 dropped, 3 refused, 4 undelivered");
 
     Snapshot one;
     one.now = one.start + 1s;

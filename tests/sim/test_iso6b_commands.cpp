@@ -111,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Cmd::B6Read, read(kSmall, 8, 9), st::ParameterError, {}},
                   {Cmd::B6Read, read(kLarge, 192, 32), st::Ok, Bytes(32, 0)},
                   {Cmd::B6Read, read(kLarge, 0, 33), st::ParameterError, {}},
-                  {Cmd::B6Read, read(kUnknown, 0, 1), st::NoTag, {}}},
+                  {Cmd::B6Read, read(kUnknown, 0, 1), st::NoTag, {}},
+                  // The values first, then the tag, then this tag's memory.
+                  {Cmd::B6Read, read(kUnknown, 224, 1), st::ParameterError, {}},
+                  {Cmd::B6Read, read(kUnknown, 0, 33), st::ParameterError, {}},
+                  {Cmd::B6Read, read(kUnknown, 200, 32), st::NoTag, {}},
+                  {Cmd::B6Read, read(kSmall, 200, 1), st::ParameterError, {}}},
                  field},
         Sequence{"WriteThenReadBack",
                  {{Cmd::B6Write, write(kLarge, 20, {1, 2, 3}), st::Ok, {}},

@@ -259,6 +259,47 @@ TEST(SimExecutable, NoAnswerOfAnEarlierRequestFollowsTheAnswerToConnect) {
     EXPECT_EQ(connect.data[15], 30) << "the information record follows the mark";
 }
 
+// Whatever Connect is answered with (here 0xFD for a mark of the wrong length), the answer
+// drops what is left of earlier answers; and a SetBaud the reader took changes the rate even
+// when Connect drops its reply before it left: the Connect answer then goes at the new rate.
+TEST(SimExecutable, AnyAnswerToConnectDropsEarlierAnswersButNotARateChange) {
+    for (const bool setBaudFirst : {false, true}) {
+        SCOPED_TRACE(setBaudFirst ? "SetBaud waiting behind an inventory" : "a short mark");
+        SimProcess sim({"--tags", "200", "--seed", "3", "--baud", "0", "--line-rate"});
+        ASSERT_GT(sim.com(), 0) << "banner: " << sim.banner();
+        Client client(sim.ptyPath());
+        ASSERT_TRUE(client.ok());
+        client.setSpeed(B9600);
+        client.send(1, Cmd::G2Inventory);
+        const auto first = client.receive();
+        ASSERT_TRUE(first.has_value());
+        ASSERT_EQ(first->status, vq::proto::status::MoreData);
+        if (setBaudFirst) {
+            client.send(2, Cmd::SetBaud, {1}); // 19200 bit/s, answered behind the inventory
+        }
+        const Bytes mark = setBaudFirst ? Bytes(8, 7) : Bytes(7, 7);
+        client.send(3, Cmd::Connect, mark);
+        std::vector<vq::proto::Frame> after;
+        while (auto frame = client.receive(kSilence)) {
+            after.push_back(*frame);
+        }
+        ASSERT_FALSE(after.empty());
+        ASSERT_LE(after.size(), 2u) << "at most the frame on its way out, then Connect's answer";
+        EXPECT_EQ(after.back().seq, 3);
+        EXPECT_EQ(after.back().status,
+                  setBaudFirst ? vq::proto::status::Ok : vq::proto::status::CommandLengthWrong);
+        client.send(4, Cmd::GetInfo);
+        EXPECT_EQ(client.receive(kSilence).has_value(), !setBaudFirst) << "heard at 9600 bit/s";
+        if (setBaudFirst) {
+            client.setSpeed(B19200);
+            client.send(5, Cmd::GetInfo);
+            const auto info = client.receive();
+            ASSERT_TRUE(info.has_value()) << "the reader listens at 19200 bit/s";
+            EXPECT_EQ(info->seq, 5);
+        }
+    }
+}
+
 TEST(SimExecutable, BadScenarioExitsWithStatusTwoAndNoRegistration) {
     char dir[] = "/tmp/vq-sim-bad-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);

@@ -121,6 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 2, 2, 0x12345678, kGuarded},
                  st::TagError,
                  {proto::tagerr::MemoryLocked}},
+        // A read over a secured and a permanently secured password without the secured
+        // state: the secured state is asked first.
+        ReadCase{"SecuredAndPermalockedPasswordsNoPassword",
+                 {0, 0, 4, 0, kGuarded},
+                 st::AccessPasswordError,
+                 {}},
+        ReadCase{"SecuredAndPermalockedPasswordsSecured",
+                 {0, 0, 4, 0x12345678, kGuarded},
+                 st::TagError,
+                 {proto::tagerr::MemoryLocked}},
         ReadCase{"RunIntoPermalockedField",
                  {0, 1, 2, 0x12345678, kGuarded},
                  st::TagError,
