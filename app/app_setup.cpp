@@ -1,6 +1,7 @@
 #include "app/app_setup.h"
 
-#include "ui/look.h"
+#include "ui/fUHFReaderdemomain.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,7 +13,14 @@ void setUpApplication(QApplication& app) {
     // Ties the windows to the installed vq-uhf-tool.desktop (Wayland app id, taskbar icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("vq-uhf-tool"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vq-uhf-tool.png")));
-    vq::ui::look::applyToApplication(app);
+    vq::widgets::look::applyToApplication(app);
+}
+
+void setUpWindow(TfrmUHFReaderdemomain& window, const ToolOptions& options,
+                 reads::ToolReadLog* readLog) {
+    window.setReadLog(readLog);
+    if (options.allPages)
+        window.ShowAllPages();
 }
 
 } // namespace vq::app

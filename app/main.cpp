@@ -1,38 +1,32 @@
 // vq-uhf-tool: the reader tool's program entry.
 #include "app/app_setup.h"
+#include "app/command_line.h"
+#include "base/printable.h"
 #include "base/std_descriptors.h"
+#include "base/version.h"
 #include "driver/vq_uhf_ext.h"
 #include "reads/tool_read_log.h"
-#include "ui/action_list.h"
 #include "ui/fUHFReaderdemomain.h"
+#include "ui/page_registry.h"
+#include "widgets/action_list.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace {
 
-// The window keeps its controls to itself; the pictures find the pages by their names.
-struct PageShot {
-    const char* page;
-    const char* file;
-};
-
-const PageShot kPages[] = {
-    {"TabSheet_EPCC1G2", "read-tags.png"}, {"TabSheet_CMD", "reader-parameter.png"},
-    {"TabSheet_6B", "18000-6b-test.png"},  {"TabSheet1", "tabsheet1.png"},
-    {"TabSheet2", "tabsheet2.png"},
-};
-
 bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
-    window.findChild<vq::ui::ActionList*>()->runIdleUpdates();
+    window.findChild<vq::widgets::ActionList*>()->runIdleUpdates();
     if (!window.grab().save(path)) {
         std::fprintf(stderr, "vq-uhf-tool: cannot write %s\n", qPrintable(path));
         return false;
@@ -47,13 +41,13 @@ bool saveShot(TfrmUHFReaderdemomain& window, const QString& path) {
 bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     QDir().mkpath(dir);
     bool ok = true;
-    auto* pages = window.findChild<vq::ui::PageControl*>(QStringLiteral("PageControl1"));
-    for (const auto& shot : kPages) {
-        auto* page = window.findChild<QWidget*>(QLatin1String(shot.page));
+    auto* pages = window.findChild<vq::widgets::PageControl*>(QStringLiteral("PageControl1"));
+    for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
+        auto* page = window.findChild<QWidget*>(QLatin1String(entry.name));
         if (!pages->isTabVisible(pages->indexOf(page)))
             continue;
         pages->setCurrentWidget(page);
-        const QString base = QString::fromLatin1(shot.file).chopped(4);
+        const QString base = vq::ui::pictureFileName(entry).chopped(4);
         auto* scroll = page->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         int n = 1;
@@ -72,78 +66,68 @@ bool savePages(TfrmUHFReaderdemomain& window, const QString& dir) {
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    // Before anything is opened: a port or trace file must never become standard output.
-    if (!vq::base::ensureStandardDescriptors())
-        return 1;
+int run(int argc, char* argv[]) {
+    if (const std::optional<int> status = vq::app::answerBeforeApplication(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     vq::app::setUpApplication(app);
+    QApplication::setApplicationVersion(QString::fromLatin1(vq::kVersion));
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Velquist UHF USB reader tool"));
-    options.addHelpOption();
-    const QCommandLineOption allPages(
-        QStringLiteral("all-pages"),
-        QStringLiteral("Also show the tabs of the pages the layout hides: \"18000-6B Test\", "
-                       "\"TabSheet1\" (port and reader settings, tag list) and \"TabSheet2\" "
-                       "(tag memory, locks, kill, EPC write, read protection, EAS alarm)."));
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of each page whose tab shows into <dir> and quit."),
-        QStringLiteral("dir"));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Append every frame sent to and received from the reader to <file>, with "
-                       "time, port and meaning (as VQ_UHF_TRACE=<file>)."),
-        QStringLiteral("file"));
-    const QCommandLineOption log(
-        QStringLiteral("log"),
-        QStringLiteral("Append every tag the window reads to <file>, as CSV lines "
-                       "time,source,com,tag,value."),
-        QStringLiteral("file"));
-    options.addOption(allPages);
-    options.addOption(screenshot);
-    options.addOption(trace);
-    options.addOption(log);
-    options.process(app);
+    const std::variant<vq::app::ToolOptions, int> read = vq::app::readToolOptions(app);
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    const vq::app::ToolOptions& options = std::get<vq::app::ToolOptions>(read);
     std::unique_ptr<vq::reads::ToolReadLog> readLog;
-    if (options.isSet(log)) {
+    if (options.logFile) {
         std::string error;
-        readLog =
-            vq::reads::ToolReadLog::open(options.value(log).toLocal8Bit().toStdString(), error);
+        readLog = vq::reads::ToolReadLog::open(options.logFile->toLocal8Bit().toStdString(), error);
         if (!readLog) {
-            std::fprintf(stderr, "vq-uhf-tool: --log: %s\n", error.c_str());
+            std::fprintf(
+                stderr, "vq-uhf-tool: --log: %s\n",
+                qPrintable(vq::app::quotingValue(QString::fromStdString(error), *options.logFile)));
             return 2;
         }
         readLog->onFirstError([](const std::string& message) {
             std::fprintf(stderr, "vq-uhf-tool: --log: %s; reads may be missing from the log\n",
-                         message.c_str());
+                         vq::base::printable(message, message.size()).c_str());
         });
     }
-    if (options.isSet(trace) &&
-        VqUhf_SetTraceFile(options.value(trace).toLocal8Bit().constData()) != 0) {
-        std::fprintf(stderr, "vq-uhf-tool: %s\n", VqUhf_LastErrorText());
-        return 1;
+    if (options.traceFile &&
+        VqUhf_SetTraceFile(options.traceFile->toLocal8Bit().constData()) != 0) {
+        std::fprintf(stderr, "vq-uhf-tool: --trace: %s\n",
+                     qPrintable(vq::app::quotingValue(QString::fromUtf8(VqUhf_LastErrorText()),
+                                                      *options.traceFile)));
+        return 2;
     }
 
     // The main window (its creation sets the defaults and creates the hidden progress window),
     // then the message loop.
     TfrmUHFReaderdemomain window;
-    window.setReadLog(readLog.get());
-    if (options.isSet(allPages))
-        window.ShowAllPages();
+    vq::app::setUpWindow(window, options, readLog.get());
     window.show();
 
-    if (options.isSet(screenshot)) {
+    if (options.screenshotDir) {
         int status = 0;
         QTimer::singleShot(0, &window, [&] {
-            status = savePages(window, options.value(screenshot)) ? 0 : 1;
+            status = savePages(window, *options.screenshotDir) ? 0 : 1;
             QApplication::quit();
         });
         app.exec();
         return status;
     }
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Before anything is opened: a port or trace file must never become standard output.
+    if (!vq::base::ensureStandardDescriptors())
+        return 1;
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vq-uhf-tool: %s\n", vq::base::printable(e.what(), 512).c_str());
+        return 1;
+    }
 }

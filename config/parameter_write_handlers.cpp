@@ -1,13 +1,14 @@
 // "Set Parameter" and "Default Parameter": five writes under the progress window, then the
 // reader information read back.
-#include "ui/fUHFReaderdemomain.h"
+#include "config/reader_parameter_page.h"
 
 #include "config/band_plan.h"
+#include "config/fUHFProgress.h"
 #include "config/parameter_write.h"
 #include "driver/UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
-#include "ui/fUHFProgress.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
+#include "widgets/reader_settings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <utility>
+
+namespace vq::config {
 
 namespace {
 
@@ -59,11 +62,10 @@ private:
 
 } // namespace
 
-void TfrmUHFReaderdemomain::Action_SetReaderInformationExecute(QObject* Sender) {
-    using namespace vq::config;
+void ReaderParameterPage::Action_SetReaderInformationExecute(QObject* Sender) {
     const WriteKind kind =
         Sender == Action_SetReaderInformation ? WriteKind::Set : WriteKind::Default;
-    WriteSession session(this, frmUHFProgress);
+    WriteSession session(window(), frmUHFProgress);
 
     int bandCode = 0;
     const QRadioButton* const bands[] = {RadioButton_band1, RadioButton_band2, RadioButton_band3,
@@ -76,15 +78,15 @@ void TfrmUHFReaderdemomain::Action_SetReaderInformationExecute(QObject* Sender) 
     ParameterSet values;
     if (kind == WriteKind::Set) {
         values = parametersFromControls(
-            HexToInt(Edit_NewComAdr->text()), ComboBox_PowerDbm->currentIndex(), bandCode,
+            HexToInt(settings_.newAddress()), ComboBox_PowerDbm->currentIndex(), bandCode,
             ComboBox_dminfre->currentIndex(), ComboBox_dmaxfre->currentIndex(),
-            ComboBox_baud->currentIndex(), ComboBox_scantime->currentIndex());
+            settings_.baudItem(), ComboBox_scantime->currentIndex());
     } else {
         values = defaultParameters();
-        ComboBox_baud->setCurrentIndex(kDefaultBaudIndex);
+        settings_.setBaudItem(kDefaultBaudIndex);
     }
     // Kept whatever the write returns: the next open or switch uses it.
-    connection_.baudChosen(values.baudCode);
+    settings_.chooseBaud(values.baudCode);
     WriteReport report(kind, [](std::uint8_t code) { return vq::ReturnCodeText(code); });
 
     session.advance();
@@ -121,5 +123,7 @@ void TfrmUHFReaderdemomain::Action_SetReaderInformationExecute(QObject* Sender) 
 
     SetStatusText(0, TimeText() + QString::fromStdString(report.summary()));
     if (!report.details().empty())
-        vq::ui::MessageBoxes::information(this, QString::fromStdString(report.details()));
+        widgets::MessageBoxes::information(window(), QString::fromStdString(report.details()));
 }
+
+} // namespace vq::config

@@ -1,15 +1,18 @@
 // "Get Reader Info": the reader's information into "Reader Information", the parameter
 // controls and the address fields, and the enabling rule of the page's three buttons.
-#include "ui/fUHFReaderdemomain.h"
+#include "config/reader_parameter_page.h"
 
 #include "config/reader_info.h"
 #include "driver/UHFReader_DLL_Head.h"
+#include "widgets/reader_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace vq::config {
 
 namespace {
 
@@ -19,11 +22,11 @@ QString text(const std::string& s) {
 
 } // namespace
 
-void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
+void ReaderParameterPage::Action_GetReaderInformationExecute(QObject*) {
     Edit_Version->clear();
-    Edit_ComAdr->clear();
+    settings_.setAddress(QString());
     Edit_scantime->clear();
-    Edit_Type->clear();
+    settings_.setType(QString());
     ISO180006B->setChecked(false);
     EPCC1G2->setChecked(false);
     Edit_powerdBm->clear();
@@ -31,7 +34,7 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
     Edit_dmaxfre->clear();
 
     // Whatever the result, the fields show what the driver left in the out-values.
-    vq::config::ReaderInfoRaw raw;
+    ReaderInfoRaw raw;
     std::uint8_t version[2] = {0, 0};
     fLastResult = GetReaderInformation(&fReaderAddr, version, &raw.readerType, &raw.protocolFlags,
                                        &raw.maxFreqByte, &raw.minFreqByte, &raw.power,
@@ -40,12 +43,12 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
     raw.versionMajor = version[0];
     raw.versionMinor = version[1];
 
-    const vq::config::ReaderInfoView view = vq::config::deriveReaderInfo(
+    const ReaderInfoView view = deriveReaderInfo(
         raw, {fMinFreqMHz, fMaxFreqMHz, ComboBox_dminfre->count(), DecimalSeparator()});
 
     Edit_Version->setText(text(view.versionText));
-    Edit_ComAdr->setText(text(view.addressHex));
-    Edit_NewComAdr->setText(text(view.addressHex));
+    settings_.setAddress(text(view.addressHex));
+    settings_.setNewAddress(text(view.addressHex));
     Edit_scantime->setText(text(view.scanTimeText));
     ComboBox_scantime->setCurrentIndex(view.scanTimeIndex.value_or(-1));
     Edit_powerdBm->setText(text(view.powerText));
@@ -62,10 +65,10 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
     Edit_dminfre->setText(text(view.minText));
     Edit_dmaxfre->setText(text(view.maxText));
     if (view.untickSameFrequency)
-        CheckBox_SameFre->setChecked(false);
+        settings_.setSingleFrequency(false);
     ComboBox_dminfre->setCurrentIndex(view.minListIndex.value_or(-1));
     ComboBox_dmaxfre->setCurrentIndex(view.maxListIndex.value_or(-1));
-    Edit_Type->setText(text(view.typeText));
+    settings_.setType(text(view.typeText));
     ISO180006B->setChecked(view.protocolsTicked);
     EPCC1G2->setChecked(view.protocolsTicked);
 
@@ -73,7 +76,9 @@ void TfrmUHFReaderdemomain::Action_GetReaderInformationExecute(QObject*) {
               static_cast<std::uint8_t>(fLastResult), -1);
 }
 
-void TfrmUHFReaderdemomain::Action_GetReaderInformationUpdate(QObject*) {
+void ReaderParameterPage::Action_GetReaderInformationUpdate(QObject*) {
     for (QPushButton* button : {Button3, Button5, Button1})
-        button->setEnabled(connection_.fComReady());
+        button->setEnabled(services().connection().fComReady());
 }
+
+} // namespace vq::config

@@ -8,12 +8,12 @@
 // message. Should a field change anyway while the loop runs, the loop stops before the failure
 // is reported, so it is reported once. A length the driver does not serve comes back as its
 // result on the status line; the read buffer holds any count a byte carries.
-#include "ui/fUHFReaderdemomain.h"
+#include "iso6b/iso6b_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "iso6b/byte_access.h"
 #include "log/convert.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +24,8 @@
 #include <array>
 #include <span>
 #include <string>
+
+namespace vq::iso6b {
 
 namespace {
 
@@ -37,22 +39,22 @@ std::string latin1(const QString& text) {
 
 } // namespace
 
-void TfrmUHFReaderdemomain::SpeedButton_ReadWrite_6BClick(QObject* Sender) {
-    const vq::iso6b::LoopDecision decision = vq::iso6b::byteLoopDecision(
-        SpeedButton_Read_6B->isChecked(), SpeedButton_Write_6B->isChecked(),
-        latin1(Edit_WriteData_6B->text()), latin1(Edit_StartAddress_6B->text()),
-        latin1(Edit_Len_6B->text()));
+void Iso6bPage::SpeedButton_ReadWrite_6BClick(QObject* Sender) {
+    const LoopDecision decision =
+        byteLoopDecision(SpeedButton_Read_6B->isChecked(), SpeedButton_Write_6B->isChecked(),
+                         latin1(Edit_WriteData_6B->text()), latin1(Edit_StartAddress_6B->text()),
+                         latin1(Edit_Len_6B->text()));
     switch (decision.step) {
-    case vq::iso6b::LoopStep::RaiseWrite:
-        vq::ui::MessageBoxes::information(this, qs(decision.message));
+    case LoopStep::RaiseWrite:
+        widgets::MessageBoxes::information(window(), qs(decision.message));
         SpeedButton_Write_6B->setChecked(false);
         return;
-    case vq::iso6b::LoopStep::RaiseBoth:
-        vq::ui::MessageBoxes::information(this, qs(decision.message));
+    case LoopStep::RaiseBoth:
+        widgets::MessageBoxes::information(window(), qs(decision.message));
         SpeedButton_Read_6B->setChecked(false);
         SpeedButton_Write_6B->setChecked(false);
         return;
-    case vq::iso6b::LoopStep::Start:
+    case LoopStep::Start:
         try {
             HexToInt(Edit_StartAddress_6B->text());
             if (SpeedButton_Read_6B->isChecked())
@@ -65,40 +67,40 @@ void TfrmUHFReaderdemomain::SpeedButton_ReadWrite_6BClick(QObject* Sender) {
         if (!Timer_6B_ReadWrite->isActive())
             Timer_6B_ReadWrite->start();
         return;
-    case vq::iso6b::LoopStep::Stop:
+    case LoopStep::Stop:
         if (Sender == SpeedButton_Read_6B)
-            SetStatusText(0, TimeText() + QString::fromUtf8(vq::iso6b::kReadOver));
+            SetStatusText(0, TimeText() + QString::fromUtf8(kReadOver));
         else if (Sender == SpeedButton_Write_6B)
-            SetStatusText(0, TimeText() + QString::fromUtf8(vq::iso6b::kWriteOver));
+            SetStatusText(0, TimeText() + QString::fromUtf8(kWriteOver));
         Timer_6B_ReadWrite->stop();
         return;
     }
 }
 
-void TfrmUHFReaderdemomain::Timer_6B_ReadWriteTimer(QObject*) {
+void Iso6bPage::Timer_6B_ReadWriteTimer(QObject*) {
     runPollTick(f6BReadWriteBusy, [this] { return readOrWriteOnce(); });
 }
 
-TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readOrWriteOnce() {
+widgets::TickEnd Iso6bPage::readOrWriteOnce() {
     if (SpeedButton_Read_6B->isChecked())
         readBytesOnce();
     // Also after a read: "Write" may have been pressed while the read waited on the driver.
     if (SpeedButton_Write_6B->isChecked())
         writeBytesOnce();
-    return TickEnd::CloseCheck;
+    return widgets::TickEnd::CloseCheck;
 }
 
-void TfrmUHFReaderdemomain::stopByteLoop() {
+void Iso6bPage::stopByteLoop() {
     SpeedButton_Read_6B->setChecked(false);
     SpeedButton_Write_6B->setChecked(false);
     Timer_6B_ReadWrite->stop();
 }
 
-void TfrmUHFReaderdemomain::load6BTarget() {
+void Iso6bPage::load6BTarget() {
     getCharStr(ComboBox_ID1_6B->currentText(), fTarget6BID);
 }
 
-std::int32_t TfrmUHFReaderdemomain::byteAddress6B(bool inLoop) {
+std::int32_t Iso6bPage::byteAddress6B(bool inLoop) {
     try {
         return HexToInt(Edit_StartAddress_6B->text());
     } catch (const vq::ConvertError&) {
@@ -108,7 +110,7 @@ std::int32_t TfrmUHFReaderdemomain::byteAddress6B(bool inLoop) {
     }
 }
 
-void TfrmUHFReaderdemomain::readBytesOnce() {
+void Iso6bPage::readBytesOnce() {
     load6BTarget();
     const std::int32_t address = byteAddress6B(true);
     std::int32_t length = 0;
@@ -120,49 +122,49 @@ void TfrmUHFReaderdemomain::readBytesOnce() {
     }
     const auto count = static_cast<std::uint8_t>(length & 0xFF);
 
-    std::array<std::uint8_t, vq::iso6b::kReadBufferSize> data{};
+    std::array<std::uint8_t, kReadBufferSize> data{};
     fLastResult = ReadCard_6B(&fReaderAddr, fTarget6BID.data(), address, count, data.data(),
                               &fTagError, PortHandle());
     if (fLastResult == 0)
         Memo_DataShow_6B->appendPlainText(
-            qs(vq::iso6b::memoLine(std::span<const std::uint8_t>(data.data(), count))));
+            qs(memoLine(std::span<const std::uint8_t>(data.data(), count))));
     AddCmdLog(QStringLiteral("ReadCard"), QStringLiteral("Read"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (!SpeedButton_Read_6B->isChecked()) // released while the driver ran
-        SetStatusText(0, TimeText() + QString::fromUtf8(vq::iso6b::kReadOver));
+        SetStatusText(0, TimeText() + QString::fromUtf8(kReadOver));
 }
 
-void TfrmUHFReaderdemomain::writeBytesOnce() {
+void Iso6bPage::writeBytesOnce() {
     load6BTarget();
     const std::int32_t address = byteAddress6B(true);
     const std::string text = latin1(Edit_WriteData_6B->text());
-    if (const auto problem = vq::iso6b::writeDataProblem(text)) {
+    if (const auto problem = writeDataProblem(text)) {
         // Raised before the box, so no write runs behind it.
         stopByteLoop();
-        vq::ui::MessageBoxes::information(this, qs(*problem));
+        widgets::MessageBoxes::information(window(), qs(*problem));
         return;
     }
-    vq::iso6b::WriteData data = vq::iso6b::writeDataBytes(text);
+    WriteData data = writeDataBytes(text);
     std::int32_t written = 0;
     fLastResult = WriteCard_6B(&fReaderAddr, fTarget6BID.data(), address, data.bytes.data(),
                                data.count, &written, &fTagError, PortHandle());
     AddCmdLog(QStringLiteral("WriteCard"), QStringLiteral("Write"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (!SpeedButton_Write_6B->isChecked()) // released while the driver ran
-        SetStatusText(0, TimeText() + QString::fromUtf8(vq::iso6b::kWriteOver));
+        SetStatusText(0, TimeText() + QString::fromUtf8(kWriteOver));
 }
 
-void TfrmUHFReaderdemomain::Action_LockByte_6BExecute(QObject*) {
+void Iso6bPage::Action_LockByte_6BExecute(QObject*) {
     load6BTarget();
     const std::int32_t address = byteAddress6B(false); // an empty field fails before the question
-    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::iso6b::kLockQuestion)))
+    if (!widgets::MessageBoxes::confirm(window(), QString::fromUtf8(kLockQuestion)))
         return;
     fLastResult = LockByte_6B(&fReaderAddr, fTarget6BID.data(), address, &fTagError, PortHandle());
     AddCmdLog(QStringLiteral("LockByte_6B"), QStringLiteral("Lock"),
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
 }
 
-void TfrmUHFReaderdemomain::Action_CheckLock_6BExecute(QObject*) {
+void Iso6bPage::Action_CheckLock_6BExecute(QObject*) {
     load6BTarget();
     const std::int32_t address = byteAddress6B(false);
     std::uint8_t lockState = 0xFF; // neither state, should the driver not answer one
@@ -172,10 +174,12 @@ void TfrmUHFReaderdemomain::Action_CheckLock_6BExecute(QObject*) {
               static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (fLastResult != 0)
         return;
-    if (const auto line = vq::iso6b::lockStateLine(lockState))
+    if (const auto line = lockStateLine(lockState))
         SetStatusText(0, TimeText() + qs(*line));
 }
 
-void TfrmUHFReaderdemomain::Button22Click(QObject*) {
+void Iso6bPage::Button22Click(QObject*) {
     Memo_DataShow_6B->clear();
 }
+
+} // namespace vq::iso6b

@@ -6,7 +6,7 @@
 // report. If the mode is switched to "Query by Condition" while the loop runs and the field does
 // not convert, each tick fails before anything is sent; the timer's handler guard reports that
 // once, and switching back to "Query by one" brings the loop back.
-#include "ui/fUHFReaderdemomain.h"
+#include "iso6b/iso6b_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "iso6b/enabling.h"
@@ -14,7 +14,7 @@
 #include "iso6b/query.h"
 #include "log/convert.h"
 #include "reads/tool_read_log.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace vq::iso6b {
+
 namespace {
 
 QString qs(const std::string& text) {
@@ -47,18 +49,17 @@ std::string latin1(const QString& text) {
 // Enters the IDs of one answer into the list (new rows in one go, only the counts that moved
 // redrawn) and appends the new ones to ComboBox_ID1_6B, whose item 0, the first ID found since
 // the start, becomes the target. With --log the IDs go to the log as well.
-void enterIds(vq::iso6b::IdListModel& rows, QComboBox& targets,
-              std::span<const vq::iso6b::TagId> ids, vq::reads::ToolReadLog* log,
-              std::int32_t port) {
+void enterIds(IdListModel& rows, QComboBox& targets, std::span<const TagId> ids,
+              vq::reads::ToolReadLog* log, std::int32_t port) {
     if (ids.empty())
         return;
     if (log) {
         std::vector<std::string> logged;
-        for (const vq::iso6b::TagId& id : ids)
-            logged.push_back(vq::iso6b::idText(id));
+        for (const TagId& id : ids)
+            logged.push_back(idText(id));
         log->iso6bTick(std::chrono::system_clock::now(), port, logged);
     }
-    const vq::iso6b::EnterResult changes = rows.enter(ids);
+    const EnterResult changes = rows.enter(ids);
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(changes.newRows.size()));
     for (const std::size_t r : changes.newRows)
@@ -69,7 +70,7 @@ void enterIds(vq::iso6b::IdListModel& rows, QComboBox& targets,
 
 } // namespace
 
-void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
+void Iso6bPage::Action_Query_6BExecute(QObject*) {
     if (!SpeedButton_Query_6B->isChecked()) {
         AddCmdLog(QStringLiteral("Inventory"), QStringLiteral("Exit query"), 0, -1);
         Timer_Test_6B->stop();
@@ -77,9 +78,9 @@ void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
     }
     const bool byCondition = Bycondition_6B->isChecked();
     if (const auto problem =
-            vq::iso6b::queryStartProblem(byCondition, latin1(Edit_Query_StartAddress_6B->text()),
-                                         latin1(Edit_ConditionContent_6B->text()))) {
-        vq::ui::MessageBoxes::information(this, qs(*problem));
+            queryStartProblem(byCondition, latin1(Edit_Query_StartAddress_6B->text()),
+                              latin1(Edit_ConditionContent_6B->text()))) {
+        widgets::MessageBoxes::information(window(), qs(*problem));
         SpeedButton_Query_6B->setChecked(false);
         return;
     }
@@ -96,61 +97,58 @@ void TfrmUHFReaderdemomain::Action_Query_6BExecute(QObject*) {
     ComboBox_ID1_6B->clear(); // items and shown text
 }
 
-void TfrmUHFReaderdemomain::ComboBox_IntervalTime_6BChange(QObject*) {
+void Iso6bPage::ComboBox_IntervalTime_6BChange(QObject*) {
     // Typed text counts as the item it spells, if any; the pick of an item is its own text.
     const int index = ComboBox_IntervalTime_6B->findText(ComboBox_IntervalTime_6B->currentText(),
                                                          Qt::MatchFixedString);
-    Timer_Test_6B->setInterval(vq::iso6b::queryIntervalMs(index));
+    Timer_Test_6B->setInterval(queryIntervalMs(index));
 }
 
-void TfrmUHFReaderdemomain::Timer_G2_Timer(QObject*) {
+void Iso6bPage::Timer_G2_Timer(QObject*) {
     Action_Inventory_6BExecute();
 }
 
-void TfrmUHFReaderdemomain::Action_Inventory_6BExecute() {
+void Iso6bPage::Action_Inventory_6BExecute() {
     // A tick from a message loop nested inside the running query does nothing.
     runPollTick(f6BQueryBusy, [this] { return queryOnce(); });
 }
 
-TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::queryOnce() {
+widgets::TickEnd Iso6bPage::queryOnce() {
     if (Byone_6B->isChecked()) {
-        std::array<std::uint8_t, vq::iso6b::kIdBytes> buffer{};
+        std::array<std::uint8_t, kIdBytes> buffer{};
         fLastResult = Inventory_6B(&fReaderAddr, buffer.data(), PortHandle());
-        if (const auto id = vq::iso6b::idOfSingleAnswer(fLastResult, buffer))
-            enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B, std::span(&*id, 1), fReadLog,
-                     PortHandle());
+        if (const auto id = idOfSingleAnswer(fLastResult, buffer))
+            enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B, std::span(&*id, 1),
+                     services().readLog(), PortHandle());
     } else if (Bycondition_6B->isChecked()) {
-        const std::uint8_t code =
-            vq::iso6b::conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
-                                     Greater_6B->isChecked(), Less_6B->isChecked());
-        vq::iso6b::Condition condition =
-            vq::iso6b::conditionFromText(latin1(Edit_ConditionContent_6B->text()));
+        const std::uint8_t code = conditionCode(Same_6B->isChecked(), Different_6B->isChecked(),
+                                                Greater_6B->isChecked(), Less_6B->isChecked());
+        Condition condition = conditionFromText(latin1(Edit_ConditionContent_6B->text()));
         const std::int32_t startAddress = StrToInt(Edit_Query_StartAddress_6B->text());
-        std::array<std::uint8_t, vq::iso6b::kIdListBufferSize> list{};
+        std::array<std::uint8_t, kIdListBufferSize> list{};
         std::int32_t idCount = 0;
         fLastResult = inventory2_6B(&fReaderAddr, code, startAddress, condition.mask,
                                     condition.content.data(), list.data(), &idCount, PortHandle());
         enterIds(*ListView_ID_6BRows, *ComboBox_ID1_6B,
-                 vq::iso6b::idsOfConditionAnswer(fLastResult, list, idCount), fReadLog,
+                 idsOfConditionAnswer(fLastResult, list, idCount), services().readLog(),
                  PortHandle());
     }
 
     // A release or a page change while the driver ran stopped the timer: nothing is reported.
     if (!Timer_Test_6B->isActive())
-        return TickEnd::CloseCheck;
-    const vq::iso6b::QueryReport report =
-        vq::iso6b::queryReport(Bycondition_6B->isChecked(), fLastResult);
+        return widgets::TickEnd::CloseCheck;
+    const QueryReport report = queryReport(Bycondition_6B->isChecked(), fLastResult);
     if (report.logCaption)
         AddCmdLog(QStringLiteral("Inventory"), qs(*report.logCaption),
                   static_cast<std::uint8_t>(fLastResult & 0xFF), -1);
     if (report.ownLine)
         SetStatusText(0, TimeText() + qs(*report.ownLine));
-    return TickEnd::CloseCheck;
+    return widgets::TickEnd::CloseCheck;
 }
 
-void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {
-    const vq::iso6b::PageEnabling e = vq::iso6b::pageEnabling({
-        .portReady = connection_.fComReady(),
+void Iso6bPage::Action_CheckLock_6BUpdate(QObject*) {
+    const PageEnabling e = pageEnabling({
+        .portReady = services().connection().fComReady(),
         .querying = SpeedButton_Query_6B->isChecked(),
         .reading = SpeedButton_Read_6B->isChecked(),
         .writing = SpeedButton_Write_6B->isChecked(),
@@ -177,3 +175,5 @@ void TfrmUHFReaderdemomain::Action_CheckLock_6BUpdate(QObject*) {
              Edit_StartAddress_6B, Edit_Len_6B, Button14, Button15})
         c->setEnabled(e.byteFields);
 }
+
+} // namespace vq::iso6b

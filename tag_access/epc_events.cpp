@@ -1,6 +1,8 @@
 // The events of the EPC tag-access page (TabSheet2) and its two polling loops.
 #include "ui/fUHFReaderdemomain.h"
 
+#include "widgets/read_tags_link.h"
+
 #include <QAction>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@ void TfrmUHFReaderdemomain::bindEpcEvents(Events& on) {
     on.onExecute(Action_ShowOrChangeData_BlockErase, &W::Action_ShowOrChangeDataExecute);
     on.onClick(Button_writeblock, &W::Button_writeblockClick);
     on.onClick(Button16, &W::Button16Click);
+    on.onChange(ComboBox_IntervalTime, &W::ComboBox_IntervalTimeChange);
 
     on.onExecute(Action_SetProtectState, &W::Action_SetProtectStateExecute);
     on.onUpdate(Action_SetProtectState, &W::Action_SetProtectStateUpdate);
@@ -37,17 +40,22 @@ void TfrmUHFReaderdemomain::bindEpcEvents(Events& on) {
     on.onTimer(Timer_G2_Alarm, &W::Timer_G2_AlarmTimer);
     on.onExecute(Action_LockUserBlock_G2, &W::Action_LockUserBlock_G2Execute);
 
+    // Pressing "Read Tags" presses "Read" too; its own checks decide whether the loop runs.
+    QObject::connect(&model<vq::widgets::ReadTagsLink>(),
+                     &vq::widgets::ReadTagsLink::inventoryStarted, this, [this] {
+                         SpeedButton_Read_G2->setChecked(true);
+                         SpeedButton_Read_G2Click(SpeedButton_Read_G2);
+                     });
+
     // The enabling rule runs only while TabSheet2 shows. Once all pages show (--all-pages), an
     // operator can leave TabSheet2 with "Read Tags", "Tags read" and its memo disabled by it and
     // would find them still disabled on the first page, where nothing enables them again:
     // leaving TabSheet2 gives the first page's controls back the state they have in the form.
-    // The memo is named on its own: Qt keeps a child that was disabled by name disabled when its
-    // group box is enabled again.
     QObject::connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() != TabSheet2) {
-            for (QWidget* control :
-                 std::initializer_list<QWidget*>{SpeedButton_Query, GroupBox10, Memo_DataShow})
-                control->setEnabled(true);
+            vq::widgets::ReadTagsLink& readTags = model<vq::widgets::ReadTagsLink>();
+            readTags.enableReadTags(true);
+            readTags.enableTagsRead(true);
         }
     });
 }

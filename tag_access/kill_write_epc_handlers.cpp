@@ -5,7 +5,7 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,7 +21,8 @@ constexpr std::size_t kNewEpcBufferSize = vq::tag_access::kNewEpcBufferBytes;
 void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (!vq::ui::MessageBoxes::confirm(this, QString::fromUtf8(vq::tag_access::kKillConfirmation)))
+    if (!vq::widgets::MessageBoxes::confirm(this,
+                                            QString::fromUtf8(vq::tag_access::kKillConfirmation)))
         return;
     if (vq::tag_access::passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
         inform(vq::tag_access::kKillPasswordTooShort);

@@ -4,7 +4,8 @@
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
+#include "widgets/read_tags_link.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,7 +42,7 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
                                                       .permanently = Always2->isChecked(),
                                                       .never = AlwaysNot2->isChecked()});
     if (const auto question = vq::tag_access::lockConfirmation(level, passwordArea)) {
-        if (!vq::ui::MessageBoxes::confirm(this, QString::fromStdString(*question)))
+        if (!vq::widgets::MessageBoxes::confirm(this, QString::fromStdString(*question)))
             return;
     }
     // Asked after the question, as the operator answers the question first.
@@ -58,7 +59,7 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
 void TfrmUHFReaderdemomain::Action_SetProtectStateUpdate(QObject*) {
     applyTagAccessEnabling(vq::tag_access::enablingConditions(
         {.comReady = connection_.fComReady(),
-         .readTagsDown = SpeedButton_Query->isChecked(),
+         .readTagsDown = model<vq::widgets::ReadTagsLink>().inventoryDown(),
          .readDown = SpeedButton_Read_G2->isChecked(),
          .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),
          .tagCount = ListView_EPC->topLevelItemCount()}));
@@ -70,7 +71,8 @@ void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::Enablin
             control->setEnabled(enabled);
     };
     const bool passwordArea = P_Reserve->isChecked();
-    set({SpeedButton_Query}, c.Q);
+    vq::widgets::ReadTagsLink& readTags = model<vq::widgets::ReadTagsLink>();
+    readTags.enableReadTags(c.Q);
     set({ComboBox_IntervalTime}, c.F);
     set({AccessCode, DestroyCode, NoProect, Proect, Always, AlwaysNot}, c.T && passwordArea);
     set({NoProect2, Proect2, Always2, AlwaysNot2}, c.T && !passwordArea);
@@ -78,10 +80,9 @@ void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::Enablin
          P_EPC, P_TID, P_User},
         c.T);
     set({GroupBox9, Label33, Edit_DestroyCode, ComboBox_EPC3}, c.T);
-    // The condition itself, not GroupBox10->isEnabled(): Qt calls a child disabled whenever a
-    // parent is.
-    set({GroupBox10}, c.G);
-    set({SpeedButton_Read_G2, Memo_DataShow, Button16}, c.G);
+    // "Tags read" and its memo on the first page.
+    readTags.enableTagsRead(c.G);
+    set({SpeedButton_Read_G2, Button16}, c.G);
     set({Label9, Label18, Label19, Label20, ComboBox_EPC2, Edit_AccessCode2, Edit_WriteData,
          Edit_WordPtr, Edit_Len, GroupBox6, C_Reserve, C_EPC, C_TID, C_User},
         c.T);

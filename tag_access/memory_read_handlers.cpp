@@ -20,7 +20,8 @@
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
 #include "tag_access/tid_value.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
+#include "widgets/read_tags_link.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -59,12 +60,11 @@ std::optional<std::string> wordCountTextProblem(const QString& text) {
 void TfrmUHFReaderdemomain::refuseReading(const QString& message) {
     SpeedButton_Read_G2->setChecked(false);
     Timer_G2_Read->stop();
-    vq::ui::MessageBoxes::information(this, message);
+    vq::widgets::MessageBoxes::information(this, message);
 }
 
 void TfrmUHFReaderdemomain::showReadValue(const QString& value) {
-    Memo_DataShow->appendPlainText(value);
-    Edit1->setText(value);
+    model<vq::widgets::ReadTagsLink>().showValue(value);
 }
 
 TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
@@ -131,7 +131,7 @@ void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
         problem = wordCountTextProblem(Edit_Len->text());
     if (problem) {
         SpeedButton_Read_G2->setChecked(false);
-        vq::ui::MessageBoxes::information(this, qs(*problem));
+        vq::widgets::MessageBoxes::information(this, qs(*problem));
         return; // the timer keeps whatever state it had
     }
     Timer_G2_Read->start();

@@ -3,6 +3,8 @@
 // message before anything is sent.
 #include "ui/fUHFReaderdemomain.h"
 
+#include "widgets/read_tags_link.h"
+
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
@@ -115,5 +117,5 @@ void TfrmUHFReaderdemomain::Button_writeblockClick(QObject*) {
 }
 
 void TfrmUHFReaderdemomain::Button16Click(QObject*) {
-    Memo_DataShow->clear();
+    model<vq::widgets::ReadTagsLink>().clearValues();
 }

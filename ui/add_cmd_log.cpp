@@ -1,7 +1,7 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "log/UHFReader_Head.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@ void TfrmUHFReaderdemomain::AddCmdLog(const QString& CmdName, const QString& Cap
                                       std::uint8_t ResultCode, std::int32_t TagErrorCode) {
     Q_UNUSED(CmdName);
     if (vq::cmdReportNeedsBox(ResultCode, TagErrorCode))
-        vq::ui::MessageBoxes::information(
+        vq::widgets::MessageBoxes::information(
             this, QString::fromStdString(vq::cmdReportText(ResultCode, TagErrorCode)),
             QStringLiteral("Error Information"));
     fTagError = -1;

@@ -2,13 +2,14 @@
 
 #include "ports/connection.h"
 #include "tag_access/tag_access.h"
-#include "ui/action_list.h"
-#include "ui/event_binder.h"
-#include "ui/handler_guard.h"
 #include "ui/main_window_controls.h"
 #include "ui/operation_state.h"
-#include "ui/toolkit.h"
-#include "ui/wait_cursor.h"
+#include "widgets/action_list.h"
+#include "widgets/event_binder.h"
+#include "widgets/handler_guard.h"
+#include "widgets/page.h"
+#include "widgets/toolkit.h"
+#include "widgets/wait_cursor.h"
 
 #include <QChar>
 #include <QMainWindow>
@@ -22,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 namespace vq::reads {
 class ToolReadLog;
@@ -45,20 +48,20 @@ class ToolReadLog;
 //   of the operations in progress (OperationState, read through operation()); helpers that
 //   write it are members of the feature's section.
 class TfrmUHFReaderdemomain : public QMainWindow,
+                              private vq::widgets::PageServices,
                               private vq::ui::MainWindowControls,
                               private vq::ui::OperationState {
     Q_OBJECT
 public:
-    using Events = vq::ui::EventBinder<TfrmUHFReaderdemomain>;
-    // How a polling tick ends (runPollTick).
-    enum class TickEnd { CloseCheck, WithoutCloseCheck };
+    using Events = vq::widgets::EventBinder<TfrmUHFReaderdemomain>;
+    using TickEnd = vq::widgets::TickEnd;
 
     explicit TfrmUHFReaderdemomain(QWidget* parent = nullptr);
     ~TfrmUHFReaderdemomain() override;
 
     // ==== shell: connection and operation state ==============================================
     // Read-only; the handlers are their only writers.
-    const vq::ports::Connection& connection() const { return connection_; }
+    const vq::ports::Connection& connection() const override { return connection_; }
     const vq::ui::OperationState& operation() const { return *this; }
     // The number of the COM port through which every driver operation talks (the last argument
     // of every operation on an open port).
@@ -75,18 +78,15 @@ public:
     // The report step after a driver call: status line, and the "Error Information" box when a
     // tag reported an error; fTagError goes back to -1. CmdName is shown nowhere.
     void AddCmdLog(const QString& CmdName, const QString& Caption, std::uint8_t ResultCode,
-                   std::int32_t TagErrorCode);
+                   std::int32_t TagErrorCode) override;
 
     // Status bar panels; panel 0 is the log line. Handlers writing their own line use
     // SetStatusText(0, TimeText() + " \"Read\" over").
-    void SetStatusText(int panel, const QString& text);
-    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text) override;
+    QString StatusText(int panel) const override;
     static QString TimeText(); // "hh:mm:ss", local
     // An information box with an OK button and the title "Information".
     void inform(const std::string& text);
-    // The decimal separator of the system's number settings, for frequency texts; '.' when it
-    // is not a single ASCII character.
-    static char DecimalSeparator();
 
     // Byte/text conversions; bytes-as-characters strings are Latin-1.
     static QString getStr(const std::uint8_t* bytes, std::int32_t count);
@@ -100,28 +100,16 @@ public:
     static std::int32_t StrToInt(const QString& text);
     static std::int32_t HexToInt(const QString& hex);
 
-    // The handler boundary for connections made by hand: a failure shows the report box.
-    std::function<void()> guarded(std::function<void()> handler);
-    // For a timer of your own: the same failure is reported once, not once per tick.
-    std::function<void()> guardedTick(const QString& key, std::function<void()> handler);
-    vq::ui::HandlerGuard& handlerGuard() { return *guard_; }
+    vq::widgets::HandlerGuard& handlerGuard() override { return *guard_; }
 
-    // Handlers that events will run once they are written (named with Events::pending).
-    QStringList unboundHandlers() const { return binder_->unbound(); }
+    // Handlers that events will run once they are written (named with Events::pending), of the
+    // shell and of every page.
+    QStringList unboundHandlers() const;
 
     // ==== shell: handlers =====================================================================
     void FormCreate(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void PageControl1Change(QObject* Sender);
-    // The hexadecimal key filter of eighteen edits: Key becomes null when swallowed.
-    void Edit_NewComAdrKeyPress(QObject* Sender, QChar& Key);
-    void Button6Click(QObject* Sender);
-    void Label21Click(QObject* Sender);
-    void RadioButton_band1Click(QObject* Sender);
-    void RadioButton_band2Click(QObject* Sender);
-    void RadioButton_band3Click(QObject* Sender);
-    void RadioButton_band4Click(QObject* Sender);
-    void RadioButton_band5Click(QObject* Sender);
 
     // ==== ports (ui/ports_handlers.cpp) =======================================================
     // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
@@ -132,6 +120,9 @@ public:
     void ComboBox_COMChange(QObject* Sender);
     // Blanks the reader information fields and returns to "Read Tags" and the User band.
     void ClearLastInfo();
+    // Reads the reader's information (on "Reader Parameter"); fLastResult holds the driver's
+    // result afterwards.
+    void readReaderInformation();
     // The COM number of a port item: " COM12" of the port selector, "COM12" of the open-port
     // list. Throws vq::ConvertError when the item names no number.
     static std::int32_t PortNumber(const QString& item);
@@ -139,7 +130,7 @@ public:
 private:
     // After an open: asks the reader for its information; when none answers, says so, closes the
     // port again and makes the listed port current once more. Returns whether a reader answered.
-    bool readerAnswersAfterOpen(vq::ui::WaitCursor& cursor);
+    bool readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor);
     // The selected entry of the open-port list becomes the current port (when there is one).
     void returnToSelectedPort();
     // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
@@ -148,17 +139,9 @@ private:
     std::int32_t reopenPort(std::int32_t port, std::int32_t& handle);
 
 public:
-    // ==== inventory (inventory/*_handlers.cpp) ================================================
-    // "Read Tags" pressed: starts the memory read loop and a fresh inventory (tag list and EPC
-    // lists cleared); released: logs "Exit Query" and stops the inventory only.
-    void Action_OpenTestModeExecute(QObject* Sender);
-    // The inventory interval: 100 ms for the items below 100 ms and for typed text matching none.
-    void ComboBox_IntervalTimeChange(QObject* Sender);
-    // Does nothing while an inventory is inside the driver (fInventoryBusy).
-    void Timer_Test_Timer(QObject* Sender);
-    // One inventory: new tags are appended to ListView_EPC and ComboBox_EPC1..6 (row i is item i
-    // in all seven), counts move on, ComboBox_EPC2 follows the answer's last tag.
-    void Action_InventoryExecute(QObject* Sender);
+    // ==== the tags seen (ui/tags_seen_lists.cpp) ============================================
+    // ListView_EPC and ComboBox_EPC1..6 list the tags "Read Tags" has seen (row i is item i in
+    // all seven); ComboBox_EPC2 follows the answer's last tag.
     // Row procedures of the tag list. Column counts sub-items: sub-item 0 is the "ID" column,
     // 1 the length byte, 2 the count ("Times"). UpdateReadCount moves the count on when the
     // sub-item already shows Text, else shows Text and restarts the count at "1".
@@ -168,25 +151,13 @@ public:
     std::array<QComboBox*, 6> epcLists() const;
 
 private:
-    // The EPC-to-row index behind ListView_EPC, so a tick never scans the rows.
-    class TagListIndex;
-    TagListIndex& tagListIndex();
-    TagListIndex* fTagListIndex = nullptr; // a child of the window, made on first use
+    void bindTagsSeen();
 
 public:
-    // ==== config (config/*_handlers.cpp) ======================================================
-    // Reads the reader's information into "Reader Information" and the parameter controls;
-    // fLastResult holds the driver's result afterwards. Also run after every open and write.
-    void Action_GetReaderInformationExecute(QObject* Sender);
-    // "Get Reader Info", "Set Parameter" and "Default Parameter" follow fComReady.
-    void Action_GetReaderInformationUpdate(QObject* Sender);
-    // Operator picks in a frequency list (the sender's tag tells which one).
-    void ComboBox_dfreSelect(QObject* Sender);
-    void CheckBox_SameFreClick(QObject* Sender);
-    // "Set Parameter" (Action_SetReaderInformation) or "Default Parameter" (any other sender).
-    void Action_SetReaderInformationExecute(QObject* Sender);
-
     // ==== tag access (tag_access/*_handlers.cpp) ================================================
+    // The inventory interval of "Query Tag": 100 ms for the items below 100 ms and for typed
+    // text matching none.
+    void ComboBox_IntervalTimeChange(QObject* Sender);
     // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
     void SpeedButton_Read_G2Click(QObject* Sender);
     // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
@@ -264,43 +235,6 @@ private:
     void checkAlarmOnce();
 
 public:
-    // ==== iso6b (iso6b/*_handlers.cpp) ========================================================
-    // The query toggle: pressed, the start check, then Timer_Test_6B with the ID list and
-    // ComboBox_ID1_6B cleared; released, logs "Exit query" and stops.
-    void Action_Query_6BExecute(QObject* Sender);
-    // The query interval: 100 ms for the items below 100 ms and for typed text matching none.
-    void ComboBox_IntervalTime_6BChange(QObject* Sender);
-    // Does nothing while a query is inside the driver (f6BQueryBusy).
-    void Timer_G2_Timer(QObject* Sender);
-    // One query, by one or by condition; found IDs enter ListView_ID_6B and ComboBox_ID1_6B
-    // (row i is item i in both), and item 0 of ComboBox_ID1_6B becomes the target.
-    void Action_Inventory_6BExecute();
-    // The page's enabling rule.
-    void Action_CheckLock_6BUpdate(QObject* Sender);
-    // "Read" and "Write" of the byte group: start checks, then Timer_6B_ReadWrite; the toggle
-    // raised, its "over" line.
-    void SpeedButton_ReadWrite_6BClick(QObject* Sender);
-    // One read (a memo line on success) or one write of the tag in ComboBox_ID1_6B.
-    void Timer_6B_ReadWriteTimer(QObject* Sender);
-    // "Permanently Write  Protect", after the confirmation; "Check Protect".
-    void Action_LockByte_6BExecute(QObject* Sender);
-    void Action_CheckLock_6BExecute(QObject* Sender);
-    // "Clear": empties Memo_DataShow_6B.
-    void Button22Click(QObject* Sender);
-
-private:
-    TickEnd queryOnce();
-    // fTarget6BID from the shown text of ComboBox_ID1_6B.
-    void load6BTarget();
-    // The byte address of Edit_StartAddress_6B; inside a tick a text that is no number stops the
-    // loop before the failure is reported, so it is reported once.
-    std::int32_t byteAddress6B(bool inLoop);
-    TickEnd readOrWriteOnce();
-    void readBytesOnce();
-    void writeBytesOnce();
-    void stopByteLoop();
-
-public:
     // ==== read log (vq-uhf-tool --log) ========================================================
     // Every tag the window reads from now on is appended to log (not owned; null: none): the
     // EPCs of each inventory tick, each value of "Tags read", the IDs of each 6B query tick.
@@ -309,44 +243,49 @@ public:
 private:
     vq::reads::ToolReadLog* fReadLog = nullptr;
 
+    // ==== services to the pages ===============================================================
+    vq::widgets::ReaderCall& readerCall() override { return *this; }
+    vq::reads::ToolReadLog* readLog() const override { return fReadLog; }
+    vq::widgets::ActionList& actions() override { return *ActionList1; }
+    // The port controls of "Read Tags" (GroupBox_COM), whose handlers are the port handlers.
+    QWidget* portControls(QWidget* parent) override;
+    QObject& sharedModel(std::type_index type, QObject* (*make)(QObject* parent)) override;
+    std::map<std::type_index, QObject*> models_;
+    // The pages, in the order of their tabs (ui/page_registry.h).
+    std::vector<vq::widgets::Page*> pages_;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildFrame();
     void buildStatusBar();
     void buildActions();
     void buildTimers();
-    void buildPageReadTags();
-    void buildPageReaderParameter();
+    void buildPages();
+    void bindReaderSettings();
     void buildPageSheet1();
     void buildPageSheet2();
-    void buildPage6B();
     void bindEvents();
     void bindShellEvents(Events& on);
     void bindPortEvents(Events& on);
-    void bindInventoryEvents(Events& on);
-    void bindConfigEvents(Events& on);
     void bindEpcEvents(Events& on);
-    void bindIso6bEvents(Events& on);
 
     // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the
     // running one) it does nothing at all, not even the close check. Otherwise it sets busy, runs
     // body under a guard that clears busy on every way out, an exception included, and then
     // closes the window when a close was asked for meanwhile, unless body answered
     // TickEnd::WithoutCloseCheck.
-    void runPollTick(bool& busy, const std::function<TickEnd()>& body);
+    void runPollTick(bool& busy, const std::function<TickEnd()>& body) override;
     // After a tick: when the driver has re-opened the current port since the last look (its
     // reader was unplugged and came back), the status line says so.
     void NoteReconnection();
     std::map<std::int32_t, std::int32_t> reconnectionsSeen_;
     void installHexKeyFilter();
-    void applyBand(int code);
 
     vq::ports::Connection connection_;
-    std::unique_ptr<vq::ui::HandlerGuard> guard_;
+    std::unique_ptr<vq::widgets::HandlerGuard> guard_;
     std::unique_ptr<Events> binder_;
     bool centred_ = false;
 
@@ -354,6 +293,3 @@ private:
     // program defines it nowhere.
     friend struct TfrmUHFReaderdemomainTestAccess;
 };
-
-// The window, while it exists (the module's instance).
-extern TfrmUHFReaderdemomain* frmUHFReaderdemomain;

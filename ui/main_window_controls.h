@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/toolkit.h"
+#include "widgets/action_list.h"
+#include "widgets/toolkit.h"
 
 #include <array>
 
@@ -19,14 +20,13 @@ class QTimer;
 class QToolButton;
 class QTableView;
 class QTreeWidget;
-class TfrmUHFProgress;
-namespace vq::iso6b {
-class IdListModel;
-}
 
 namespace vq::ui {
 
-class ActionList;
+using widgets::ActionList;
+using widgets::CloseUpComboBox;
+using widgets::PageControl;
+using widgets::StatusPanel;
 
 // The main window's controls, actions and timers, named as the window definition names them, in
 // the order the builders make them. The window holds them privately (as a form class of a
@@ -34,67 +34,21 @@ class ActionList;
 struct MainWindowControls {
     // ==== shell: frame, pages, status bar (ui/window_shell.cpp) ==============================
     PageControl* PageControl1 = nullptr;
-    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags"
-    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter"
-    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden
+    QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags" (inventory/read_tags_page.h)
+    QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter" (config/reader_parameter_page.h)
+    QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden (iso6b/iso6b_page.h)
     QWidget* TabSheet1 = nullptr;        // tab hidden
     QWidget* TabSheet2 = nullptr;        // tab hidden
     QStatusBar* StatusBar1 = nullptr;
     std::array<StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
 
-    // The hidden progress window of parameter writing; created with the window.
-    TfrmUHFProgress* frmUHFProgress = nullptr;
-
-    // ==== shell: "Read Tags" page (ui/page_read_tags.cpp) =====================================
-    QFrame* Panel1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image1 = nullptr;
-    ClickableLabel* Label21 = nullptr; // the maker's web address
+    // ==== shell: the port controls on "Read Tags" (ui/port_controls.cpp) =====================
     QGroupBox* GroupBox_COM = nullptr;
     QLabel* Label22 = nullptr;
     QPushButton* Button2 = nullptr; // "Open USB Port", Action_OpenCOM
     QPushButton* Button4 = nullptr; // "Close USB Port", Action_CloseCOM
     QLabel* Label12 = nullptr;
     CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
-    QToolButton* SpeedButton_Query = nullptr; // "Read Tags", group 1
-    QLabel* Label11 = nullptr;
-    QLineEdit* Edit1 = nullptr;      // last tag read
-    QPushButton* Button6 = nullptr;  // "Copy to Clipboard"
-    QGroupBox* GroupBox10 = nullptr; // "Tags read"
-    QPlainTextEdit* Memo_DataShow = nullptr;
-
-    // ==== shell: "Reader Parameter" page (ui/page_reader_parameter.cpp) =======================
-    QGroupBox* GroupBox_ReaderInfo = nullptr;
-    QCheckBox* ISO180006B = nullptr;
-    QCheckBox* EPCC1G2 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit_Version = nullptr;
-    QLabel* Label8 = nullptr;
-    QLineEdit* Edit_powerdBm = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Edit_scantime = nullptr;
-    QLabel* Label14 = nullptr;
-    QLineEdit* Edit_dminfre = nullptr;
-    QLabel* Label13 = nullptr;
-    QLineEdit* Edit_dmaxfre = nullptr;
-    QPushButton* Button3 = nullptr; // "Get Reader Info", Action_GetReaderInformation
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* Label7 = nullptr;
-    QComboBox* ComboBox_PowerDbm = nullptr;
-    QLabel* Label15 = nullptr;
-    QComboBox* ComboBox_dminfre = nullptr; // tag 0
-    QLabel* Label16 = nullptr;
-    QComboBox* ComboBox_dmaxfre = nullptr; // tag 1
-    QLabel* Label5 = nullptr;
-    QComboBox* ComboBox_scantime = nullptr;
-    QGroupBox* GroupBox3 = nullptr; // "Band Select"
-    QRadioButton* RadioButton_band1 = nullptr;
-    QRadioButton* RadioButton_band2 = nullptr;
-    QRadioButton* RadioButton_band3 = nullptr;
-    QRadioButton* RadioButton_band4 = nullptr;
-    QRadioButton* RadioButton_band5 = nullptr;
-    QPushButton* Button1 = nullptr; // "Default Parameter", Action_SetReaderInformation_0
-    QPushButton* Button5 = nullptr; // "Set Parameter", Action_SetReaderInformation
 
     // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
     QLabel* Label_Type = nullptr;
@@ -211,43 +165,6 @@ struct MainWindowControls {
     QLineEdit* Edit_AccessCode6 = nullptr;
     QPushButton* Button_LockUserBlock_G2 = nullptr; // Action_LockUserBlock_G2
 
-    // ==== shell: "18000-6B Test" page (ui/page_6b.cpp) ========================================
-    QGroupBox* GroupBox12 = nullptr; // "List ID of Tags"
-    QTableView* ListView_ID_6B = nullptr;
-    vq::iso6b::IdListModel* ListView_ID_6BRows = nullptr; // its rows, with the ID-to-row index
-    QGroupBox* GroupBox19 = nullptr;                      // "Query Tag"
-    QToolButton* SpeedButton_Query_6B = nullptr;          // group 1
-    QLabel* Label27 = nullptr;
-    QComboBox* ComboBox_IntervalTime_6B = nullptr;
-    QRadioButton* Byone_6B = nullptr;
-    QRadioButton* Bycondition_6B = nullptr;
-    QGroupBox* GroupBox14 = nullptr; // "Query Tags by Condition"
-    QRadioButton* Same_6B = nullptr;
-    QRadioButton* Different_6B = nullptr;
-    QRadioButton* Greater_6B = nullptr;
-    QRadioButton* Less_6B = nullptr;
-    QLabel* Label28 = nullptr;
-    QLineEdit* Edit_Query_StartAddress_6B = nullptr;
-    QLabel* Label34 = nullptr;
-    QLineEdit* Edit_ConditionContent_6B = nullptr;
-    QGroupBox* GroupBox13 = nullptr; // byte read, write and protect
-    QLabel* Label_ID1_6B = nullptr;
-    QComboBox* ComboBox_ID1_6B = nullptr;
-    QLabel* Label30 = nullptr;
-    QLineEdit* Edit_StartAddress_6B = nullptr;
-    QLabel* Label31 = nullptr;
-    QLineEdit* Edit_Len_6B = nullptr;
-    QLabel* Label29 = nullptr;
-    QLineEdit* Edit_WriteData_6B = nullptr;
-    QToolButton* SpeedButton_Read_6B = nullptr;  // group 5
-    QToolButton* SpeedButton_Write_6B = nullptr; // group 5
-    QPushButton* Button14 = nullptr;             // "Permanently Write  Protect"
-    QPushButton* Button15 = nullptr;             // "Check Protect"
-    QPushButton* Button22 = nullptr;             // "Clear"
-    QPlainTextEdit* Memo_DataShow_6B = nullptr;
-    QPushButton* Button11 = nullptr; // "Read", never visible
-    QPushButton* Button12 = nullptr; // "Write", never visible
-
     // ==== shell: actions, in the order of the action list (tags in ActionList::tag) ===========
     ActionList* ActionList1 = nullptr;
     QAction* Action_GetReaderInformation = nullptr;
@@ -285,11 +202,8 @@ struct MainWindowControls {
     QAction* Action_WriteEPC_G2 = nullptr;
 
     // ==== shell: timers (all stopped after creation) ==========================================
-    QTimer* Timer_Test_ = nullptr;        // 50 ms, EPC inventory: Timer_Test_Timer
-    QTimer* Timer_Test_6B = nullptr;      // 50 ms, 6B query: Timer_G2_Timer
-    QTimer* Timer_G2_Alarm = nullptr;     // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
-    QTimer* Timer_G2_Read = nullptr;      // 200 ms, tag memory read: Timer_G2_ReadTimer
-    QTimer* Timer_6B_ReadWrite = nullptr; // 200 ms, 6B byte read/write: Timer_6B_ReadWriteTimer
+    QTimer* Timer_G2_Alarm = nullptr; // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
+    QTimer* Timer_G2_Read = nullptr;  // 200 ms, tag memory read: Timer_G2_ReadTimer
 };
 
 } // namespace vq::ui

@@ -1,33 +1,25 @@
 #pragma once
 
 #include "tag_access/read_checks.h"
+#include "widgets/page.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vq::ui {
 
-// The main window's state of the operations in progress, in declaration order: what the driver
-// calls read and rewrite (the reader address, the last result, the tag's error), the tag an
-// operation addresses, and the busy flags of the polling loops. Which port is open lives in
+// The main window's state of the operations in progress: what every driver call reads and
+// rewrites (widgets::ReaderCall: the reader address, the last result, the tag's error), the tag
+// an operation addresses, and the busy flags of the polling loops. Which port is open lives in
 // vq::ports::Connection. The window holds both privately: its handlers write them, everyone else
 // reads them through TfrmUHFReaderdemomain::operation() and connection().
-struct OperationState {
-    bool fAppClosing = false;     // a close was asked for; a polling tick closes again after it
-    std::uint8_t fReaderAddr = 0; // passed by reference first to every driver operation
-    std::int32_t fTagError = -1;  // the tag's error code, -1 for none
-    double fMinFreqMHz = 0;       // the reader's current range, worked out by the info query
-    double fMaxFreqMHz = 0;
-    std::int32_t fLastResult = 0; // result of the last driver operation other than ports
-    bool fInventoryBusy = false;  // busy flags of the five polling loops
-    bool f6BQueryBusy = false;
+struct OperationState : widgets::ReaderCall {
+    bool fAppClosing = false; // a close was asked for; a polling tick closes again after it
     std::array<std::uint8_t, tag_access::kTargetEpcMaxBytes>
-        fTargetEPC{};                          // the EPC a C1G2 tag operation addresses
-    std::array<std::uint8_t, 4> fAccessPwd{};  // access (or kill) password bytes
-    std::array<std::uint8_t, 8> fTarget6BID{}; // the 6B tag a byte operation addresses
-    bool fAlarmCheckBusy = false;
+        fTargetEPC{};                         // the EPC a C1G2 tag operation addresses
+    std::array<std::uint8_t, 4> fAccessPwd{}; // access (or kill) password bytes
+    bool fAlarmCheckBusy = false;             // busy flags of the shell's polling loops
     bool fReadBusy = false;
-    bool f6BReadWriteBusy = false;
     std::uint8_t fMaskAddr = 0; // EPC mask, read from "EPC Mask Enabled" before each operation
     std::uint8_t fMaskLen = 0;
     std::uint8_t fMaskEnabled = 0;

@@ -2,7 +2,8 @@
 #include "ui/fUHFReaderdemomain.h"
 
 #include "config/parameter_write.h"
-#include "ui/builder.h"
+#include "widgets/builder.h"
+#include "widgets/reader_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 void TfrmUHFReaderdemomain::buildPageSheet1() {
     QWidget* page = TabSheet1;
@@ -76,4 +77,29 @@ void TfrmUHFReaderdemomain::buildPageSheet1() {
     auto* columns = new QHBoxLayout(page);
     columns->addLayout(grid);
     columns->addWidget(GroupBox11, 1);
+}
+
+// The reader's settings on this page are those "Reader Parameter" works with: the fields show
+// them, and what the operator changes goes back.
+void TfrmUHFReaderdemomain::bindReaderSettings() {
+    using vq::widgets::ReaderSettings;
+    ReaderSettings& settings = model<ReaderSettings>();
+    connect(&settings, &ReaderSettings::typeChanged, Edit_Type, &QLineEdit::setText);
+    connect(&settings, &ReaderSettings::addressChanged, Edit_ComAdr, &QLineEdit::setText);
+    connect(&settings, &ReaderSettings::newAddressChanged, Edit_NewComAdr,
+            [this](const QString& t) {
+                if (Edit_NewComAdr->text() != t)
+                    Edit_NewComAdr->setText(t);
+            });
+    connect(Edit_NewComAdr, &QLineEdit::textChanged, &settings, &ReaderSettings::setNewAddress);
+    connect(&settings, &ReaderSettings::baudItemChanged, ComboBox_baud,
+            &QComboBox::setCurrentIndex);
+    connect(ComboBox_baud, &QComboBox::currentIndexChanged, &settings,
+            &ReaderSettings::setBaudItem);
+    connect(&settings, &ReaderSettings::singleFrequencyChanged, CheckBox_SameFre,
+            &QCheckBox::setChecked);
+    connect(CheckBox_SameFre, &QCheckBox::toggled, &settings, &ReaderSettings::setSingleFrequency);
+    // Only the port handlers change the connection.
+    connect(&settings, &ReaderSettings::baudChosen, this,
+            [this](std::uint8_t code) { connection_.baudChosen(code); });
 }

@@ -2,8 +2,8 @@
 // window, so its groups sit in a scroll area.
 #include "ui/fUHFReaderdemomain.h"
 
-#include "ui/builder.h"
-#include "ui/look.h"
+#include "widgets/builder.h"
+#include "widgets/look.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vq::ui::build;
+using namespace vq::widgets::build;
 
 namespace {
 
@@ -293,7 +293,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(Button_SetEASAlarm_G2, GroupBox21);
     VQ_MAKE(Label_Alarm, GroupBox21);
     Label_Alarm->setText(QStringLiteral("!"));
-    Label_Alarm->setFont(vq::ui::look::font(30));
+    Label_Alarm->setFont(vq::widgets::look::font(30));
     QPalette red = Label_Alarm->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label_Alarm->setPalette(red);

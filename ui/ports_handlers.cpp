@@ -7,8 +7,9 @@
 #include "log/convert.h"
 #include "ports/port_rules.h"
 #include "protocol/codes.h"
-#include "ui/builder.h"
-#include "ui/message_boxes.h"
+#include "widgets/builder.h"
+#include "widgets/message_boxes.h"
+#include "widgets/reader_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +32,12 @@ void TfrmUHFReaderdemomain::returnToSelectedPort() {
         connection_.madeCurrent(PortNumber(ComboBox_AlreadyOpenCOM->currentText()));
 }
 
-bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
-    Action_GetReaderInformationExecute(this);
+void TfrmUHFReaderdemomain::readReaderInformation() {
+    model<vq::widgets::ReaderSettings>().readInformation();
+}
+
+bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor) {
+    readReaderInformation();
     if (!ports::readerUnreachable(fLastResult))
         return true;
     cursor.restore();
@@ -43,7 +48,7 @@ bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::ui::WaitCursor& cursor) {
 }
 
 void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
-    vq::ui::WaitCursor cursor;
+    vq::widgets::WaitCursor cursor;
     if (Edit_CmdComAddr->text().isEmpty())
         Edit_CmdComAddr->setText(QStringLiteral("FF"));
     fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_CmdComAddr->text()));
@@ -75,7 +80,8 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         opened = search.opened();
     }
     if (opened) {
-        ComboBox_baud->setCurrentIndex(vq::config::baudIndexFromCode(connection_.fBaudIndex()));
+        model<vq::widgets::ReaderSettings>().setBaudItem(
+            vq::config::baudIndexFromCode(connection_.fBaudIndex()));
         if (!readerAnswersAfterOpen(cursor))
             return;
     }
@@ -91,7 +97,8 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         inform(ports::kTextCommunicationError);
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
-        fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_ComAdr->text()));
+        fReaderAddr =
+            static_cast<std::uint8_t>(HexToInt(model<vq::widgets::ReaderSettings>().address()));
         returnToSelectedPort();
     }
     RefreshStatus();
@@ -139,7 +146,7 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     if (walk.reopened) {
         connection_.listed();
         RefreshStatus();
-        Action_GetReaderInformationExecute(this);
+        readReaderInformation();
     }
     if (list->count() > 0) {
         list->setCurrentIndex(0);
@@ -164,7 +171,7 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     connection_.tried(handle);
     ClearLastInfo();
     RefreshStatus();
-    Action_GetReaderInformationExecute(this);
+    readReaderInformation();
 }
 
 void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
@@ -175,19 +182,17 @@ void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
         ComboBox_baud2->setCurrentIndex(0);
         return;
     }
-    ComboBox_baud2->addItems(vq::ui::build::listItems(vq::config::baudListItems()));
+    ComboBox_baud2->addItems(vq::widgets::build::listItems(vq::config::baudListItems()));
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
 void TfrmUHFReaderdemomain::ClearLastInfo() {
     ComboBox_AlreadyOpenCOM->repaint();
     RefreshStatus();
-    Edit_Type->clear();
-    Edit_Version->clear();
-    ISO180006B->setChecked(false);
-    EPCC1G2->setChecked(false);
-    for (QLineEdit* field : {Edit_ComAdr, Edit_powerdBm, Edit_scantime, Edit_dminfre, Edit_dmaxfre})
-        field->clear();
+    vq::widgets::ReaderSettings& settings = model<vq::widgets::ReaderSettings>();
+    settings.setType(QString());
+    settings.setAddress(QString());
     PageControl1->setCurrentIndex(0);
-    RadioButton_band1->setChecked(true); // rebuilds the lists when another band was selected
+    // The information fields of "Reader Parameter", and the User band there.
+    settings.clearInformation();
 }

@@ -17,21 +17,12 @@ void TfrmUHFReaderdemomain::bindEvents() {
     Events& on = *binder_;
     bindShellEvents(on);
     bindPortEvents(on);
-    bindInventoryEvents(on);
-    bindConfigEvents(on);
     bindEpcEvents(on);
-    bindIso6bEvents(on);
 }
 
 void TfrmUHFReaderdemomain::bindShellEvents(Events& on) {
-    on.onClick(Button6, &W::Button6Click);
-    on.onSignal(Label21, &vq::ui::ClickableLabel::clicked, &W::Label21Click);
-    on.onSelect(RadioButton_band1, &W::RadioButton_band1Click);
-    on.onSelect(RadioButton_band2, &W::RadioButton_band2Click);
-    on.onSelect(RadioButton_band3, &W::RadioButton_band3Click);
-    on.onSelect(RadioButton_band4, &W::RadioButton_band4Click);
-    on.onSelect(RadioButton_band5, &W::RadioButton_band5Click);
-    on.onSignal(PageControl1, &vq::ui::PageControl::pageChangedByOperator, &W::PageControl1Change);
+    on.onSignal(PageControl1, &vq::widgets::PageControl::pageChangedByOperator,
+                &W::PageControl1Change);
 }
 
 void TfrmUHFReaderdemomain::bindPortEvents(Events& on) {

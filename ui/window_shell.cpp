@@ -2,81 +2,49 @@
 
 #include "driver/vq_uhf_ext.h"
 
-#include "config/band_plan.h"
+#include "config/fUHFProgress.h"
 #include "config/parameter_write.h"
-#include "config/reader_info.h"
 #include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "tag_access/tag_access.h"
-#include "ui/builder.h"
-#include "ui/clock.h"
-#include "ui/fUHFProgress.h"
-#include "ui/look.h"
-#include "ui/message_boxes.h"
-#include "ui/settings.h"
+#include "ui/page_registry.h"
+#include "widgets/builder.h"
+#include "widgets/clock.h"
+#include "widgets/hex_key_filter.h"
+#include "widgets/look.h"
+#include "widgets/message_boxes.h"
+#include "widgets/reader_settings.h"
+#include "widgets/settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
-
-TfrmUHFReaderdemomain* frmUHFReaderdemomain = nullptr;
-
-namespace {
-
-// Both frequency lists offer every channel of the band, the whole band selected.
-void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char separator) {
-    const QStringList items =
-        vq::ui::build::listItems(vq::config::channelListItems(bandCode, separator));
-    minList->clear();
-    maxList->clear();
-    minList->addItems(items);
-    maxList->addItems(items);
-    minList->setCurrentIndex(0);
-    maxList->setCurrentIndex(maxList->count() - 1);
-}
-
-} // namespace
-
-char TfrmUHFReaderdemomain::DecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
 
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
-    : QMainWindow(parent), guard_(std::make_unique<vq::ui::HandlerGuard>(this)) {
-    frmUHFReaderdemomain = this;
+    : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
     buildFrame();
     buildStatusBar();
     buildActions();
     buildTimers();
-    buildPageReadTags();
-    buildPageReaderParameter();
-    buildPage6B();
+    buildPages();
     buildPageSheet1();
     buildPageSheet2();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
+    bindTagsSeen();
+    bindReaderSettings();
     installHexKeyFilter();
     FormCreate(this);
-    frmUHFProgress = new TfrmUHFProgress();
 }
 
 TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
@@ -84,38 +52,58 @@ TfrmUHFReaderdemomain::~TfrmUHFReaderdemomain() {
     const auto objects = findChildren<QObject*>();
     for (QObject* object : objects)
         QObject::disconnect(object, nullptr, this, nullptr);
-    delete frmUHFProgress;
-    if (frmUHFReaderdemomain == this)
-        frmUHFReaderdemomain = nullptr;
 }
 
 void TfrmUHFReaderdemomain::buildFrame() {
     setObjectName(QStringLiteral("frmUHFReaderdemomain"));
-    setWindowTitle(QString::fromLatin1(vq::ui::settings::kWindowCaption));
+    setWindowTitle(QString::fromLatin1(vq::widgets::settings::kWindowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    vq::ui::look::applyWindowLook(this);
-    setFont(vq::ui::look::baseFont()); // the pages are laid out for it, whatever the desktop's
+    vq::widgets::look::applyWindowLook(this);
+    setFont(vq::widgets::look::baseFont()); // the pages are laid out for it, whatever the desktop's
 
-    PageControl1 = new vq::ui::PageControl(this);
+    PageControl1 = new vq::widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedSize(678, 495);
     setCentralWidget(PageControl1);
+}
 
-    const auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
-        page = new QWidget();
-        page->setObjectName(QString::fromLatin1(name));
+void TfrmUHFReaderdemomain::buildPages() {
+    // Each page builds its controls where it stays, so that they are measured in the window's
+    // font from the start.
+    for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
+        vq::widgets::Page* page = entry.make(*this, PageControl1->pageParent());
+        page->setObjectName(QString::fromLatin1(entry.name));
         page->setAutoFillBackground(true); // the window's silver, not the style's pane colour
-        PageControl1->addTab(page, caption);
+        PageControl1->addTab(page, QString::fromLatin1(entry.caption));
+        if (!entry.shownByDefault)
+            PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+        pages_.push_back(page);
+    }
+    const auto named = [this](const char* name) {
+        return PageControl1->findChild<QWidget*>(QLatin1String(name));
     };
-    addPage(TabSheet_EPCC1G2, "TabSheet_EPCC1G2", QStringLiteral("Read Tags"));
-    addPage(TabSheet_CMD, "TabSheet_CMD", QStringLiteral("Reader Parameter"));
-    addPage(TabSheet_6B, "TabSheet_6B", QStringLiteral("18000-6B Test"));
-    addPage(TabSheet1, "TabSheet1", QStringLiteral("TabSheet1"));
-    addPage(TabSheet2, "TabSheet2", QStringLiteral("TabSheet2"));
-    // The 6B page's tab is hidden in the window definition; TabSheet1 and 2 at creation.
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_6B), false);
+    TabSheet_EPCC1G2 = named("TabSheet_EPCC1G2");
+    TabSheet_CMD = named("TabSheet_CMD");
+    TabSheet_6B = named("TabSheet_6B");
+    TabSheet1 = named("TabSheet1");
+    TabSheet2 = named("TabSheet2");
+}
+
+QObject& TfrmUHFReaderdemomain::sharedModel(std::type_index type,
+                                            QObject* (*make)(QObject* parent)) {
+    QObject*& model = models_[type];
+    if (!model)
+        model = make(this);
+    return *model;
+}
+
+QStringList TfrmUHFReaderdemomain::unboundHandlers() const {
+    QStringList names = binder_->unbound();
+    for (const vq::widgets::Page* page : pages_)
+        names << page->unboundHandlers();
+    return names;
 }
 
 void TfrmUHFReaderdemomain::buildStatusBar() {
@@ -128,7 +116,7 @@ void TfrmUHFReaderdemomain::buildStatusBar() {
                               QStringLiteral("Velquist Software")};
     for (int i = 0; i < 3; ++i) {
         auto* panel =
-            new vq::ui::StatusPanel(QStringLiteral("StatusBar1Panel%1").arg(i), widths[i]);
+            new vq::widgets::StatusPanel(QStringLiteral("StatusBar1Panel%1").arg(i), widths[i]);
         panel->setText(texts[i]);
         StatusBar1Panels[static_cast<std::size_t>(i)] = panel;
     }
@@ -143,7 +131,7 @@ void TfrmUHFReaderdemomain::buildStatusBar() {
 }
 
 void TfrmUHFReaderdemomain::buildActions() {
-    ActionList1 = new vq::ui::ActionList(this);
+    ActionList1 = new vq::widgets::ActionList(this);
     auto& a = *ActionList1;
     Action_GetReaderInformation = a.add("Action_GetReaderInformation", 1, "Get Reader Info");
     Action_OpenCOM = a.add("Action_OpenCOM", 0, "Open USB Port");
@@ -190,11 +178,8 @@ void TfrmUHFReaderdemomain::buildTimers() {
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(intervalMs);
     };
-    make(Timer_Test_, "Timer_Test_", 50);
-    make(Timer_Test_6B, "Timer_Test_6B", 50);
     make(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
     make(Timer_G2_Read, "Timer_G2_Read", 200);
-    make(Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200);
     // The window definition enables the alarm timer; FormCreate stops it before the first tick.
     Timer_G2_Alarm->start();
 }
@@ -205,29 +190,23 @@ void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     InitComList();
     InitReaderList();
     NoAlarm_G2->setChecked(true);
-    Byone_6B->setChecked(true);
-    Different_6B->setChecked(true);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), false);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
     P_EPC->setChecked(true);
     C_TID->setChecked(true);
     DestroyCode->setChecked(true);
     NoProect->setChecked(true);
     NoProect2->setChecked(true);
     fAppClosing = false;
-    for (QTimer* timer :
-         {Timer_Test_, Timer_Test_6B, Timer_G2_Alarm, Timer_G2_Read, Timer_6B_ReadWrite})
+    for (QTimer* timer : {Timer_G2_Alarm, Timer_G2_Read})
         timer->stop();
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
     Label_Alarm->hide();
     ComboBox_baud->setCurrentIndex(vq::config::kDefaultBaudIndex);
-    RadioButton_band1->setChecked(true); // runs RadioButton_band1Click
 }
 
 void TfrmUHFReaderdemomain::ShowAllPages() {
-    for (QWidget* page : {TabSheet_6B, TabSheet1, TabSheet2})
-        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, true);
 }
 
 void TfrmUHFReaderdemomain::InitComList() {
@@ -240,25 +219,16 @@ void TfrmUHFReaderdemomain::InitComList() {
 }
 
 void TfrmUHFReaderdemomain::InitReaderList() {
-    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, vq::config::kUserBand, DecimalSeparator());
-
-    for (int n = vq::config::kMinScanTime; n <= vq::config::kMaxScanTime; ++n)
-        ComboBox_scantime->addItem(QString::fromStdString(vq::config::scanTimeText(n)));
-    ComboBox_scantime->setCurrentIndex(vq::config::kDefaultScanTime - vq::config::kMinScanTime);
-
     for (int i = 0; i < vq::inventory::kIntervalItems; ++i) {
         const QString item = QStringLiteral("%1ms").arg(vq::inventory::intervalItemMs(i));
         ComboBox_IntervalTime->addItem(item);
-        ComboBox_IntervalTime_6B->addItem(item);
     }
     ComboBox_IntervalTime->setCurrentIndex(1);
-    ComboBox_IntervalTime_6B->setCurrentIndex(1);
 
     for (int j = 0; j < vq::tag_access::kUserBlockItems; ++j)
         ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
     ComboBox_BlockNum->setCurrentIndex(0);
 
-    ComboBox_PowerDbm->setCurrentIndex(vq::config::kMaxListedPower);
     ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
@@ -285,10 +255,8 @@ QString TfrmUHFReaderdemomain::StatusText(int panel) const {
 void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
     QWidget* active = PageControl1->currentWidget();
     const bool onReadTags = active == TabSheet_EPCC1G2;
-    if (!onReadTags) {
-        Timer_Test_->stop();
-        SpeedButton_Query->setChecked(false);
-    }
+    const vq::widgets::PageChange change{
+        .shown = active, .previous = PageControl1->previousPage(), .firstPageShown = onReadTags};
     // "Read" and "Check Alarm" run from TabSheet2 too, once its tab shows (--all-pages). Left
     // running on the way back to "Read Tags", they would write their status lines over that
     // page, where nothing can stop them.
@@ -297,14 +265,9 @@ void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
         SpeedButton_Read_G2->setChecked(false);
         Timer_G2_Alarm->stop();
         Timer_G2_Read->stop();
-        Timer_6B_ReadWrite->stop();
-        SpeedButton_Write_6B->setChecked(false);
-        SpeedButton_Read_6B->setChecked(false);
     }
-    if (active != TabSheet_6B) {
-        Timer_Test_6B->stop();
-        SpeedButton_Query_6B->setChecked(false);
-    }
+    for (vq::widgets::Page* page : pages_)
+        page->operatorChangedPage(change);
 }
 
 void TfrmUHFReaderdemomain::FormCloseQuery(QObject*, bool& CanClose) {
@@ -316,7 +279,8 @@ void TfrmUHFReaderdemomain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (canClose) {
-        frmUHFProgress->hide();
+        for (vq::widgets::Page* page : pages_)
+            page->windowClosing();
         event->accept();
     } else {
         event->ignore();
@@ -336,90 +300,11 @@ void TfrmUHFReaderdemomain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmUHFReaderdemomain::Button6Click(QObject*) {
-    Edit1->selectAll();
-    // Also an empty text: the clipboard then holds the empty text.
-    QGuiApplication::clipboard()->setText(Edit1->text());
-}
-
-void TfrmUHFReaderdemomain::Label21Click(QObject*) {
-    QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
-}
-
-void TfrmUHFReaderdemomain::applyBand(int code) {
-    ComboBox_dminfre->clear();
-    ComboBox_dmaxfre->clear();
-    CheckBox_SameFre->setChecked(false);
-    fillChannelLists(ComboBox_dminfre, ComboBox_dmaxfre, code, DecimalSeparator());
-}
-
-void TfrmUHFReaderdemomain::RadioButton_band1Click(QObject*) {
-    applyBand(0);
-}
-void TfrmUHFReaderdemomain::RadioButton_band2Click(QObject*) {
-    applyBand(1);
-}
-void TfrmUHFReaderdemomain::RadioButton_band3Click(QObject*) {
-    applyBand(2);
-}
-void TfrmUHFReaderdemomain::RadioButton_band4Click(QObject*) {
-    applyBand(3);
-}
-void TfrmUHFReaderdemomain::RadioButton_band5Click(QObject*) {
-    applyBand(4);
-}
-
-void TfrmUHFReaderdemomain::Edit_NewComAdrKeyPress(QObject*, QChar& Key) {
-    Key = vq::ui::hexKeyFilterChar(Key);
-}
-
 void TfrmUHFReaderdemomain::installHexKeyFilter() {
-    for (QLineEdit* edit :
-         {Edit_WriteData_6B, Edit_StartAddress_6B, Edit_Len_6B, Edit_Query_StartAddress_6B,
-          Edit_ConditionContent_6B, Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1,
-          Edit_AccessCode2, Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
-          Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData}) {
-        edit->setProperty("hexKeyFilter", true);
-        edit->installEventFilter(this);
-    }
-}
-
-// Turns key presses into the typed characters the key filter works on. Keys that type no
-// character (arrows, Delete, Home, ...) and Tab (focus moves before a character arrives) pass
-// unfiltered; a Ctrl or Meta chord types a control character, which the filter swallows.
-bool TfrmUHFReaderdemomain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->property("hexKeyFilter").toBool())
-        return QMainWindow::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const int key = keyEvent->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return false;
-
-    QChar typed;
-    if (key == Qt::Key_Backspace) {
-        typed = QChar(8);
-    } else if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        if (key < Qt::Key_A || key > Qt::Key_Z)
-            return false;
-        typed = QChar(char16_t(key - Qt::Key_A + 1));
-    } else {
-        const QString text = keyEvent->text();
-        if (text.isEmpty() || text.at(0).unicode() == 0x7F)
-            return false;
-        if (text.size() != 1)
-            return true;
-        typed = text.at(0);
-    }
-
-    QChar filtered = typed;
-    guard_->run([&] { Edit_NewComAdrKeyPress(watched, filtered); });
-    if (filtered.isNull())
-        return true;
-    if (filtered == typed)
-        return false;
-    if (auto* edit = qobject_cast<QLineEdit*>(watched))
-        edit->insert(QString(filtered));
-    return true;
+    (new vq::widgets::HexKeyFilter(*guard_, this))
+        ->install({Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1, Edit_AccessCode2,
+                   Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
+                   Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData});
 }
 
 void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {
@@ -439,20 +324,11 @@ void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd(
 }
 
 void TfrmUHFReaderdemomain::inform(const std::string& text) {
-    vq::ui::MessageBoxes::information(this, QString::fromStdString(text));
+    vq::widgets::MessageBoxes::information(this, QString::fromStdString(text));
 }
 
 QString TfrmUHFReaderdemomain::TimeText() {
-    return vq::ui::timeText();
-}
-
-std::function<void()> TfrmUHFReaderdemomain::guarded(std::function<void()> handler) {
-    return [this, handler = std::move(handler)] { guard_->run(handler); };
-}
-
-std::function<void()> TfrmUHFReaderdemomain::guardedTick(const QString& key,
-                                                         std::function<void()> handler) {
-    return [this, key, handler = std::move(handler)] { guard_->runRepeating(key, handler); };
+    return vq::widgets::timeText();
 }
 
 std::int32_t TfrmUHFReaderdemomain::StrToInt(const QString& text) {

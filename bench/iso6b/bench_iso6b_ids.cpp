@@ -3,6 +3,7 @@
 // are timed: query by one answering an ID already listed, query by condition answering 100 IDs
 // already listed, and 100 IDs of which 30 are new; with the page hidden (as the window opens)
 // and on screen (as under --all-pages). Prints figures; asserts nothing.
+#include "iso6b/iso6b_page.h"
 #include "tests/fake_driver/fake_driver.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
@@ -67,7 +68,7 @@ double timedTick(TfrmUHFReaderdemomain& w, const char* function, Reply reply) {
     vq::fake::reset(); // the recording driver keeps every call: keep that out of the figure
     vq::fake::script(function, std::move(reply));
     const auto start = Clock::now();
-    w.Timer_G2_Timer(ui(w).Timer_Test_6B);
+    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -84,7 +85,7 @@ void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
         for (std::size_t id = first; id < std::min(count, first + kFillBatch); ++id)
             ids.push_back(id);
         vq::fake::script("inventory2_6B", conditionAnswer(ids));
-        w.Timer_G2_Timer(ui(w).Timer_Test_6B);
+        page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
     }
     QCoreApplication::processEvents();
 }

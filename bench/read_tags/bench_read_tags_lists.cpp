@@ -2,6 +2,7 @@
 // records takes to reach the tag list and the six EPC lists when they already hold 10, 1,000 and
 // 10,000 tags, and what "Tags read" costs in time and memory on the way to 100,000 lines.
 // Prints figures; asserts nothing.
+#include "inventory/read_tags_page.h"
 #include "tests/fake_driver/fake_driver.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
@@ -68,7 +69,7 @@ double ms(Clock::duration d) {
 double timedTick(TfrmUHFReaderdemomain& w, const std::vector<std::uint64_t>& ids) {
     vq::fake::script("Inventory_G2", answerOf(ids));
     const auto start = Clock::now();
-    w.Timer_Test_Timer(ui(w).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -84,7 +85,7 @@ void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
         for (std::size_t id = first; id < std::min(count, first + kRecords); ++id)
             ids.push_back(id);
         vq::fake::script("Inventory_G2", answerOf(ids));
-        w.Timer_Test_Timer(ui(w).Timer_Test_);
+        page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
     }
     QCoreApplication::processEvents();
 }

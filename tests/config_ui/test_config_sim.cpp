@@ -1,6 +1,7 @@
 // Parameter writing end to end: the real window and driver change the simulator's parameters,
 // and a baud-rate write is followed by the port's re-open at the new rate.
 #include "tests/support/sim_process.h"
+#include "tests/ui/drop_down.h"
 #include "tests/ui/sim_window.h"
 
 #include <QAction>
@@ -15,10 +16,10 @@ const QString kAllWritten = QStringLiteral("09:15:02 Write Address Successfully,
                                            "Frequency Success,Baud Rate Success,"
                                            "InventoryScanTime Success");
 
-// The operator closes the drop-down of the open-port list on its selected entry.
+// The operator picks the selected entry of the open-port list again in its drop-down.
 void closeUpOnSelected(TfrmUHFReaderdemomain& w) {
-    ui(w).ComboBox_AlreadyOpenCOM->showPopup();
-    ui(w).ComboBox_AlreadyOpenCOM->hidePopup();
+    QVERIFY(pickInDropDown(ui(w).ComboBox_AlreadyOpenCOM,
+                           ui(w).ComboBox_AlreadyOpenCOM->currentIndex()));
 }
 
 } // namespace

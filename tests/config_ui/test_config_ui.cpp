@@ -1,9 +1,10 @@
 // Reader information, frequency selection and parameter writing, against the recording fake of
 // the driver: exact driver arguments, the fields and lists the window shows, status line and
 // message boxes, and the window given back after every write.
+#include "config/fUHFProgress.h"
+#include "config/reader_parameter_page.h"
 #include "tests/ports/fake_reader.h"
 #include "tests/ui/window_harness.h"
-#include "ui/fUHFProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,8 +127,9 @@ void ConfigTest::readerFrequencies() {
     QCOMPARE(ui(w).Edit_dmaxfre->text(), maxText);
     QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minIndex);
     QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxIndex);
-    QCOMPARE(w.operation().fMinFreqMHz, minText.chopped(3).toDouble());
-    QCOMPARE(w.operation().fMaxFreqMHz, maxText.chopped(3).toDouble());
+    const auto& state = page<vq::config::ReaderParameterPage>(w).operation();
+    QCOMPARE(state.fMinFreqMHz, minText.chopped(3).toDouble());
+    QCOMPARE(state.fMaxFreqMHz, maxText.chopped(3).toDouble());
 }
 
 void ConfigTest::readerFields_data() {
@@ -333,7 +335,7 @@ void ConfigTest::frequencySelectionRule() {
     ui(w).ComboBox_dmaxfre->setCurrentIndex(maxBefore);
     ui(w).CheckBox_SameFre->setChecked(single);
     QPair<int, int> whenTold{-2, -2};
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         whenTold = {ui(w).ComboBox_dminfre->currentIndex(), ui(w).ComboBox_dmaxfre->currentIndex()};
     };
     pick(listTag == 0 ? ui(w).ComboBox_dminfre : ui(w).ComboBox_dmaxfre, picked);
@@ -344,7 +346,7 @@ void ConfigTest::frequencySelectionRule() {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Min.Frequency is equal or lesser than Max.Frequency"});
         QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
-        QCOMPARE(h->boxes.boxes().at(0).icon, vq::ui::BoxIcon::Information);
+        QCOMPARE(h->boxes.boxes().at(0).icon, vq::widgets::BoxIcon::Information);
         QCOMPARE(whenTold, (QPair<int, int>{minAfter, maxAfter})); // corrected first
     } else {
         QVERIFY(h->boxes.boxes().empty());
@@ -497,7 +499,7 @@ void ConfigTest::writeResults() {
     for (std::size_t i = 0; i < kWrites.size(); ++i)
         vq::fake::script(kWrites[i], results[int(i)]);
     bool givenBackBeforeTheBox = false;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         givenBackBeforeTheBox = w.isEnabled() && !ui(w).frmUHFProgress->isVisible();
     };
     ui(w).Action_SetReaderInformation->trigger();

@@ -1,5 +1,6 @@
 // "Read Tags" in the window with the recording driver: the inventory loop with its tag list and
 // six EPC lists, and the TID read loop with "Tags read" and "Last Tag Read:".
+#include "inventory/read_tags_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
 
@@ -95,7 +96,9 @@ private:
         ui(w()).Timer_G2_Read->setInterval(kHour);
         ui(w()).SpeedButton_Query->click();
     }
-    void inventoryTick() { w().Timer_Test_Timer(ui(w()).Timer_Test_); }
+    void inventoryTick() {
+        page<vq::inventory::ReadTagsPage>(w()).Timer_Test_Timer(ui(w()).Timer_Test_);
+    }
     void readTick() { w().Timer_G2_ReadTimer(ui(w()).Timer_G2_Read); }
     void inventory(const QStringList& epcs) {
         vq::fake::script("Inventory_G2", answer(0x01, epcs));
@@ -348,7 +351,7 @@ void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
     vq::fake::script("ReadCard_G2", Reply{0}.whileRunning(fail));
     QVERIFY(!w().handlerGuard().run([this] { inventoryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { readTick(); }));
-    QVERIFY(!w().operation().fInventoryBusy);
+    QVERIFY(!page<vq::inventory::ReadTagsPage>(w()).operation().fInventoryBusy);
     QVERIFY(!w().operation().fReadBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
@@ -432,7 +435,7 @@ void ReadTagsTest::readStartChecks() {
     QCOMPARE(ui(w()).Timer_G2_Read->isActive(), message.isEmpty());
     QCOMPARE(h->boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
-        QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::Ok);
+        QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::Ok);
     QVERIFY(vq::fake::calls().empty());
 }
 

@@ -5,9 +5,9 @@
 #include "tests/support/sim_process.h"
 #include "tests/ui/sim_window.h"
 #include "tests/ui/widget_texts.h"
-#include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
-#include "ui/message_boxes.h"
+#include "widgets/clock.h"
+#include "widgets/message_boxes.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -1,6 +1,7 @@
 // The "18000-6B Test" page in the window with the recording driver: the query loop with its ID
 // list, the byte read and write loops, protection and lock check, and the page's enabling rule.
 #include "iso6b/id_list_model.h"
+#include "iso6b/iso6b_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
 
@@ -117,6 +118,7 @@ private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // The window's state, as the handlers see it.
     vq::ui::OperationState& state() { return arrange(w()); }
+    vq::iso6b::Iso6bPage& page6B() { return page<vq::iso6b::Iso6bPage>(w()); }
 
     // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
     void pressQuery() {
@@ -124,7 +126,7 @@ private:
         ui(w()).SpeedButton_Query_6B->click();
     }
     void byCondition() { ui(w()).Bycondition_6B->setChecked(true); }
-    void queryTick() { w().Timer_G2_Timer(ui(w()).Timer_Test_6B); }
+    void queryTick() { page6B().Timer_G2_Timer(ui(w()).Timer_Test_6B); }
     void queryByOne(const QString& id) {
         vq::fake::script("Inventory_6B", singleAnswer(0, id));
         queryTick();
@@ -140,7 +142,7 @@ private:
         ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
         ui(w()).Timer_6B_ReadWrite->setInterval(kHour);
     }
-    void byteTick() { w().Timer_6B_ReadWriteTimer(ui(w()).Timer_6B_ReadWrite); }
+    void byteTick() { page6B().Timer_6B_ReadWriteTimer(ui(w()).Timer_6B_ReadWrite); }
 
     std::unique_ptr<WindowHarness> h;
 };
@@ -516,8 +518,8 @@ void Iso6BPageTest::failureInsideATickClearsTheBusyFlags() {
     vq::fake::script("ReadCard_6B", Reply{0}.whileRunning(fail));
     QVERIFY(!w().handlerGuard().run([this] { queryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { byteTick(); }));
-    QVERIFY(!state().f6BQueryBusy);
-    QVERIFY(!state().f6BReadWriteBusy);
+    QVERIFY(!page6B().operation().f6BQueryBusy);
+    QVERIFY(!page6B().operation().f6BReadWriteBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
     queryTick();
@@ -555,7 +557,7 @@ void Iso6BPageTest::addressFailureWhileRunningIsReportedOnce() {
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("inventory2_6B").empty());
-    QVERIFY(!state().f6BQueryBusy);
+    QVERIFY(!page6B().operation().f6BQueryBusy);
     // Back to "Query by one", the loop works again.
     ui(w()).Byone_6B->setChecked(true);
     QTRY_VERIFY(!vq::fake::calls("Inventory_6B").empty());
@@ -590,7 +592,7 @@ void Iso6BPageTest::enablingRule() {
         ui(w()).ComboBox_ID1_6B->addItem(kId1);
         ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
     }
-    w().Action_CheckLock_6BUpdate(ui(w()).Action_CheckLock_6B);
+    page6B().Action_CheckLock_6BUpdate(ui(w()).Action_CheckLock_6B);
 
     QCOMPARE(ownEnabled(ui(w()).SpeedButton_Query_6B), P && !r && !W);
     QCOMPARE(ownEnabled(ui(w()).ComboBox_IntervalTime_6B), P && !Q && !r && !W);
@@ -838,7 +840,7 @@ void Iso6BPageTest::lengthFailureWhileRunningStopsTheLoopAndIsReportedOnce() {
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked());
     QVERIFY(vq::fake::calls("ReadCard_6B").empty());
-    QVERIFY(!state().f6BReadWriteBusy);
+    QVERIFY(!page6B().operation().f6BReadWriteBusy);
 }
 
 void Iso6BPageTest::writeDataChangedWhileRunningStopsTheLoop() {
@@ -882,11 +884,11 @@ void Iso6BPageTest::lockAsksFirst() {
     withTarget(kId2);
     ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("E9"));
     w().SetStatusText(0, QStringLiteral("last line"));
-    h->boxes.queueAnswer(ok ? vq::ui::BoxAnswer::Ok : vq::ui::BoxAnswer::Cancel);
+    h->boxes.queueAnswer(ok ? vq::widgets::BoxAnswer::Ok : vq::widgets::BoxAnswer::Cancel);
     ui(w()).Button14->click();
 
     QCOMPARE(h->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
-    QCOMPARE(h->boxes.boxes().front().buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(h->boxes.boxes().front().buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(h->boxes.boxes().front().title, QStringLiteral("Information"));
     if (!ok) {
         QVERIFY(vq::fake::calls().empty());

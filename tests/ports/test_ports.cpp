@@ -2,6 +2,7 @@
 // driver arguments and order, the open-port list, status panels, messages and the cursor.
 #include "log/convert.h"
 #include "tests/ports/fake_reader.h"
+#include "tests/ui/drop_down.h"
 #include "tests/ui/window_harness.h"
 
 #include <QAction>
@@ -32,11 +33,9 @@ void pickPort(TfrmUHFReaderdemomain& w, int com) {
     emit ui(w).ComboBox_COM->activated(com);
 }
 
-// The operator opens the drop-down of the open-port list, picks index and closes it again.
-void dropDown(TfrmUHFReaderdemomain& w, int index) {
-    ui(w).ComboBox_AlreadyOpenCOM->showPopup();
-    ui(w).ComboBox_AlreadyOpenCOM->setCurrentIndex(index);
-    ui(w).ComboBox_AlreadyOpenCOM->hidePopup();
+// The operator opens the drop-down of the open-port list and picks index in it.
+void dropDown(TfrmUHFReaderdemomain& w, int index, PickBy by = PickBy::Mouse) {
+    QVERIFY(pickInDropDown(ui(w).ComboBox_AlreadyOpenCOM, index, by));
 }
 
 // The fields the information query fills, blank after a close or a switch.
@@ -84,6 +83,9 @@ private slots:
     void closeFailureKeepsTheEntry();
     void dropDownReopensTheSelectedPort_data();
     void dropDownReopensTheSelectedPort();
+    void dropDownSwitchesToThePickedEntry_data();
+    void dropDownSwitchesToThePickedEntry();
+    void dropDownClosedWithoutAPickReopensTheSelectedPort();
     void portSelectorSetsTheBaudList();
     void emptyReportedAddressEndsTheOpenWithAReport();
 
@@ -226,7 +228,7 @@ void PortsTest::chosenPortAlreadyOpen() {
     pickPort(w, 3);
     fake_reader::scriptOpen(3, 0x35);
     bool hourglassOverTheBox = true;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
     ui(w).Action_OpenCOM->trigger();
@@ -260,7 +262,7 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     fake_reader::scriptInfo({}, infoResult);
     std::size_t closesWhenTold = 99;
     bool hourglassOverTheBox = true;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         closesWhenTold = vq::fake::calls("CloseSpecComPort").size();
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
@@ -412,7 +414,7 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     fake_reader::scriptOpen(5);
     fake_reader::scriptInfo(Info{.address = 0x09});
     QStringList listedWhenTold;
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) {
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         listedWhenTold = listItems(ui(w).ComboBox_AlreadyOpenCOM);
     };
     ui(w).Action_CloseCOM->trigger(); // COM7, the selected one
@@ -544,6 +546,51 @@ void PortsTest::dropDownReopensTheSelectedPort() {
         QCOMPARE(w.connection().fOpenedPort(), 5);                     // nothing else changes
         QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("stale")); // not cleared
     }
+}
+
+void PortsTest::dropDownSwitchesToThePickedEntry_data() {
+    QTest::addColumn<PickBy>("by");
+    QTest::newRow("mouse") << PickBy::Mouse;
+    QTest::newRow("keyboard") << PickBy::Keyboard;
+}
+
+void PortsTest::dropDownSwitchesToThePickedEntry() {
+    QFETCH(PickBy, by);
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3);
+    openAuto(5);
+    openAuto(7); // COM7 current
+    vq::fake::reset();
+    fake_reader::scriptOpen(3);
+    fake_reader::scriptInfo();
+    dropDown(w, 0, by);
+
+    // Only the picked port is closed and opened again, whatever was current before.
+    QCOMPARE(vq::fake::callNames(),
+             (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
+    QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
+    QCOMPARE(vq::fake::calls("OpenComPort").at(0).arg("port"), 3);
+    QCOMPARE(vq::fake::calls("GetReaderInformation").at(0).arg("frmHandle"), 3);
+    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(w.PortHandle(), 3);
+    QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
+    QVERIFY(h->boxes.boxes().empty());
+}
+
+void PortsTest::dropDownClosedWithoutAPickReopensTheSelectedPort() {
+    TfrmUHFReaderdemomain& w = h->w();
+    openAuto(3);
+    openAuto(5);
+    vq::fake::reset();
+    fake_reader::scriptOpen(5);
+    fake_reader::scriptInfo();
+    QVERIFY(dismissDropDown(ui(w).ComboBox_AlreadyOpenCOM));
+
+    QTRY_COMPARE(vq::fake::callNames(),
+                 (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
+    QCOMPARE(vq::fake::calls("OpenComPort").at(0).arg("port"), 5);
+    QCOMPARE(w.PortHandle(), 5);
+    QVERIFY(h->boxes.boxes().empty());
 }
 
 void PortsTest::portSelectorSetsTheBaudList() {

@@ -1,11 +1,13 @@
 // Ports end to end: the real window and driver against the simulator on a pseudo-terminal,
 // each test with its own simulator in its own registry.
 #include "tests/support/sim_process.h"
+#include "tests/ui/drop_down.h"
 #include "tests/ui/sim_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -59,6 +61,7 @@ private slots:
     void closingTheLastPortReturnsToComClosed();
     void noReaderAnsweringAtTheDefaultRate();
     void portHeldByAnotherProgram();
+    void switchingAwayFromAPortWhoseReaderIsGone();
 };
 
 void PortsSimTest::openWithDefaultsFindsTheSimulator() {
@@ -162,6 +165,29 @@ void PortsSimTest::portHeldByAnotherProgram() {
     holder.release();
     ui(w).Action_OpenCOM->trigger();
     QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
+    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+}
+
+void PortsSimTest::switchingAwayFromAPortWhoseReaderIsGone() {
+    vq::test::SimProcess first;
+    vq::test::SimProcess second({}, first.registryDir());
+    SimWindow h;
+    TfrmUHFReaderdemomain& w = h.w();
+    ui(w).Action_OpenCOM->trigger();
+    ui(w).Action_OpenCOM->trigger(); // the search passes over the port open here
+    QComboBox* list = ui(w).ComboBox_AlreadyOpenCOM;
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentIndex(), 1);
+    vq::test::SimProcess& gone = w.PortHandle() == first.com() ? first : second;
+    const int alive = w.PortHandle() == first.com() ? second.com() : first.com();
+    gone.stop();
+
+    // The first pick of the other entry switches to it: the dead port is not opened again.
+    QVERIFY(pickInDropDown(list, 0));
+    QCOMPARE(h.boxes.texts(), QStringList{});
+    QCOMPARE(list->currentText(), comText(alive));
+    QCOMPARE(w.PortHandle(), alive);
+    QCOMPARE(w.StatusText(1), " " + comText(alive));
     QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
 }
 

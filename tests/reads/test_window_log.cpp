@@ -1,4 +1,6 @@
 // The window's --log file with the recording driver: what each reading loop appends.
+#include "inventory/read_tags_page.h"
+#include "iso6b/iso6b_page.h"
 #include "reads/tool_read_log.h"
 #include "tests/ui/window_harness.h"
 
@@ -78,7 +80,7 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     ui(w).Timer_G2_Read->setInterval(kHour);
     ui(w).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"300833B2DDD9014000000001", "E200"}));
-    w.Timer_Test_Timer(ui(w).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
     Bytes tid = hexBytes(QStringLiteral("E2801160200012345678ABCD"));
     tid.resize(24, 0);
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tid));
@@ -92,7 +94,7 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     ui(w).SpeedButton_Query_6B->click();
     vq::fake::script("Inventory_6B",
                      Reply{0}.fill("id", hexBytes(QStringLiteral("E004010012345678"))));
-    w.Timer_G2_Timer(ui(w).Timer_Test_6B);
+    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
 
     QCOMPARE(linesWithoutTime(path),
              (QStringList{"time,source,com,tag,value", "inventory,7,300833B2DDD9014000000001,",
@@ -105,7 +107,7 @@ void WindowLogTest::noLogNoFile() {
     ui(h.w()).Timer_Test_->setInterval(kHour);
     ui(h.w()).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"E200"}));
-    h.w().Timer_Test_Timer(ui(h.w()).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(h.w()).Timer_Test_Timer(ui(h.w()).Timer_Test_);
     QCOMPARE(ui(h.w()).ComboBox_EPC2->currentText(), QStringLiteral("E200"));
 }
 

@@ -25,7 +25,7 @@
 using vq::fake::Bytes;
 using vq::fake::Reply;
 using W = TfrmUHFReaderdemomain;
-using Controls = vq::ui::MainWindowControls;
+using Controls = WindowControls;
 
 namespace {
 
@@ -215,10 +215,10 @@ void TagAccessTest::lockChecks() {
     // password message.
     fresh();
     permanent(w());
-    h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
+    h->boxes.queueAnswer(vq::widgets::BoxAnswer::Cancel);
     ui(w()).Action_SetProtectState->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"Set permanently writeable Confirmed?"});
-    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();
@@ -236,10 +236,10 @@ void TagAccessTest::killAndWriteEpcChecks() {
               [](W& w) { ui(w).Action_DestroyCard->trigger(); });
 
     fresh();
-    h->boxes.queueAnswer(vq::ui::BoxAnswer::Cancel);
+    h->boxes.queueAnswer(vq::widgets::BoxAnswer::Cancel);
     ui(w()).Action_DestroyCard->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{question});
-    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::ui::BoxButtons::OkCancel);
+    QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();

@@ -5,9 +5,9 @@
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "tests/ui/window_state.h"
-#include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
-#include "ui/message_boxes.h"
+#include "widgets/clock.h"
+#include "widgets/message_boxes.h"
 
 #include <QComboBox>
 #include <QTime>
@@ -17,7 +17,7 @@
 
 struct SimWindow {
     SimWindow() {
-        previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
+        previousClock = vq::widgets::setClock([] { return QTime(9, 15, 2); });
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }
     ~SimWindow() {
@@ -25,14 +25,14 @@ struct SimWindow {
         for (int i = 0; i < list->count(); ++i)
             CloseSpecComPort(TfrmUHFReaderdemomain::PortNumber(list->itemText(i)));
         window.reset();
-        vq::ui::setClock(std::move(previousClock));
+        vq::widgets::setClock(std::move(previousClock));
     }
     SimWindow(const SimWindow&) = delete;
     SimWindow& operator=(const SimWindow&) = delete;
 
     TfrmUHFReaderdemomain& w() { return *window; }
 
-    vq::ui::MessageBoxRecorder boxes;
+    vq::widgets::MessageBoxRecorder boxes;
     std::function<QTime()> previousClock;
     std::unique_ptr<TfrmUHFReaderdemomain> window;
 };

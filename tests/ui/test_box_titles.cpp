@@ -5,7 +5,7 @@
 #include "tests/fake_driver/fake_driver.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
-#include "ui/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,6 +2,8 @@
 // does nothing at all, a failure inside a tick still clears the busy flag, and a tick that ends
 // after a close request closes the window. One row per timer. The two loops with an interval
 // list (the inventory and the 18000-6B query) share its rule too.
+#include "inventory/read_tags_page.h"
+#include "iso6b/iso6b_page.h"
 #include "tests/ui/window_harness.h"
 
 #include <QComboBox>
@@ -33,25 +35,28 @@ constexpr int kHour = 3600 * 1000;
 
 Loop loop(const QString& name) {
     if (name == "inventory")
-        return {"Inventory_G2",
-                [](W& w) {
-                    ui(w).Timer_Test_->setInterval(kHour);
-                    ui(w).Timer_G2_Read->setInterval(kHour);
-                    ui(w).SpeedButton_Query->click();
-                },
-                [](W& w) { w.Timer_Test_Timer(ui(w).Timer_Test_); },
-                [](const W& w) { return w.operation().fInventoryBusy; },
-                [](W& w) { return ui(w).ComboBox_IntervalTime; },
-                [](W& w) { return ui(w).Timer_Test_; },
-                [](W& w) { ui(w).SpeedButton_Query->click(); }};
+        return {
+            "Inventory_G2",
+            [](W& w) {
+                ui(w).Timer_Test_->setInterval(kHour);
+                ui(w).Timer_G2_Read->setInterval(kHour);
+                ui(w).SpeedButton_Query->click();
+            },
+            [](W& w) { page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_); },
+            [](const W& w) {
+                return page<vq::inventory::ReadTagsPage>(w).operation().fInventoryBusy;
+            },
+            [](W& w) { return ui(w).ComboBox_IntervalTime; },
+            [](W& w) { return ui(w).Timer_Test_; },
+            [](W& w) { ui(w).SpeedButton_Query->click(); }};
     if (name == "6B query")
         return {"Inventory_6B",
                 [](W& w) {
                     ui(w).Timer_Test_6B->setInterval(kHour);
                     ui(w).SpeedButton_Query_6B->click();
                 },
-                [](W& w) { w.Timer_G2_Timer(ui(w).Timer_Test_6B); },
-                [](const W& w) { return w.operation().f6BQueryBusy; },
+                [](W& w) { page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B); },
+                [](const W& w) { return page<vq::iso6b::Iso6bPage>(w).operation().f6BQueryBusy; },
                 [](W& w) { return ui(w).ComboBox_IntervalTime_6B; },
                 [](W& w) { return ui(w).Timer_Test_6B; },
                 [](W& w) { ui(w).SpeedButton_Query_6B->click(); }};

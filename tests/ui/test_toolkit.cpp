@@ -1,11 +1,12 @@
 // The toolkit behaviours the handlers rely on: the handler guard and event binding, idle
 // action updates, grouped speed buttons, operator-only page changes and close-up events.
 #include "log/convert.h"
-#include "ui/action_list.h"
-#include "ui/event_binder.h"
-#include "ui/handler_guard.h"
-#include "ui/message_boxes.h"
-#include "ui/toolkit.h"
+#include "tests/ui/drop_down.h"
+#include "widgets/action_list.h"
+#include "widgets/event_binder.h"
+#include "widgets/handler_guard.h"
+#include "widgets/message_boxes.h"
+#include "widgets/toolkit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -18,7 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using vq::ui::MessageBoxRecorder;
+using vq::widgets::MessageBoxRecorder;
 
 // A handler target: one handler that fails with a conversion error while fail is set.
 class Probe : public QObject {
@@ -60,6 +61,8 @@ private slots:
     void speedButtonGroupRaisesOthersWithoutTheirClick();
     void pageControlSignalsOnlyTheOperatorsChange();
     void closeUpFollowsEveryDropDown();
+    void closeUpComesWithThePickedEntryCurrent_data();
+    void closeUpComesWithThePickedEntryCurrent();
     void comboEventsComeOnlyFromTheOperator();
 };
 
@@ -67,7 +70,7 @@ void ToolkitTest::guardReportsEveryFailureOfAnOperatorEvent() {
     MessageBoxRecorder boxes;
     QWidget owner;
     owner.setWindowTitle(QStringLiteral("Owner"));
-    vq::ui::HandlerGuard guard(&owner);
+    vq::widgets::HandlerGuard guard(&owner);
     int after = 0;
 
     QVERIFY(!guard.run([] { vq::HexToInt(""); }));
@@ -77,13 +80,13 @@ void ToolkitTest::guardReportsEveryFailureOfAnOperatorEvent() {
     QCOMPARE(boxes.boxes().size(), std::size_t{2});
     QCOMPARE(boxes.boxes()[0].text, QStringLiteral("'$' is not a valid integer value"));
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Owner"));
-    QVERIFY(boxes.boxes()[0].icon == vq::ui::BoxIcon::Error);
+    QVERIFY(boxes.boxes()[0].icon == vq::widgets::BoxIcon::Error);
     QCOMPARE(after, 1);
 }
 
 void ToolkitTest::guardReportsARepeatingFailureOnceUntilASuccess() {
     MessageBoxRecorder boxes;
-    vq::ui::HandlerGuard guard(nullptr);
+    vq::widgets::HandlerGuard guard(nullptr);
     const auto failWith = [](const char* text) { return [text] { vq::StrToInt(text); }; };
 
     for (int tick = 0; tick < 5; ++tick)
@@ -104,9 +107,9 @@ void ToolkitTest::guardReportsARepeatingFailureOnceUntilASuccess() {
 void ToolkitTest::timerTicksThatKeepFailingGiveOneReport() {
     MessageBoxRecorder boxes;
     Probe probe;
-    vq::ui::HandlerGuard guard(nullptr);
-    vq::ui::ActionList actions(&probe);
-    vq::ui::EventBinder<Probe> binder(&probe, guard, actions);
+    vq::widgets::HandlerGuard guard(nullptr);
+    vq::widgets::ActionList actions(&probe);
+    vq::widgets::EventBinder<Probe> binder(&probe, guard, actions);
     QTimer timer;
     timer.setObjectName(QStringLiteral("Timer_Test_"));
     timer.setInterval(0);
@@ -134,9 +137,9 @@ void ToolkitTest::bindingListsPendingHandlers() {
     MessageBoxRecorder boxes;
     Probe probe;
     probe.fail = false;
-    vq::ui::HandlerGuard guard(nullptr);
-    vq::ui::ActionList actions(&probe);
-    vq::ui::EventBinder<Probe> binder(&probe, guard, actions);
+    vq::widgets::HandlerGuard guard(nullptr);
+    vq::widgets::ActionList actions(&probe);
+    vq::widgets::EventBinder<Probe> binder(&probe, guard, actions);
     QPushButton button;
     QPushButton orphan;
 
@@ -154,7 +157,7 @@ void ToolkitTest::bindingListsPendingHandlers() {
 
 void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
     QWidget page;
-    vq::ui::ActionList actions(&page);
+    vq::widgets::ActionList actions(&page);
     QAction* shown = actions.add("Action_Shown", 1, QStringLiteral("Shown"));
     QAction* hidden = actions.add("Action_Hidden", 0, QStringLiteral("Hidden"));
     QAction* unlinked = actions.add("Action_Unlinked", 2, QStringLiteral("Unlinked"));
@@ -175,7 +178,7 @@ void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
     QCOMPARE(hiddenUpdates, 0);
     QCOMPARE(unlinkedUpdates, 0);
     QCOMPARE(visibleButton->text(), QStringLiteral("Shown"));
-    QCOMPARE(vq::ui::ActionList::tag(unlinked), 2);
+    QCOMPARE(vq::widgets::ActionList::tag(unlinked), 2);
     QCOMPARE(page.findChild<QAction*>(QStringLiteral("Action_Hidden")), hidden);
 
     page.hide();
@@ -186,7 +189,7 @@ void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
 
 void ToolkitTest::linkedControlRunsUpdateThenExecute() {
     QWidget owner;
-    vq::ui::ActionList actions(&owner);
+    vq::widgets::ActionList actions(&owner);
     QAction* action = actions.add("Action_Lock", 0, QStringLiteral("Lock"));
     auto* ownCaption = new QPushButton(QStringLiteral("Check Protect"), &owner);
     actions.link(ownCaption, action);
@@ -208,9 +211,9 @@ void ToolkitTest::speedButtonGroupRaisesOthersWithoutTheirClick() {
     auto* read = new QToolButton(&box);
     auto* write = new QToolButton(&box);
     auto* other = new QToolButton(&box); // another group under the same parent
-    vq::ui::joinSpeedButtonGroup(read, 5);
-    vq::ui::joinSpeedButtonGroup(write, 5);
-    vq::ui::joinSpeedButtonGroup(other, 3);
+    vq::widgets::joinSpeedButtonGroup(read, 5);
+    vq::widgets::joinSpeedButtonGroup(write, 5);
+    vq::widgets::joinSpeedButtonGroup(other, 3);
     box.show();
     QSignalSpy readClicks(read, &QToolButton::clicked);
     QSignalSpy writeClicks(write, &QToolButton::clicked);
@@ -236,14 +239,14 @@ void ToolkitTest::speedButtonGroupRaisesOthersWithoutTheirClick() {
 }
 
 void ToolkitTest::pageControlSignalsOnlyTheOperatorsChange() {
-    vq::ui::PageControl pages;
+    vq::widgets::PageControl pages;
     for (const char* caption : {"Read Tags", "Reader Parameter", "Hidden"})
         pages.addTab(new QWidget(), QString::fromLatin1(caption));
     pages.setTabVisible(2, false);
     pages.resize(400, 300);
     pages.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pages));
-    QSignalSpy changes(&pages, &vq::ui::PageControl::pageChangedByOperator);
+    QSignalSpy changes(&pages, &vq::widgets::PageControl::pageChangedByOperator);
 
     pages.setCurrentIndex(2);
     pages.setCurrentIndex(0);
@@ -269,28 +272,54 @@ void ToolkitTest::pageControlSignalsOnlyTheOperatorsChange() {
 }
 
 void ToolkitTest::closeUpFollowsEveryDropDown() {
-    vq::ui::CloseUpComboBox combo;
+    vq::widgets::CloseUpComboBox combo;
     combo.addItems({QStringLiteral("COM3"), QStringLiteral("COM5")});
     combo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&combo));
-    QSignalSpy closeUps(&combo, &vq::ui::CloseUpComboBox::closeUp);
+    QSignalSpy closeUps(&combo, &vq::widgets::CloseUpComboBox::closeUp);
 
     combo.hidePopup(); // not open: nothing closes
+    QTest::qWait(20);
     QCOMPARE(closeUps.count(), 0);
-    combo.showPopup();
-    combo.hidePopup(); // closed without a change of selection
-    QCOMPARE(closeUps.count(), 1);
+    QVERIFY(dismissDropDown(&combo)); // closed without a change of selection
+    QTRY_COMPARE(closeUps.count(), 1);
     QCOMPARE(combo.currentIndex(), 0);
+    QTest::qWait(20);
+    QCOMPARE(closeUps.count(), 1);
+}
+
+void ToolkitTest::closeUpComesWithThePickedEntryCurrent_data() {
+    QTest::addColumn<PickBy>("by");
+    QTest::newRow("mouse") << PickBy::Mouse;
+    QTest::newRow("keyboard") << PickBy::Keyboard;
+}
+
+void ToolkitTest::closeUpComesWithThePickedEntryCurrent() {
+    QFETCH(PickBy, by);
+    vq::widgets::CloseUpComboBox combo;
+    combo.addItems({QStringLiteral("COM3"), QStringLiteral("COM5"), QStringLiteral("COM7")});
+    combo.setCurrentIndex(1);
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QStringList currentAtCloseUp;
+    connect(&combo, &vq::widgets::CloseUpComboBox::closeUp, &combo,
+            [&] { currentAtCloseUp << combo.currentText(); });
+
+    QVERIFY(pickInDropDown(&combo, 0, by));
+    QCOMPARE(currentAtCloseUp, QStringList{"COM3"}); // at once, with the pick applied
+    QVERIFY(pickInDropDown(&combo, 2, by));
+    QTest::qWait(20);
+    QCOMPARE(currentAtCloseUp, (QStringList{"COM3", "COM7"})); // once per closing
 }
 
 void ToolkitTest::comboEventsComeOnlyFromTheOperator() {
     MessageBoxRecorder boxes;
     Probe pick, change;
     pick.fail = change.fail = false;
-    vq::ui::HandlerGuard guard(nullptr);
-    vq::ui::ActionList actions(&pick);
-    vq::ui::EventBinder<Probe> pickBinder(&pick, guard, actions);
-    vq::ui::EventBinder<Probe> changeBinder(&change, guard, actions);
+    vq::widgets::HandlerGuard guard(nullptr);
+    vq::widgets::ActionList actions(&pick);
+    vq::widgets::EventBinder<Probe> pickBinder(&pick, guard, actions);
+    vq::widgets::EventBinder<Probe> changeBinder(&change, guard, actions);
     QWidget page;
     auto* list = new QComboBox(&page);     // drop-down list: select event
     auto* editable = new QComboBox(&page); // editable box: change event

@@ -1,8 +1,8 @@
 // The window shell: start-up state, key filter, command log, page change, close query,
 // clipboard, web link and band lists.
+#include "config/fUHFProgress.h"
 #include "log/convert.h"
 #include "tests/ui/window_harness.h"
-#include "ui/fUHFProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,7 +148,7 @@ void WindowTest::frameAtStartUp() {
     QCOMPARE(actions.size(), std::size(expectedActions));
     for (std::size_t i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expectedActions[i].first));
-        QCOMPARE(vq::ui::ActionList::tag(actions[i]), expectedActions[i].second);
+        QCOMPARE(vq::widgets::ActionList::tag(actions[i]), expectedActions[i].second);
         QCOMPARE(actions[i]->data().toInt(), expectedActions[i].second);
     }
     // Buttons that show their action's caption have one; the others keep their own.
@@ -466,7 +466,7 @@ void WindowTest::addCmdLog() {
     QFETCH(QString, box);
     TfrmUHFReaderdemomain& w = h->w();
     // A line written while the box is open is replaced by the caller's own line afterwards.
-    h->boxes.onShow = [&](const vq::ui::BoxRequest&) { w.SetStatusText(0, "meanwhile"); };
+    h->boxes.onShow = [&](const vq::widgets::BoxRequest&) { w.SetStatusText(0, "meanwhile"); };
     arrange(w).fTagError = tagError;
 
     w.AddCmdLog(QStringLiteral("SomeCommand"), caption, static_cast<std::uint8_t>(result),
@@ -480,8 +480,8 @@ void WindowTest::addCmdLog() {
         QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
         QCOMPARE(h->boxes.boxes()[0].title, QStringLiteral("Error Information"));
         QCOMPARE(h->boxes.boxes()[0].text, box);
-        QVERIFY(h->boxes.boxes()[0].buttons == vq::ui::BoxButtons::Ok);
-        QVERIFY(h->boxes.boxes()[0].icon == vq::ui::BoxIcon::Information);
+        QVERIFY(h->boxes.boxes()[0].buttons == vq::widgets::BoxButtons::Ok);
+        QVERIFY(h->boxes.boxes()[0].icon == vq::widgets::BoxIcon::Information);
     }
 }
 

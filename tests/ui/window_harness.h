@@ -2,9 +2,9 @@
 
 #include "tests/fake_driver/fake_driver.h"
 #include "tests/ui/window_state.h"
-#include "ui/clock.h"
 #include "ui/fUHFReaderdemomain.h"
-#include "ui/message_boxes.h"
+#include "widgets/clock.h"
+#include "widgets/message_boxes.h"
 
 #include <QTime>
 
@@ -15,19 +15,19 @@
 struct WindowHarness {
     WindowHarness() {
         vq::fake::reset();
-        previousClock = vq::ui::setClock([] { return QTime(9, 15, 2); });
+        previousClock = vq::widgets::setClock([] { return QTime(9, 15, 2); });
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }
     ~WindowHarness() {
         window.reset();
-        vq::ui::setClock(std::move(previousClock));
+        vq::widgets::setClock(std::move(previousClock));
     }
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;
 
     TfrmUHFReaderdemomain& w() { return *window; }
 
-    vq::ui::MessageBoxRecorder boxes;
+    vq::widgets::MessageBoxRecorder boxes;
     std::function<QTime()> previousClock;
     std::unique_ptr<TfrmUHFReaderdemomain> window;
 };

@@ -1,23 +1,31 @@
 #pragma once
 
+#include "tests/ui/window_controls.h"
 #include "ui/fUHFReaderdemomain.h"
 
-// The window keeps its controls, its connection and its operation state private; tests read
-// the state through connection() and operation(), and reach the controls and arrange the state
-// (a reader address, a close request, an open port, ...) through this friend.
+// The window keeps its connection and its operation state private; tests read the state through
+// connection() and operation(), and arrange it (a reader address, a close request, an open
+// port, ...) through this friend. Controls are reached by their names (window_controls.h).
 struct TfrmUHFReaderdemomainTestAccess {
-    static vq::ui::MainWindowControls& controls(TfrmUHFReaderdemomain& w) { return w; }
-    static const vq::ui::MainWindowControls& controls(const TfrmUHFReaderdemomain& w) { return w; }
     static vq::ui::OperationState& state(TfrmUHFReaderdemomain& w) { return w; }
     static vq::ports::Connection& connection(TfrmUHFReaderdemomain& w) { return w.connection_; }
 };
 
-// ui(w).Button2: a control, action or timer of the window.
-inline vq::ui::MainWindowControls& ui(TfrmUHFReaderdemomain& w) {
-    return TfrmUHFReaderdemomainTestAccess::controls(w);
+// The page of class P (include its header): page<vq::config::ReaderParameterPage>(w).
+template <class P> P& page(TfrmUHFReaderdemomain& w) {
+    P* found = w.findChild<P*>();
+    if (!found)
+        qFatal("the window has no %s", P::staticMetaObject.className());
+    return *found;
 }
-inline const vq::ui::MainWindowControls& ui(const TfrmUHFReaderdemomain& w) {
-    return TfrmUHFReaderdemomainTestAccess::controls(w);
+
+template <class P> const P& page(const TfrmUHFReaderdemomain& w) {
+    return page<P>(const_cast<TfrmUHFReaderdemomain&>(w));
+}
+
+// ui(w).Button2: a control, action or timer of the window, found by its name.
+inline const WindowControls& ui(TfrmUHFReaderdemomain& w) {
+    return windowControls(w);
 }
 
 inline vq::ui::OperationState& arrange(TfrmUHFReaderdemomain& w) {

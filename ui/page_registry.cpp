@@ -1,0 +1,44 @@
+#include "ui/page_registry.h"
+
+#include "config/reader_parameter_page.h"
+#include "inventory/read_tags_page.h"
+#include "iso6b/iso6b_page.h"
+#include "widgets/page.h"
+
+#include <QStringList>
+
+namespace vq::ui {
+
+namespace {
+
+template <class P> widgets::Page* make(widgets::PageServices& services, QWidget* parent) {
+    return new P(services, parent);
+}
+
+// A page whose controls and handlers the shell still holds itself.
+class ShellPage : public widgets::Page {
+public:
+    ShellPage(widgets::PageServices& services, QWidget* parent) : Page(services, parent) {}
+    QStringList unboundHandlers() const override { return {}; }
+};
+
+const PageEntry kPages[] = {
+    {"TabSheet_EPCC1G2", "Read Tags", true, make<inventory::ReadTagsPage>},
+    {"TabSheet_CMD", "Reader Parameter", true, make<config::ReaderParameterPage>},
+    {"TabSheet_6B", "18000-6B Test", false, make<iso6b::Iso6bPage>},
+    {"TabSheet1", "TabSheet1", false, make<ShellPage>},
+    {"TabSheet2", "TabSheet2", false, make<ShellPage>},
+};
+
+} // namespace
+
+std::span<const PageEntry> windowPages() {
+    return kPages;
+}
+
+QString pictureFileName(const PageEntry& page) {
+    return QString::fromLatin1(page.caption).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) +
+           QStringLiteral(".png");
+}
+
+} // namespace vq::ui
