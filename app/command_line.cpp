@@ -64,9 +64,10 @@ void printError(const QString& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message));
 }
 
-int refuse(const Parser& p, const QString& message) {
+// What is wrong and where to look, as the other programs say it: not the whole option list.
+int refuse(const QString& message) {
     printError(message);
-    std::fprintf(stderr, "\n%s", qPrintable(p.helpText()));
+    std::fprintf(stderr, "see '%s --help'\n", kProgram);
     return 2;
 }
 
@@ -81,6 +82,24 @@ QString parseError(const QCommandLineParser& parser) {
     return (unknown.size() == 1 ? QStringLiteral("unknown option ")
                                 : QStringLiteral("unknown options ")) +
            names.join(QLatin1String(", "));
+}
+
+// The options QGuiApplication and QApplication take out of the arguments themselves (Qt's
+// documentation of both constructors): before the application exists they are the only unknown
+// options that may be left for it.
+bool isQtOption(const QString& name) {
+    static const QStringList kQtOptions = {
+        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),       QStringLiteral("session"),
+        QStringLiteral("display"),       QStringLiteral("geometry"),
+        QStringLiteral("style"),         QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),   QStringLiteral("nograb"),
+        QStringLiteral("dograb"),        QStringLiteral("sync"),
+    };
+    return kQtOptions.contains(name.section(QLatin1Char('='), 0, 0));
 }
 
 std::optional<QString> valueOf(const QCommandLineParser& parser, const QCommandLineOption& o) {
@@ -106,17 +125,32 @@ std::optional<int> answerBeforeApplication(int argc, char** argv) {
         std::printf("%s %s\n", kProgram, vq::kVersion);
         return 0;
     }
-    if (!parsed && p.parser.unknownOptionNames().isEmpty())
-        return refuse(p, parseError(p.parser));
+    if (parsed)
+        return std::nullopt;
+    const QStringList unknown = p.parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return refuse(parseError(p.parser));
+    // Refused here, so that a mistyped option is named even where no display could start the
+    // application that would otherwise be the one to refuse it.
+    QStringList notQt;
+    for (const QString& name : unknown) {
+        if (!isQtOption(name))
+            notQt << QLatin1Char('\'') + printableText(name) + QLatin1Char('\'');
+    }
+    if (!notQt.isEmpty()) {
+        return refuse((notQt.size() == 1 ? QStringLiteral("unknown option ")
+                                         : QStringLiteral("unknown options ")) +
+                      notQt.join(QLatin1String(", ")));
+    }
     return std::nullopt;
 }
 
 std::variant<ToolOptions, int> readToolOptions(const QApplication& app) {
     Parser p;
     if (!p.parser.parse(app.arguments()))
-        return refuse(p, parseError(p.parser));
+        return refuse(parseError(p.parser));
     if (const QStringList extra = p.parser.positionalArguments(); !extra.isEmpty())
-        return refuse(p, QStringLiteral("unexpected argument '%1'").arg(printableText(extra[0])));
+        return refuse(QStringLiteral("unexpected argument '%1'").arg(printableText(extra[0])));
     // Prints the help with Qt's options and ends the program for --help-all; nothing else is
     // left for it to answer.
     p.parser.process(app);

@@ -8,8 +8,9 @@
 class QApplication;
 
 // The command line of vq-uhf-tool, read in two steps. Before any application object exists:
-// --help and --version are answered, and a value missing after one of the tool's options is
-// refused, so that none of these needs a display. Once the application has taken Qt's own
+// --help and --version are answered, and a value missing after one of the tool's options or an
+// option that is neither the tool's nor one of Qt's is refused, so that none of these needs a
+// display. Once the application has taken Qt's own
 // options (-platform, -style, ...) out of the arguments: the rest, where an unknown option is
 // refused. A refused command line ends the program with status 2, as in the other programs.
 namespace vq::app {

@@ -25,20 +25,34 @@ refused() { # expected text on stderr, then the arguments
     expected=$1
     shift
     label=$(printf '%s' "$*" | tr -d '\033' | cut -c1-80)
-    err=$(QT_QPA_PLATFORM=offscreen timeout 20 "$tool" "$@" 2>&1 >/dev/null)
+    err=$(QT_QPA_PLATFORM=$platform timeout 20 "$tool" "$@" 2>&1 >/dev/null)
     status=$?
     [ $status -eq 2 ] || fail "$label: exit $status, not 2"
     case $err in *"$expected"*) ;; *) fail "$label: stderr lacks '$expected'" ;; esac
     case $err in *"$esc"*) fail "$label: stderr carries a raw escape byte" ;; esac
 }
-refused "unknown option 'bogus'" --bogus
-refused "unknown option 'bogus'" -bogus
-refused "Missing value after '--log'" --log
-refused "Missing value after '--log'" --all-pages --log
+# A refused command line (not a file that cannot be opened) ends with the pointer to --help.
+usage() {
+    refused "$@"
+    [ "$(printf '%s\n' "$err" | tail -n 1)" = "see 'vq-uhf-tool --help'" ] ||
+        fail "$label: stderr does not end with the pointer to --help"
+}
+# Refused before the application starts: the same with a display and without one (xcb with
+# no display to connect to would abort).
+unset DISPLAY WAYLAND_DISPLAY
+for platform in offscreen xcb; do
+    usage "unknown option 'bogus'" --bogus
+    usage "unknown option 'bogus'" -platform offscreen --bogus
+    usage "Missing value after '--log'" --log
+done
+platform=offscreen
+usage "unknown option 'bogus'" -bogus
+usage "Missing value after '--log'" --log
+usage "Missing value after '--log'" --all-pages --log
 refused "--trace: " --trace /nonexistent-dir/trace.log
-refused "unexpected argument 'extra'" extra
-refused "unknown option 'x\\e[2Jy'" "--x${esc}[2Jy"
+usage "unexpected argument 'extra'" extra
+usage "unknown option 'x\\e[2Jy'" "--x${esc}[2Jy"
 refused "--log: cannot open /nonexistent-dir/\\e[2J.csv" --log "/nonexistent-dir/${esc}[2J.csv"
 long=$(printf '%0300d' 0)
-refused "(+" "--$long"
+usage "(+" "--$long"
 exit $failed
