@@ -3,6 +3,7 @@
 #include "config/reader_parameter_page.h"
 #include "inventory/read_tags_page.h"
 #include "iso6b/iso6b_page.h"
+#include "tag_access/tag_access_page.h"
 #include "widgets/page.h"
 
 #include <QStringList>
@@ -27,7 +28,7 @@ const PageEntry kPages[] = {
     {"TabSheet_CMD", "Reader Parameter", true, make<config::ReaderParameterPage>},
     {"TabSheet_6B", "18000-6B Test", false, make<iso6b::Iso6bPage>},
     {"TabSheet1", "TabSheet1", false, make<ShellPage>},
-    {"TabSheet2", "TabSheet2", false, make<ShellPage>},
+    {"TabSheet2", "TabSheet2", false, make<tag_access::TagAccessPage>},
 };
 
 } // namespace

@@ -1,12 +1,10 @@
-// The lists of the tags seen: ListView_EPC on TabSheet1 and the six EPC lists of TabSheet2
-// follow what the "Read Tags" inventory reports through widgets::TagsSeen.
+// The list of the tags seen on TabSheet1, ListView_EPC: it follows what the "Read Tags" inventory
+// reports through widgets::TagsSeen.
 #include "ui/fUHFReaderdemomain.h"
 
 #include "inventory/read_rules.h"
 #include "widgets/tags_seen.h"
 
-#include <QComboBox>
-#include <QStringList>
 #include <QTreeWidget>
 
 namespace {
@@ -19,11 +17,6 @@ int columnOf(int subItem) {
 }
 
 } // namespace
-
-std::array<QComboBox*, 6> TfrmUHFReaderdemomain::epcLists() const {
-    return {ComboBox_EPC1, ComboBox_EPC2, ComboBox_EPC3,
-            ComboBox_EPC4, ComboBox_EPC5, ComboBox_EPC6};
-}
 
 void TfrmUHFReaderdemomain::UpdateReadCount(QTreeWidgetItem* Item, int Column,
                                             const QString& Text) {
@@ -43,17 +36,11 @@ void TfrmUHFReaderdemomain::SetSubItemIfChanged(QTreeWidgetItem* Item, int Colum
 void TfrmUHFReaderdemomain::bindTagsSeen() {
     using vq::widgets::TagsSeen;
     TagsSeen& seen = model<TagsSeen>();
-    connect(&seen, &TagsSeen::cleared, this, [this] {
-        ListView_EPC->clear();
-        for (QComboBox* list : epcLists())
-            list->clear(); // items and shown text
-    });
-    // New rows and items are appended in one go, only the counts that moved are rewritten.
+    connect(&seen, &TagsSeen::cleared, this, [this] { ListView_EPC->clear(); });
+    // New rows are appended in one go, only the counts that moved are rewritten.
     connect(&seen, &TagsSeen::updated, this, [this](const vq::widgets::TagsSeenUpdate& update) {
         QList<QTreeWidgetItem*> rows;
-        QStringList epcs;
         rows.reserve(update.newRows.size());
-        epcs.reserve(update.newRows.size());
         int number = update.firstNewRow;
         for (const vq::widgets::TagSeen& tag : update.newRows) {
             auto* item = new QTreeWidgetItem();
@@ -62,19 +49,10 @@ void TfrmUHFReaderdemomain::bindTagsSeen() {
             UpdateReadCount(item, 0, tag.epc);
             SetSubItemIfChanged(item, kCountSubItem, tag.count);
             rows << item;
-            epcs << tag.epc;
         }
         ListView_EPC->addTopLevelItems(rows);
-        for (QComboBox* list : epcLists())
-            list->addItems(epcs);
 
         for (const auto& [row, count] : update.counts)
             SetSubItemIfChanged(ListView_EPC->topLevelItem(row), kCountSubItem, count);
-
-        if (update.lastRow) {
-            // The memory read loop reads the tag in ComboBox_EPC2: the one reported last.
-            for (QComboBox* list : epcLists())
-                list->setCurrentIndex(list == ComboBox_EPC2 ? *update.lastRow : 0);
-        }
     });
 }

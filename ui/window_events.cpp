@@ -17,7 +17,6 @@ void TfrmUHFReaderdemomain::bindEvents() {
     Events& on = *binder_;
     bindShellEvents(on);
     bindPortEvents(on);
-    bindEpcEvents(on);
 }
 
 void TfrmUHFReaderdemomain::bindShellEvents(Events& on) {
