@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ports/connection.h"
+#include "ports/port_controls.h"
+#include "ports/port_services.h"
 #include "ui/main_window_controls.h"
 #include "ui/operation_state.h"
 #include "widgets/action_list.h"
@@ -8,7 +10,6 @@
 #include "widgets/handler_guard.h"
 #include "widgets/page.h"
 #include "widgets/toolkit.h"
-#include "widgets/wait_cursor.h"
 
 #include <QChar>
 #include <QMainWindow>
@@ -39,6 +40,7 @@ class ToolReadLog;
 // only) and the fields every driver call shares (OperationState, read through operation()).
 class TfrmUHFReaderdemomain : public QMainWindow,
                               private vq::widgets::PageServices,
+                              private vq::ports::PortServices,
                               private vq::ui::MainWindowControls,
                               private vq::ui::OperationState {
     Q_OBJECT
@@ -50,7 +52,7 @@ public:
     ~TfrmUHFReaderdemomain() override;
 
     // ==== shell: connection and operation state ==============================================
-    // Read-only; the handlers are their only writers.
+    // Read-only; the port handlers (TabSheet1's page) are the connection's only writers.
     const vq::ports::Connection& connection() const override { return connection_; }
     const vq::ui::OperationState& operation() const { return *this; }
     // The number of the COM port through which every driver operation talks (the last argument
@@ -58,12 +60,9 @@ public:
     std::int32_t PortHandle() const { return connection_.PortHandle(); }
 
     // ==== shell: methods ======================================================================
-    void InitComList();
     // Shows the tabs the layout hides ("18000-6B Test", TabSheet1, TabSheet2) for operators who
     // need those pages (vq-uhf-tool --all-pages); captions, pages and page-change rules stay.
     void ShowAllPages();
-    void InitReaderList();
-    void RefreshStatus();
 
     // The report step after a driver call: status line, and the "Error Information" box when a
     // tag reported an error; fTagError goes back to -1. CmdName is shown nowhere.
@@ -101,46 +100,6 @@ public:
     void FormCloseQuery(QObject* Sender, bool& CanClose);
     void PageControl1Change(QObject* Sender);
 
-    // ==== ports (ui/ports_handlers.cpp) =======================================================
-    // Open (automatic search, or the chosen port with a baud-rate search), close, switch between
-    // the open ports; the open-port list, status panel 1 and fComReady follow.
-    void Action_OpenCOMExecute(QObject* Sender);
-    void Action_CloseCOMExecute(QObject* Sender);
-    void ComboBox_AlreadyOpenCOMCloseUp(QObject* Sender);
-    void ComboBox_COMChange(QObject* Sender);
-    // Blanks the reader information fields and returns to "Read Tags" and the User band.
-    void ClearLastInfo();
-    // Reads the reader's information (on "Reader Parameter"); fLastResult holds the driver's
-    // result afterwards.
-    void readReaderInformation();
-    // The COM number of a port item: " COM12" of the port selector, "COM12" of the open-port
-    // list. Throws vq::ConvertError when the item names no number.
-    static std::int32_t PortNumber(const QString& item);
-
-private:
-    // After an open: asks the reader for its information; when none answers, says so, closes the
-    // port again and makes the listed port current once more. Returns whether a reader answered.
-    bool readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor);
-    // The selected entry of the open-port list becomes the current port (when there is one).
-    void returnToSelectedPort();
-    // Closes port and opens it afresh at any reader address with fBaudIndex, so that whichever
-    // reader answers there is found, and a baud rate written since is picked up. The result of
-    // the open; handle receives the driver's handle.
-    std::int32_t reopenPort(std::int32_t port, std::int32_t& handle);
-
-public:
-    // ==== the tags seen (ui/tags_seen_lists.cpp) ============================================
-    // ListView_EPC lists the tags "Read Tags" has seen.
-    // Row procedures of the tag list. Column counts sub-items: sub-item 0 is the "ID" column,
-    // 1 the length byte, 2 the count ("Times"). UpdateReadCount moves the count on when the
-    // sub-item already shows Text, else shows Text and restarts the count at "1".
-    static void UpdateReadCount(class QTreeWidgetItem* Item, int Column, const QString& Text);
-    static void SetSubItemIfChanged(class QTreeWidgetItem* Item, int Column, const QString& Text);
-
-private:
-    void bindTagsSeen();
-
-public:
     // ==== read log (vq-uhf-tool --log) ========================================================
     // Every tag the window reads from now on is appended to log (not owned; null: none): the
     // EPCs of each inventory tick, each value of "Tags read", the IDs of each 6B query tick.
@@ -155,6 +114,12 @@ private:
     vq::widgets::ActionList& actions() override { return *ActionList1; }
     // The port controls of "Read Tags" (GroupBox_COM), whose handlers are the port handlers.
     QWidget* portControls(QWidget* parent) override;
+    vq::ports::PortControls portControls_;
+
+    // ==== services to the page of the port handlers (TabSheet1) ==============================
+    vq::ports::Connection& connectionToChange() override { return connection_; }
+    vq::ports::PortControls& portControlsMade() override { return portControls_; }
+    void showFirstPage() override;
     QObject& sharedModel(std::type_index type, QObject* (*make)(QObject* parent)) override;
     std::map<std::type_index, QObject*> models_;
     // The pages, in the order of their tabs (ui/page_registry.h).
@@ -169,11 +134,7 @@ private:
     void buildStatusBar();
     void buildActions();
     void buildPages();
-    void bindReaderSettings();
-    void buildPageSheet1();
     void bindEvents();
-    void bindShellEvents(Events& on);
-    void bindPortEvents(Events& on);
 
     // One tick of a polling loop. While busy is set (a tick from a message loop nested inside the
     // running one) it does nothing at all, not even the close check. Otherwise it sets busy, runs
@@ -185,7 +146,6 @@ private:
     // reader was unplugged and came back), the status line says so.
     void NoteReconnection();
     std::map<std::int32_t, std::int32_t> reconnectionsSeen_;
-    void installHexKeyFilter();
 
     vq::ports::Connection connection_;
     std::unique_ptr<vq::widgets::HandlerGuard> guard_;

@@ -37,36 +37,8 @@ struct MainWindowControls {
     QWidget* TabSheet_EPCC1G2 = nullptr; // "Read Tags" (inventory/read_tags_page.h)
     QWidget* TabSheet_CMD = nullptr;     // "Reader Parameter" (config/reader_parameter_page.h)
     QWidget* TabSheet_6B = nullptr;      // "18000-6B Test", tab hidden (iso6b/iso6b_page.h)
-    QWidget* TabSheet1 = nullptr;        // tab hidden
     QStatusBar* StatusBar1 = nullptr;
     std::array<StatusPanel*, 3> StatusBar1Panels{}; // 0 log line, 1 port, 2 maker
-
-    // ==== shell: the port controls on "Read Tags" (ui/port_controls.cpp) =====================
-    QGroupBox* GroupBox_COM = nullptr;
-    QLabel* Label22 = nullptr;
-    QPushButton* Button2 = nullptr; // "Open USB Port", Action_OpenCOM
-    QPushButton* Button4 = nullptr; // "Close USB Port", Action_CloseCOM
-    QLabel* Label12 = nullptr;
-    CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
-
-    // ==== shell: TabSheet1 (ui/page_sheet1.cpp) ===============================================
-    QLabel* Label_Type = nullptr;
-    QLineEdit* Edit_Type = nullptr;
-    QLabel* Label_ComAdr = nullptr;
-    QLineEdit* Edit_ComAdr = nullptr;
-    QLabel* Label_NewComAdr = nullptr;
-    QLineEdit* Edit_NewComAdr = nullptr;
-    QLabel* Label_baud = nullptr;
-    QComboBox* ComboBox_baud = nullptr;
-    QCheckBox* CheckBox_SameFre = nullptr;
-    QLabel* Label_COM = nullptr;
-    QComboBox* ComboBox_COM = nullptr;
-    QLabel* Label_CmdComAddr = nullptr;
-    QLineEdit* Edit_CmdComAddr = nullptr;
-    QLabel* Label_baud2 = nullptr;
-    QComboBox* ComboBox_baud2 = nullptr;
-    QGroupBox* GroupBox11 = nullptr; // "List EPC of Tags"
-    QTreeWidget* ListView_EPC = nullptr;
 
     // ==== shell: actions, in the order of the action list (tags in ActionList::tag) ===========
     ActionList* ActionList1 = nullptr;

@@ -2,32 +2,19 @@
 
 #include "driver/vq_uhf_ext.h"
 
-#include "config/fUHFProgress.h"
-#include "config/parameter_write.h"
-#include "inventory/read_rules.h"
 #include "log/convert.h"
 #include "ui/page_registry.h"
-#include "widgets/builder.h"
 #include "widgets/clock.h"
-#include "widgets/hex_key_filter.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
-#include "widgets/reader_settings.h"
 #include "widgets/settings.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
+#include <QGroupBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
-#include <QToolButton>
 
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
@@ -35,12 +22,8 @@ TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     buildStatusBar();
     buildActions();
     buildPages();
-    buildPageSheet1();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
-    bindTagsSeen();
-    bindReaderSettings();
-    installHexKeyFilter();
     FormCreate(this);
 }
 
@@ -70,7 +53,8 @@ void TfrmUHFReaderdemomain::buildPages() {
     // Each page builds its controls where it stays, so that they are measured in the window's
     // font from the start.
     for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
-        vq::widgets::Page* page = entry.make(*this, PageControl1->pageParent());
+        vq::widgets::Page* page =
+            entry.make({.page = *this, .ports = *this}, PageControl1->pageParent());
         page->setObjectName(QString::fromLatin1(entry.name));
         page->setAutoFillBackground(true); // the window's silver, not the style's pane colour
         PageControl1->addTab(page, QString::fromLatin1(entry.caption));
@@ -84,7 +68,6 @@ void TfrmUHFReaderdemomain::buildPages() {
     TabSheet_EPCC1G2 = named("TabSheet_EPCC1G2");
     TabSheet_CMD = named("TabSheet_CMD");
     TabSheet_6B = named("TabSheet_6B");
-    TabSheet1 = named("TabSheet1");
 }
 
 QObject& TfrmUHFReaderdemomain::sharedModel(std::type_index type,
@@ -169,39 +152,14 @@ void TfrmUHFReaderdemomain::buildActions() {
 void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     fReaderAddr = 0;
     fTagError = -1;
-    InitComList();
-    InitReaderList();
     fAppClosing = false;
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
-    ComboBox_baud->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
 void TfrmUHFReaderdemomain::ShowAllPages() {
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->setTabVisible(i, true);
-}
-
-void TfrmUHFReaderdemomain::InitComList() {
-    ComboBox_COM->clear();
-    ComboBox_COM->addItem(QStringLiteral(" AUTO"));
-    for (int n = 1; n <= 12; ++n)
-        ComboBox_COM->addItem(QStringLiteral(" COM%1").arg(n));
-    ComboBox_COM->setCurrentIndex(0);
-    RefreshStatus();
-}
-
-void TfrmUHFReaderdemomain::InitReaderList() {
-    ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
-}
-
-void TfrmUHFReaderdemomain::RefreshStatus() {
-    if (ComboBox_AlreadyOpenCOM->count() > 0)
-        SetStatusText(1, QStringLiteral(" COM%1").arg(PortHandle()));
-    else
-        SetStatusText(1, QStringLiteral("COM Closed"));
-    SetStatusText(0, QString());
-    SetStatusText(2, QStringLiteral("Velquist Software"));
 }
 
 void TfrmUHFReaderdemomain::SetStatusText(int panel, const QString& text) {
@@ -254,8 +212,13 @@ void TfrmUHFReaderdemomain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmUHFReaderdemomain::installHexKeyFilter() {
-    (new vq::widgets::HexKeyFilter(*guard_, this))->install({Edit_CmdComAddr, Edit_NewComAdr});
+QWidget* TfrmUHFReaderdemomain::portControls(QWidget* parent) {
+    portControls_ = vq::ports::makePortControls(parent, *ActionList1);
+    return portControls_.GroupBox_COM;
+}
+
+void TfrmUHFReaderdemomain::showFirstPage() {
+    PageControl1->setCurrentIndex(0);
 }
 
 void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {

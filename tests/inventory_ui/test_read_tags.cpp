@@ -1,6 +1,7 @@
 // "Read Tags" in the window with the recording driver: the inventory loop with its tag list and
 // six EPC lists, and the TID read loop with "Tags read" and "Last Tag Read:".
 #include "inventory/read_tags_page.h"
+#include "ports/ports_page.h"
 #include "tag_access/tag_access_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
@@ -318,7 +319,7 @@ void ReadTagsTest::readCountProcedures() {
     QFETCH(QString, countAfter);
 
     QTreeWidgetItem item({"1", shown, "0C", count});
-    TfrmUHFReaderdemomain::UpdateReadCount(&item, 0, text);
+    vq::ports::PortsPage::UpdateReadCount(&item, 0, text);
     QCOMPARE(item.text(1), shownAfter);
     QCOMPARE(item.text(3), countAfter);
     QCOMPARE(item.text(2), QStringLiteral("0C"));
@@ -329,9 +330,9 @@ void ReadTagsTest::setSubItemIfChangedSparesUnchangedTexts() {
     auto* item = new QTreeWidgetItem({"1", "E2", "01", "1"});
     list.addTopLevelItem(item);
     QSignalSpy changes(list.model(), &QAbstractItemModel::dataChanged);
-    TfrmUHFReaderdemomain::SetSubItemIfChanged(item, 1, QStringLiteral("01"));
+    vq::ports::PortsPage::SetSubItemIfChanged(item, 1, QStringLiteral("01"));
     QCOMPARE(changes.count(), 0);
-    TfrmUHFReaderdemomain::SetSubItemIfChanged(item, 1, QStringLiteral("02"));
+    vq::ports::PortsPage::SetSubItemIfChanged(item, 1, QStringLiteral("02"));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(item->text(2), QStringLiteral("02"));
 }
