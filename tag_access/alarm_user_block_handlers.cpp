@@ -1,7 +1,7 @@
 // The EAS alarm bit of a chosen tag, the alarm check loop with its red label, and the permanent
 // lock of one two-word user block. Typed text in the block list counts as the item it spells;
 // text that spells none locks nothing and says so.
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
@@ -14,24 +14,26 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace vq::tag_access {
+
 namespace {
 
 constexpr const char* kCheckOver = " \"Check EAS Alarm\"over";
 
 } // namespace
 
-void TfrmUHFReaderdemomain::Action_SetEASAlarm_G2Execute(QObject*) {
+void TagAccessPage::Action_SetEASAlarm_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode5->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+    if (passwordTooShort(Edit_AccessCode5->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC5->currentText(), Edit_AccessCode5->text());
-    fLastResult = SetEASAlarm_G2(
-        &fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr, fMaskLen, fMaskEnabled,
-        vq::tag_access::easFlag(Alarm_G2->isChecked()), epcLength, &fTagError, PortHandle());
+    fLastResult = SetEASAlarm_G2(&fReaderAddr, fTargetEPC.data(), fAccessPwd.data(), fMaskAddr,
+                                 fMaskLen, fMaskEnabled, easFlag(Alarm_G2->isChecked()), epcLength,
+                                 &fTagError, PortHandle());
     logResult("SetEASAlarm_G2", "Alarm Setting", fTagError);
     if (fLastResult != 0)
         return;
@@ -40,7 +42,7 @@ void TfrmUHFReaderdemomain::Action_SetEASAlarm_G2Execute(QObject*) {
                       : " \"Alarm Setting\"Command Response=0x00(Clear EAS Alarm successfully)");
 }
 
-void TfrmUHFReaderdemomain::Action_CheckEASAlarm_G2Execute(QObject*) {
+void TagAccessPage::Action_CheckEASAlarm_G2Execute(QObject*) {
     if (SpeedButton_CheckAlarm_G2->isChecked()) {
         Timer_G2_Alarm->start();
         return;
@@ -50,7 +52,7 @@ void TfrmUHFReaderdemomain::Action_CheckEASAlarm_G2Execute(QObject*) {
     showOwnStatus(kCheckOver);
 }
 
-void TfrmUHFReaderdemomain::Timer_G2_AlarmTimer(QObject*) {
+void TagAccessPage::Timer_G2_AlarmTimer(QObject*) {
     runPollTick(fAlarmCheckBusy, [this] {
         if (SpeedButton_CheckAlarm_G2->isChecked())
             checkAlarmOnce();
@@ -58,7 +60,7 @@ void TfrmUHFReaderdemomain::Timer_G2_AlarmTimer(QObject*) {
     });
 }
 
-void TfrmUHFReaderdemomain::checkAlarmOnce() {
+void TagAccessPage::checkAlarmOnce() {
     fLastResult = CheckEASAlarm_G2(&fReaderAddr, &fTagError, PortHandle());
     if (fLastResult == 0) {
         showOwnStatus(" \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
@@ -73,11 +75,11 @@ void TfrmUHFReaderdemomain::checkAlarmOnce() {
     }
 }
 
-void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
+void TagAccessPage::Action_LockUserBlock_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode6->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+    if (passwordTooShort(Edit_AccessCode6->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
@@ -85,9 +87,9 @@ void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
     // Qt keeps the last picked index while the operator types: the shown text decides.
     const int item =
         ComboBox_BlockNum->findText(ComboBox_BlockNum->currentText(), Qt::MatchFixedString);
-    const auto block = vq::tag_access::blockWordAddress(item);
+    const auto block = blockWordAddress(item);
     if (!block) {
-        inform(vq::tag_access::kNoBlockChosen);
+        inform(kNoBlockChosen);
         return;
     }
     fLastResult =
@@ -97,3 +99,5 @@ void TfrmUHFReaderdemomain::Action_LockUserBlock_G2Execute(QObject*) {
     if (fLastResult == 0)
         showOwnStatus(" \"Lock User Block\"Command Response=0x00(Lock successfully)");
 }
+
+} // namespace vq::tag_access

@@ -1,6 +1,6 @@
 // Killing a chosen tag, and writing a new EPC into the one tag in the field (no target, no
 // mask: the group's caption says so).
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
@@ -12,20 +12,21 @@
 
 #include <algorithm>
 
+namespace vq::tag_access {
+
 namespace {
 
-constexpr std::size_t kNewEpcBufferSize = vq::tag_access::kNewEpcBufferBytes;
+constexpr std::size_t kNewEpcBufferSize = kNewEpcBufferBytes;
 
 } // namespace
 
-void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
+void TagAccessPage::Action_DestroyCardExecute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (!vq::widgets::MessageBoxes::confirm(this,
-                                            QString::fromUtf8(vq::tag_access::kKillConfirmation)))
+    if (!widgets::MessageBoxes::confirm(window(), QString::fromUtf8(kKillConfirmation)))
         return;
-    if (vq::tag_access::passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kKillPasswordTooShort);
+    if (passwordTooShort(Edit_DestroyCode->text().toLatin1().toStdString())) {
+        inform(kKillPasswordTooShort);
         return;
     }
     // The kill password travels in fAccessPwd.
@@ -38,13 +39,13 @@ void TfrmUHFReaderdemomain::Action_DestroyCardExecute(QObject*) {
         showOwnStatus(" \"Kill Tag\"Command Response=0x00(Kill successfully)");
 }
 
-void TfrmUHFReaderdemomain::Action_WriteEPC_G2Execute(QObject*) {
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode3->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+void TagAccessPage::Action_WriteEPC_G2Execute(QObject*) {
+    if (passwordTooShort(Edit_AccessCode3->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     const QString newEpc = Edit_WriteEPC->text();
-    if (const auto problem = vq::tag_access::writeEpcProblem(newEpc.toLatin1().toStdString())) {
+    if (const auto problem = writeEpcProblem(newEpc.toLatin1().toStdString())) {
         inform(*problem);
         return;
     }
@@ -59,3 +60,5 @@ void TfrmUHFReaderdemomain::Action_WriteEPC_G2Execute(QObject*) {
     if (fLastResult == 0)
         showOwnStatus(" \"Write EPC\"Command Response=0x00(Write EPC successfully)");
 }
+
+} // namespace vq::tag_access

@@ -1,11 +1,12 @@
 // Memory lock of one area of a chosen tag, and the enabling rule of the tag-access page.
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
 #include "tag_access/tag_access.h"
 #include "widgets/message_boxes.h"
 #include "widgets/read_tags_link.h"
+#include "widgets/tags_seen.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,39 +16,38 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <initializer_list>
 
-void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
+namespace vq::tag_access {
+
+void TagAccessPage::Action_SetProtectStateExecute(QObject*) {
     if (!GetMaskSettings())
         return;
     const std::uint8_t epcLength =
         LoadTargetTag(ComboBox_EPC1->currentText(), Edit_AccessCode1->text());
     const bool passwordArea = P_Reserve->isChecked();
-    const std::uint8_t area =
-        vq::tag_access::lockAreaCode({.password = passwordArea,
-                                      .killPassword = DestroyCode->isChecked(),
-                                      .accessPassword = AccessCode->isChecked(),
-                                      .epc = P_EPC->isChecked(),
-                                      .tid = P_TID->isChecked(),
-                                      .user = P_User->isChecked()});
-    const std::uint8_t level =
-        passwordArea ? vq::tag_access::lockLevelCode({.anyState = NoProect->isChecked(),
-                                                      .secured = Proect->isChecked(),
-                                                      .permanently = Always->isChecked(),
-                                                      .never = AlwaysNot->isChecked()})
-                     : vq::tag_access::lockLevelCode({.anyState = NoProect2->isChecked(),
-                                                      .secured = Proect2->isChecked(),
-                                                      .permanently = Always2->isChecked(),
-                                                      .never = AlwaysNot2->isChecked()});
-    if (const auto question = vq::tag_access::lockConfirmation(level, passwordArea)) {
-        if (!vq::widgets::MessageBoxes::confirm(this, QString::fromStdString(*question)))
+    const std::uint8_t area = lockAreaCode({.password = passwordArea,
+                                            .killPassword = DestroyCode->isChecked(),
+                                            .accessPassword = AccessCode->isChecked(),
+                                            .epc = P_EPC->isChecked(),
+                                            .tid = P_TID->isChecked(),
+                                            .user = P_User->isChecked()});
+    const std::uint8_t level = passwordArea ? lockLevelCode({.anyState = NoProect->isChecked(),
+                                                             .secured = Proect->isChecked(),
+                                                             .permanently = Always->isChecked(),
+                                                             .never = AlwaysNot->isChecked()})
+                                            : lockLevelCode({.anyState = NoProect2->isChecked(),
+                                                             .secured = Proect2->isChecked(),
+                                                             .permanently = Always2->isChecked(),
+                                                             .never = AlwaysNot2->isChecked()});
+    if (const auto question = lockConfirmation(level, passwordArea)) {
+        if (!widgets::MessageBoxes::confirm(window(), QString::fromStdString(*question)))
             return;
     }
     // Asked after the question, as the operator answers the question first.
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode1->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+    if (passwordTooShort(Edit_AccessCode1->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     fLastResult =
@@ -56,22 +56,22 @@ void TfrmUHFReaderdemomain::Action_SetProtectStateExecute(QObject*) {
     logResult("SetCardProtect", "SetProtect", fTagError);
 }
 
-void TfrmUHFReaderdemomain::Action_SetProtectStateUpdate(QObject*) {
-    applyTagAccessEnabling(vq::tag_access::enablingConditions(
-        {.comReady = connection_.fComReady(),
-         .readTagsDown = model<vq::widgets::ReadTagsLink>().inventoryDown(),
+void TagAccessPage::Action_SetProtectStateUpdate(QObject*) {
+    applyTagAccessEnabling(enablingConditions(
+        {.comReady = services().connection().fComReady(),
+         .readTagsDown = services().model<widgets::ReadTagsLink>().inventoryDown(),
          .readDown = SpeedButton_Read_G2->isChecked(),
          .checkAlarmDown = SpeedButton_CheckAlarm_G2->isChecked(),
-         .tagCount = ListView_EPC->topLevelItemCount()}));
+         .tagCount = services().model<widgets::TagsSeen>().count()}));
 }
 
-void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::EnablingConditions& c) {
+void TagAccessPage::applyTagAccessEnabling(const EnablingConditions& c) {
     const auto set = [](std::initializer_list<QWidget*> controls, bool enabled) {
         for (QWidget* control : controls)
             control->setEnabled(enabled);
     };
     const bool passwordArea = P_Reserve->isChecked();
-    vq::widgets::ReadTagsLink& readTags = model<vq::widgets::ReadTagsLink>();
+    widgets::ReadTagsLink& readTags = services().model<widgets::ReadTagsLink>();
     readTags.enableReadTags(c.Q);
     set({ComboBox_IntervalTime}, c.F);
     set({AccessCode, DestroyCode, NoProect, Proect, Always, AlwaysNot}, c.T && passwordArea);
@@ -109,3 +109,5 @@ void TfrmUHFReaderdemomain::applyTagAccessEnabling(const vq::tag_access::Enablin
           std::pair{Label_EPC5, ComboBox_EPC5}, std::pair{Label_EPC6, ComboBox_EPC6}})
         label->setEnabled(list->isEnabled());
 }
+
+} // namespace vq::tag_access

@@ -11,7 +11,7 @@
 //   reports it once, and the loop retries every tick.
 // A successful read of fewer than 7 bytes has no value to show: no memo line, and the status
 // line says why.
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
@@ -35,9 +35,11 @@
 #include <optional>
 #include <string>
 
+namespace vq::tag_access {
+
 namespace {
 
-constexpr std::size_t kReadBufferSize = vq::tag_access::kTagDataBufferBytes;
+constexpr std::size_t kReadBufferSize = kTagDataBufferBytes;
 constexpr const char* kReadPrefix = " \"Read\" ";
 constexpr const char* kNoValueStatus = "no value: fewer than 7 bytes read";
 
@@ -49,7 +51,7 @@ QString qs(const std::string& text) {
 // whose conversion reports it.
 std::optional<std::string> wordCountTextProblem(const QString& text) {
     try {
-        return vq::tag_access::wordCountProblem(vq::StrToInt(text.toStdString()));
+        return wordCountProblem(vq::StrToInt(text.toStdString()));
     } catch (const vq::ConvertError&) {
         return std::nullopt;
     }
@@ -57,30 +59,30 @@ std::optional<std::string> wordCountTextProblem(const QString& text) {
 
 } // namespace
 
-void TfrmUHFReaderdemomain::refuseReading(const QString& message) {
+void TagAccessPage::refuseReading(const QString& message) {
     SpeedButton_Read_G2->setChecked(false);
     Timer_G2_Read->stop();
-    vq::widgets::MessageBoxes::information(this, message);
+    widgets::MessageBoxes::information(window(), message);
 }
 
-void TfrmUHFReaderdemomain::showReadValue(const QString& value) {
-    model<vq::widgets::ReadTagsLink>().showValue(value);
+void TagAccessPage::showReadValue(const QString& value) {
+    services().model<widgets::ReadTagsLink>().showValue(value);
 }
 
-TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
+widgets::TickEnd TagAccessPage::readTagMemoryOnce() {
     if (!GetMaskSettings())
         return TickEnd::WithoutCloseCheck;
     const QString target = ComboBox_EPC2->currentText();
-    if (const auto problem = vq::tag_access::targetEpcProblem(target.toStdString())) {
+    if (const auto problem = targetEpcProblem(target.toStdString())) {
         SetStatusText(0, TimeText() + QLatin1String(kReadPrefix) + qs(*problem));
         return TickEnd::CloseCheck;
     }
     const std::uint8_t epcLength = LoadTargetTag(target, Edit_AccessCode2->text());
     const auto wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
     const std::int32_t wordCount = StrToInt(Edit_Len->text());
-    const std::uint8_t bank = vq::tag_access::bankFromButtons(
-        C_Reserve->isChecked(), C_EPC->isChecked(), C_TID->isChecked(), C_User->isChecked());
-    if (const auto problem = vq::tag_access::wordCountProblem(wordCount)) {
+    const std::uint8_t bank = bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
+                                              C_TID->isChecked(), C_User->isChecked());
+    if (const auto problem = wordCountProblem(wordCount)) {
         refuseReading(qs(*problem));
         return TickEnd::CloseCheck;
     }
@@ -93,17 +95,17 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
 
     bool noValue = false;
     if (fLastResult == 0) {
-        if (const auto value = vq::tag_access::tidValueText(data, wordCount)) {
+        if (const auto value = tidValueText(data, wordCount)) {
             showReadValue(qs(*value));
-            if (fReadLog)
-                fReadLog->tidRead(std::chrono::system_clock::now(), PortHandle(),
-                                  target.toStdString(), *value);
+            if (reads::ToolReadLog* log = services().readLog())
+                log->tidRead(std::chrono::system_clock::now(), PortHandle(), target.toStdString(),
+                             *value);
         } else
             noValue = true;
     }
     if (fTagError != -1) {
         const std::string text = vq::TagErrorCodeText(static_cast<std::uint8_t>(fTagError));
-        SetStatusText(0, TimeText() + qs(vq::tag_access::readTagErrorStatus(fTagError, text)));
+        SetStatusText(0, TimeText() + qs(readTagErrorStatus(fTagError, text)));
         fTagError = -1;
     } else {
         AddCmdLog(QStringLiteral("ReadData"), QStringLiteral("Read"),
@@ -113,32 +115,34 @@ TfrmUHFReaderdemomain::TickEnd TfrmUHFReaderdemomain::readTagMemoryOnce() {
                           TimeText() + QLatin1String(kReadPrefix) + QLatin1String(kNoValueStatus));
     }
     if (!SpeedButton_Read_G2->isChecked()) // released while the driver ran
-        SetStatusText(0, TimeText() + QLatin1String(vq::tag_access::kReadOverStatus));
+        SetStatusText(0, TimeText() + QLatin1String(kReadOverStatus));
     return TickEnd::CloseCheck;
 }
 
-void TfrmUHFReaderdemomain::SpeedButton_Read_G2Click(QObject*) {
+void TagAccessPage::SpeedButton_Read_G2Click(QObject*) {
     if (!SpeedButton_Read_G2->isChecked()) {
         Timer_G2_Read->stop();
-        SetStatusText(0, TimeText() + QLatin1String(vq::tag_access::kReadOverStatus));
+        SetStatusText(0, TimeText() + QLatin1String(kReadOverStatus));
         return;
     }
     // One byte per character, so that the length checks count characters also in pasted text.
-    std::optional<std::string> problem = vq::tag_access::readStartProblem(
+    std::optional<std::string> problem = readStartProblem(
         Edit_AccessCode2->text().toLatin1().toStdString(),
         Edit_WordPtr->text().toLatin1().toStdString(), Edit_Len->text().toLatin1().toStdString());
     if (!problem)
         problem = wordCountTextProblem(Edit_Len->text());
     if (problem) {
         SpeedButton_Read_G2->setChecked(false);
-        vq::widgets::MessageBoxes::information(this, qs(*problem));
+        widgets::MessageBoxes::information(window(), qs(*problem));
         return; // the timer keeps whatever state it had
     }
     Timer_G2_Read->start();
 }
 
-void TfrmUHFReaderdemomain::Timer_G2_ReadTimer(QObject*) {
+void TagAccessPage::Timer_G2_ReadTimer(QObject*) {
     runPollTick(fReadBusy, [this] {
         return SpeedButton_Read_G2->isChecked() ? readTagMemoryOnce() : TickEnd::CloseCheck;
     });
 }
+
+} // namespace vq::tag_access

@@ -1,7 +1,7 @@
 // Write, block write and block erase of tag memory, from the fields the memory read uses, and
 // "Clear" of "Tags read". Data longer than the one-byte count can carry is refused with its own
 // message before anything is sent.
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "widgets/read_tags_link.h"
 
@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+namespace vq::tag_access {
+
 namespace {
 
-constexpr std::size_t kWriteBufferSize = vq::tag_access::kTagDataBufferBytes;
+constexpr std::size_t kWriteBufferSize = kTagDataBufferBytes;
 
 // One byte per character, so length checks count characters also in pasted text.
 std::string latin1(const QString& text) {
@@ -26,29 +28,29 @@ std::string latin1(const QString& text) {
 
 } // namespace
 
-std::optional<TfrmUHFReaderdemomain::MemoryAccess> TfrmUHFReaderdemomain::prepareMemoryAccess() {
+std::optional<TagAccessPage::MemoryAccess> TagAccessPage::prepareMemoryAccess() {
     if (!GetMaskSettings())
         return std::nullopt;
-    if (vq::tag_access::passwordTooShort(latin1(Edit_AccessCode2->text()))) {
-        inform(vq::tag_access::kPasswordTooShort);
+    if (passwordTooShort(latin1(Edit_AccessCode2->text()))) {
+        inform(kPasswordTooShort);
         return std::nullopt;
     }
     if (Edit_WordPtr->text().isEmpty() || Edit_Len->text().isEmpty()) {
-        inform(vq::tag_access::kAddressOrLengthEmpty);
+        inform(kAddressOrLengthEmpty);
         return std::nullopt;
     }
     MemoryAccess access;
     access.epcLength = LoadTargetTag(ComboBox_EPC2->currentText(), Edit_AccessCode2->text());
     access.wordPtr = static_cast<std::uint8_t>(HexToInt(Edit_WordPtr->text()) & 0xFF);
-    access.bank = vq::tag_access::bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(),
-                                                  C_TID->isChecked(), C_User->isChecked());
+    access.bank = bankFromButtons(C_Reserve->isChecked(), C_EPC->isChecked(), C_TID->isChecked(),
+                                  C_User->isChecked());
     return access;
 }
 
 std::optional<std::uint8_t>
-TfrmUHFReaderdemomain::loadWriteData(std::array<std::uint8_t, kWriteBufferSize>& data) {
+TagAccessPage::loadWriteData(std::array<std::uint8_t, kWriteBufferSize>& data) {
     const QString text = Edit_WriteData->text();
-    if (const auto problem = vq::tag_access::writeDataProblem(latin1(text))) {
+    if (const auto problem = writeDataProblem(latin1(text))) {
         inform(*problem);
         return std::nullopt;
     }
@@ -56,7 +58,7 @@ TfrmUHFReaderdemomain::loadWriteData(std::array<std::uint8_t, kWriteBufferSize>&
     return static_cast<std::uint8_t>(text.size() / 2);
 }
 
-void TfrmUHFReaderdemomain::Action_ShowOrChangeDataExecute(QObject* Sender) {
+void TagAccessPage::Action_ShowOrChangeDataExecute(QObject* Sender) {
     const auto access = prepareMemoryAccess();
     if (!access)
         return;
@@ -66,7 +68,7 @@ void TfrmUHFReaderdemomain::Action_ShowOrChangeDataExecute(QObject* Sender) {
         eraseMemory(*access);
 }
 
-void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
+void TagAccessPage::writeMemory(const MemoryAccess& access) {
     std::array<std::uint8_t, kWriteBufferSize> data{};
     const auto count = loadWriteData(data);
     if (!count)
@@ -79,14 +81,13 @@ void TfrmUHFReaderdemomain::writeMemory(const MemoryAccess& access) {
         showOwnStatus("\"Write\"Command Response=0x00(completely write Data successfully)");
 }
 
-void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
-    if (const auto problem =
-            vq::tag_access::eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
+void TagAccessPage::eraseMemory(const MemoryAccess& access) {
+    if (const auto problem = eraseStartProblem(access.wordPtr, C_EPC->isChecked())) {
         inform(*problem);
         return;
     }
     const std::int32_t wordCount = StrToInt(Edit_Len->text());
-    if (const auto problem = vq::tag_access::eraseLengthProblem(wordCount)) {
+    if (const auto problem = eraseLengthProblem(wordCount)) {
         inform(*problem);
         return;
     }
@@ -99,7 +100,7 @@ void TfrmUHFReaderdemomain::eraseMemory(const MemoryAccess& access) {
         showOwnStatus(" \"Block Erase\"Command Response=0x00(Block Erase successfully)");
 }
 
-void TfrmUHFReaderdemomain::Button_writeblockClick(QObject*) {
+void TagAccessPage::Button_writeblockClick(QObject*) {
     const auto access = prepareMemoryAccess();
     if (!access)
         return;
@@ -116,6 +117,8 @@ void TfrmUHFReaderdemomain::Button_writeblockClick(QObject*) {
                       "successfully)");
 }
 
-void TfrmUHFReaderdemomain::Button16Click(QObject*) {
-    model<vq::widgets::ReadTagsLink>().clearValues();
+void TagAccessPage::Button16Click(QObject*) {
+    services().model<widgets::ReadTagsLink>().clearValues();
 }
+
+} // namespace vq::tag_access

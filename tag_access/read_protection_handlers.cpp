@@ -1,5 +1,5 @@
 // Read protection: set for the chosen tag, set and remove for the one tag in the field, check.
-#include "ui/fUHFReaderdemomain.h"
+#include "tag_access/tag_access_page.h"
 
 #include "driver/UHFReader_DLL_Head.h"
 #include "tag_access/read_checks.h"
@@ -8,11 +8,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
+namespace vq::tag_access {
+
+void TagAccessPage::Action_SetReadProtect_G2Execute(QObject*) {
     if (!GetMaskSettings())
         return;
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+    if (passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     const std::uint8_t epcLength =
@@ -25,9 +27,9 @@ void TfrmUHFReaderdemomain::Action_SetReadProtect_G2Execute(QObject*) {
                       "Set Single Tag Read Protection successfully");
 }
 
-void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+void TagAccessPage::Action_SetMultiReadProtect_G2Execute(QObject*) {
+    if (passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);
@@ -38,9 +40,9 @@ void TfrmUHFReaderdemomain::Action_SetMultiReadProtect_G2Execute(QObject*) {
                       "(Set Single Tag Read Protection without EPC successfully)");
 }
 
-void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
-    if (vq::tag_access::passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
-        inform(vq::tag_access::kPasswordTooShort);
+void TagAccessPage::Action_RemoveReadProtect_G2Execute(QObject*) {
+    if (passwordTooShort(Edit_AccessCode4->text().toLatin1().toStdString())) {
+        inform(kPasswordTooShort);
         return;
     }
     getCharStr(Edit_AccessCode4->text(), fAccessPwd);
@@ -51,7 +53,7 @@ void TfrmUHFReaderdemomain::Action_RemoveReadProtect_G2Execute(QObject*) {
                       "(Reset Single Tag Read Protection successfully)");
 }
 
-void TfrmUHFReaderdemomain::Action_CheckReadProtected_G2Execute(QObject*) {
+void TagAccessPage::Action_CheckReadProtected_G2Execute(QObject*) {
     std::uint8_t state = 0;
     fLastResult = CheckReadProtected_G2(&fReaderAddr, &state, &fTagError, PortHandle());
     logResult("CheckReadProtected_G2", "Detect Single Tag Read Protection", -1);
@@ -64,3 +66,5 @@ void TfrmUHFReaderdemomain::Action_CheckReadProtected_G2Execute(QObject*) {
         showOwnStatus(" \"Detect Single Tag Read Protection\"Command Response=0x01"
                       "(Single Tag is protected)");
 }
+
+} // namespace vq::tag_access

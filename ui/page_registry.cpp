@@ -3,31 +3,28 @@
 #include "config/reader_parameter_page.h"
 #include "inventory/read_tags_page.h"
 #include "iso6b/iso6b_page.h"
+#include "ports/ports_page.h"
+#include "tag_access/tag_access_page.h"
 #include "widgets/page.h"
-
-#include <QStringList>
 
 namespace vq::ui {
 
 namespace {
 
-template <class P> widgets::Page* make(widgets::PageServices& services, QWidget* parent) {
-    return new P(services, parent);
+template <class P> widgets::Page* make(const ShellServices& services, QWidget* parent) {
+    return new P(services.page, parent);
 }
 
-// A page whose controls and handlers the shell still holds itself.
-class ShellPage : public widgets::Page {
-public:
-    ShellPage(widgets::PageServices& services, QWidget* parent) : Page(services, parent) {}
-    QStringList unboundHandlers() const override { return {}; }
-};
+widgets::Page* makePortsPage(const ShellServices& services, QWidget* parent) {
+    return new ports::PortsPage(services.page, services.ports, parent);
+}
 
 const PageEntry kPages[] = {
     {"TabSheet_EPCC1G2", "Read Tags", true, make<inventory::ReadTagsPage>},
     {"TabSheet_CMD", "Reader Parameter", true, make<config::ReaderParameterPage>},
     {"TabSheet_6B", "18000-6B Test", false, make<iso6b::Iso6bPage>},
-    {"TabSheet1", "TabSheet1", false, make<ShellPage>},
-    {"TabSheet2", "TabSheet2", false, make<ShellPage>},
+    {"TabSheet1", "TabSheet1", false, makePortsPage},
+    {"TabSheet2", "TabSheet2", false, make<tag_access::TagAccessPage>},
 };
 
 } // namespace

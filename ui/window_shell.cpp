@@ -2,48 +2,28 @@
 
 #include "driver/vq_uhf_ext.h"
 
-#include "config/fUHFProgress.h"
-#include "config/parameter_write.h"
-#include "inventory/read_rules.h"
 #include "log/convert.h"
-#include "tag_access/tag_access.h"
 #include "ui/page_registry.h"
-#include "widgets/builder.h"
 #include "widgets/clock.h"
-#include "widgets/hex_key_filter.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
-#include "widgets/reader_settings.h"
 #include "widgets/settings.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
+#include <QGroupBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
-#include <QToolButton>
 
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
     buildFrame();
     buildStatusBar();
     buildActions();
-    buildTimers();
     buildPages();
-    buildPageSheet1();
-    buildPageSheet2();
     binder_ = std::make_unique<Events>(this, *guard_, *ActionList1);
     bindEvents();
-    bindTagsSeen();
-    bindReaderSettings();
-    installHexKeyFilter();
     FormCreate(this);
 }
 
@@ -73,7 +53,8 @@ void TfrmUHFReaderdemomain::buildPages() {
     // Each page builds its controls where it stays, so that they are measured in the window's
     // font from the start.
     for (const vq::ui::PageEntry& entry : vq::ui::windowPages()) {
-        vq::widgets::Page* page = entry.make(*this, PageControl1->pageParent());
+        vq::widgets::Page* page =
+            entry.make({.page = *this, .ports = *this}, PageControl1->pageParent());
         page->setObjectName(QString::fromLatin1(entry.name));
         page->setAutoFillBackground(true); // the window's silver, not the style's pane colour
         PageControl1->addTab(page, QString::fromLatin1(entry.caption));
@@ -87,8 +68,6 @@ void TfrmUHFReaderdemomain::buildPages() {
     TabSheet_EPCC1G2 = named("TabSheet_EPCC1G2");
     TabSheet_CMD = named("TabSheet_CMD");
     TabSheet_6B = named("TabSheet_6B");
-    TabSheet1 = named("TabSheet1");
-    TabSheet2 = named("TabSheet2");
 }
 
 QObject& TfrmUHFReaderdemomain::sharedModel(std::type_index type,
@@ -147,10 +126,10 @@ void TfrmUHFReaderdemomain::buildActions() {
     Action_SetReaderInformation = a.add("Action_SetReaderInformation", 0, "Set Parameter");
     Action_SetReaderInformation_0 = a.add("Action_SetReaderInformation_0", 0, "Default Parameter");
     Action_Inventory = a.add("Action_Inventory", 0, "Query Tag");
-    Action_ShowOrChangeData = a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
+    a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
     // Not "Set Protect": the read-protection button beside it on the same page carries that.
-    Action_SetProtectState = a.add("Action_SetProtectState", 0, "Set Lock");
-    Action_DestroyCard = a.add("Action_DestroyCard", 0, "Kill Tag");
+    a.add("Action_SetProtectState", 0, "Set Lock");
+    a.add("Action_DestroyCard", 0, "Kill Tag");
     Action_Inventroy_6B = a.add("Action_Inventroy_6B", 0, "Query 6B Tag");
     Action_Query_6B = a.add("Action_Query_6B", 0, "Query");
     Action_WriteData_6B = a.add("Action_WriteData_6B", 0, "Write");
@@ -158,87 +137,29 @@ void TfrmUHFReaderdemomain::buildActions() {
     Action_LockByte_6B = a.add("Action_LockByte_6B", 0, "Lock");
     Action_CheckLock_6B = a.add("Action_CheckLock_6B", 0, "Check Lock");
     Action_Query2_6B = a.add("Action_Query2_6B", 0, "Query by Condition");
-    Action_ShowOrChangeData_write = a.add("Action_ShowOrChangeData_write", 0, "Write");
-    Action_ShowOrChangeData_BlockErase =
-        a.add("Action_ShowOrChangeData_BlockErase", 0, "Block Erase");
-    Action_SetReadProtect_G2 = a.add("Action_SetReadProtect_G2", 0, "Set Protect");
-    Action_RemoveReadProtect_G2 = a.add("Action_RemoveReadProtect_G2", 0, "Reset Protect");
-    Action_SetMultiReadProtect_G2 =
-        a.add("Action_SetMultiReadProtect_G2", 0, "Set Protect(no EPC)");
-    Action_CheckReadProtected_G2 = a.add("Action_CheckReadProtected_G2", 0, "Check Protect");
-    Action_SetEASAlarm_G2 = a.add("Action_SetEASAlarm_G2", 0, "Set Alarm");
-    Action_CheckEASAlarm_G2 = a.add("Action_CheckEASAlarm_G2", 0, "Check Alarm");
-    Action_LockUserBlock_G2 = a.add("Action_LockUserBlock_G2", 0, "Lock");
-    Action_WriteEPC_G2 = a.add("Action_WriteEPC_G2", 0, "Write EPC");
-}
-
-void TfrmUHFReaderdemomain::buildTimers() {
-    const auto make = [this](QTimer*& timer, const char* name, int intervalMs) {
-        timer = new QTimer(this);
-        timer->setObjectName(QString::fromLatin1(name));
-        timer->setInterval(intervalMs);
-    };
-    make(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
-    make(Timer_G2_Read, "Timer_G2_Read", 200);
-    // The window definition enables the alarm timer; FormCreate stops it before the first tick.
-    Timer_G2_Alarm->start();
+    a.add("Action_ShowOrChangeData_write", 0, "Write");
+    a.add("Action_ShowOrChangeData_BlockErase", 0, "Block Erase");
+    a.add("Action_SetReadProtect_G2", 0, "Set Protect");
+    a.add("Action_RemoveReadProtect_G2", 0, "Reset Protect");
+    a.add("Action_SetMultiReadProtect_G2", 0, "Set Protect(no EPC)");
+    a.add("Action_CheckReadProtected_G2", 0, "Check Protect");
+    a.add("Action_SetEASAlarm_G2", 0, "Set Alarm");
+    a.add("Action_CheckEASAlarm_G2", 0, "Check Alarm");
+    a.add("Action_LockUserBlock_G2", 0, "Lock");
+    a.add("Action_WriteEPC_G2", 0, "Write EPC");
 }
 
 void TfrmUHFReaderdemomain::FormCreate(QObject*) {
     fReaderAddr = 0;
     fTagError = -1;
-    InitComList();
-    InitReaderList();
-    NoAlarm_G2->setChecked(true);
-    P_EPC->setChecked(true);
-    C_TID->setChecked(true);
-    DestroyCode->setChecked(true);
-    NoProect->setChecked(true);
-    NoProect2->setChecked(true);
     fAppClosing = false;
-    for (QTimer* timer : {Timer_G2_Alarm, Timer_G2_Read})
-        timer->stop();
     PageControl1->setCurrentWidget(TabSheet_CMD);
     PageControl1->setCurrentIndex(0);
-    Label_Alarm->hide();
-    ComboBox_baud->setCurrentIndex(vq::config::kDefaultBaudIndex);
 }
 
 void TfrmUHFReaderdemomain::ShowAllPages() {
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->setTabVisible(i, true);
-}
-
-void TfrmUHFReaderdemomain::InitComList() {
-    ComboBox_COM->clear();
-    ComboBox_COM->addItem(QStringLiteral(" AUTO"));
-    for (int n = 1; n <= 12; ++n)
-        ComboBox_COM->addItem(QStringLiteral(" COM%1").arg(n));
-    ComboBox_COM->setCurrentIndex(0);
-    RefreshStatus();
-}
-
-void TfrmUHFReaderdemomain::InitReaderList() {
-    for (int i = 0; i < vq::inventory::kIntervalItems; ++i) {
-        const QString item = QStringLiteral("%1ms").arg(vq::inventory::intervalItemMs(i));
-        ComboBox_IntervalTime->addItem(item);
-    }
-    ComboBox_IntervalTime->setCurrentIndex(1);
-
-    for (int j = 0; j < vq::tag_access::kUserBlockItems; ++j)
-        ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
-    ComboBox_BlockNum->setCurrentIndex(0);
-
-    ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
-}
-
-void TfrmUHFReaderdemomain::RefreshStatus() {
-    if (ComboBox_AlreadyOpenCOM->count() > 0)
-        SetStatusText(1, QStringLiteral(" COM%1").arg(PortHandle()));
-    else
-        SetStatusText(1, QStringLiteral("COM Closed"));
-    SetStatusText(0, QString());
-    SetStatusText(2, QStringLiteral("Velquist Software"));
 }
 
 void TfrmUHFReaderdemomain::SetStatusText(int panel, const QString& text) {
@@ -254,18 +175,9 @@ QString TfrmUHFReaderdemomain::StatusText(int panel) const {
 
 void TfrmUHFReaderdemomain::PageControl1Change(QObject*) {
     QWidget* active = PageControl1->currentWidget();
-    const bool onReadTags = active == TabSheet_EPCC1G2;
-    const vq::widgets::PageChange change{
-        .shown = active, .previous = PageControl1->previousPage(), .firstPageShown = onReadTags};
-    // "Read" and "Check Alarm" run from TabSheet2 too, once its tab shows (--all-pages). Left
-    // running on the way back to "Read Tags", they would write their status lines over that
-    // page, where nothing can stop them.
-    if (!onReadTags || PageControl1->previousPage() == TabSheet2) {
-        SpeedButton_CheckAlarm_G2->setChecked(false);
-        SpeedButton_Read_G2->setChecked(false);
-        Timer_G2_Alarm->stop();
-        Timer_G2_Read->stop();
-    }
+    const vq::widgets::PageChange change{.shown = active,
+                                         .previous = PageControl1->previousPage(),
+                                         .firstPageShown = active == TabSheet_EPCC1G2};
     for (vq::widgets::Page* page : pages_)
         page->operatorChangedPage(change);
 }
@@ -300,11 +212,13 @@ void TfrmUHFReaderdemomain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmUHFReaderdemomain::installHexKeyFilter() {
-    (new vq::widgets::HexKeyFilter(*guard_, this))
-        ->install({Edit_CmdComAddr, Edit_NewComAdr, Edit_AccessCode1, Edit_AccessCode2,
-                   Edit_AccessCode3, Edit_AccessCode4, Edit_AccessCode5, Edit_AccessCode6,
-                   Edit_DestroyCode, Edit_WriteEPC, Edit_WordPtr, Edit_Len, Edit_WriteData});
+QWidget* TfrmUHFReaderdemomain::portControls(QWidget* parent) {
+    portControls_ = vq::ports::makePortControls(parent, *ActionList1);
+    return portControls_.GroupBox_COM;
+}
+
+void TfrmUHFReaderdemomain::showFirstPage() {
+    PageControl1->setCurrentIndex(0);
 }
 
 void TfrmUHFReaderdemomain::runPollTick(bool& busy, const std::function<TickEnd()>& body) {

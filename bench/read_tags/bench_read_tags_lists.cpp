@@ -3,6 +3,7 @@
 // 10,000 tags, and what "Tags read" costs in time and memory on the way to 100,000 lines.
 // Prints figures; asserts nothing.
 #include "inventory/read_tags_page.h"
+#include "tag_access/tag_access_page.h"
 #include "tests/fake_driver/fake_driver.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
@@ -164,7 +165,7 @@ void measureMemo(TfrmUHFReaderdemomain& w) {
             vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords(rng())));
         const auto start = Clock::now();
         for (int i = 0; i < kBlock; ++i) {
-            w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+            page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
             QCoreApplication::processEvents(); // scroll and repaint as the loop's ticks would
         }
         blockMs.push_back(ms(Clock::now() - start) / kBlock);

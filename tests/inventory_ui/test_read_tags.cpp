@@ -1,6 +1,8 @@
 // "Read Tags" in the window with the recording driver: the inventory loop with its tag list and
 // six EPC lists, and the TID read loop with "Tags read" and "Last Tag Read:".
 #include "inventory/read_tags_page.h"
+#include "ports/ports_page.h"
+#include "tag_access/tag_access_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
 
@@ -99,7 +101,9 @@ private:
     void inventoryTick() {
         page<vq::inventory::ReadTagsPage>(w()).Timer_Test_Timer(ui(w()).Timer_Test_);
     }
-    void readTick() { w().Timer_G2_ReadTimer(ui(w()).Timer_G2_Read); }
+    void readTick() {
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_ReadTimer(ui(w()).Timer_G2_Read);
+    }
     void inventory(const QStringList& epcs) {
         vq::fake::script("Inventory_G2", answer(0x01, epcs));
         inventoryTick();
@@ -107,7 +111,7 @@ private:
     // Every EPC list against the tag list's "ID" column, which must equal expected.
     void checkMirror(const QStringList& expected) {
         QCOMPARE(column(ui(w()).ListView_EPC, 1), expected);
-        for (QComboBox* list : w().epcLists())
+        for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
             QCOMPARE(items(list), expected);
     }
 
@@ -252,7 +256,7 @@ void ReadTagsTest::restartClearsAndRenumbers() {
     ui(w()).SpeedButton_Query->click(); // stop
     ui(w()).SpeedButton_Query->click(); // start
     checkMirror({});
-    for (QComboBox* list : w().epcLists())
+    for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
         QCOMPARE(list->currentText(), QString());
 
     inventory({"02", "03"});
@@ -315,7 +319,7 @@ void ReadTagsTest::readCountProcedures() {
     QFETCH(QString, countAfter);
 
     QTreeWidgetItem item({"1", shown, "0C", count});
-    TfrmUHFReaderdemomain::UpdateReadCount(&item, 0, text);
+    vq::ports::PortsPage::UpdateReadCount(&item, 0, text);
     QCOMPARE(item.text(1), shownAfter);
     QCOMPARE(item.text(3), countAfter);
     QCOMPARE(item.text(2), QStringLiteral("0C"));
@@ -326,9 +330,9 @@ void ReadTagsTest::setSubItemIfChangedSparesUnchangedTexts() {
     auto* item = new QTreeWidgetItem({"1", "E2", "01", "1"});
     list.addTopLevelItem(item);
     QSignalSpy changes(list.model(), &QAbstractItemModel::dataChanged);
-    TfrmUHFReaderdemomain::SetSubItemIfChanged(item, 1, QStringLiteral("01"));
+    vq::ports::PortsPage::SetSubItemIfChanged(item, 1, QStringLiteral("01"));
     QCOMPARE(changes.count(), 0);
-    TfrmUHFReaderdemomain::SetSubItemIfChanged(item, 1, QStringLiteral("02"));
+    vq::ports::PortsPage::SetSubItemIfChanged(item, 1, QStringLiteral("02"));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(item->text(2), QStringLiteral("02"));
 }
@@ -352,7 +356,7 @@ void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
     QVERIFY(!w().handlerGuard().run([this] { inventoryTick(); }));
     QVERIFY(!w().handlerGuard().run([this] { readTick(); }));
     QVERIFY(!page<vq::inventory::ReadTagsPage>(w()).operation().fInventoryBusy);
-    QVERIFY(!w().operation().fReadBusy);
+    QVERIFY(!page<vq::tag_access::TagAccessPage>(w()).operation().fReadBusy);
     QCOMPARE(h->boxes.texts(), QStringList({"driver fell over", "driver fell over"}));
 
     inventory({"E2"});
@@ -524,7 +528,7 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     pressReadTags(); // start again: the EPC lists are empty
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(2).arg("epcLength"), 0);
-    QCOMPARE(w().operation().fTargetEPC[0], 0xE2);
+    QCOMPARE(page<vq::tag_access::TagAccessPage>(w()).operation().fTargetEPC[0], 0xE2);
 }
 
 void ReadTagsTest::emptyMaskFieldSendsNothing() {
@@ -537,7 +541,7 @@ void ReadTagsTest::emptyMaskFieldSendsNothing() {
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), QStringLiteral("before"));
     QVERIFY(w().isVisible());
-    QVERIFY(!w().operation().fReadBusy);
+    QVERIFY(!page<vq::tag_access::TagAccessPage>(w()).operation().fReadBusy);
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -619,7 +623,7 @@ void ReadTagsTest::conversionFailureIsReportedOnce() {
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
-    QVERIFY(!w().operation().fReadBusy);
+    QVERIFY(!page<vq::tag_access::TagAccessPage>(w()).operation().fReadBusy);
     QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked()); // the loop retries every tick
 
     ui(w()).Edit_Len->setText(QStringLiteral("12"));

@@ -2,6 +2,7 @@
 // driven by the window's own timers.
 #include "driver/UHFReader_DLL_Head.h"
 #include "log/UHFReader_Head.h"
+#include "tag_access/tag_access_page.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/sim_window.h"
 #include "tests/ui/widget_texts.h"
@@ -96,7 +97,7 @@ void ReadTagsSimTest::readTagsListsTheFieldAndReadsTids() {
     QVERIFY(ui(w).Timer_G2_Read->isActive());
     const QStringList epcs = epcsOf(kTags);
     QTRY_COMPARE_WITH_TIMEOUT(column(ui(w).ListView_EPC, 1), epcs, kGenerous);
-    for (QComboBox* list : w.epcLists())
+    for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w).epcLists())
         QCOMPARE(items(list), epcs);
     QCOMPARE(ui(w).ComboBox_EPC2->currentText(), kTags.last().epc);
 
@@ -180,7 +181,7 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
     const QStringList listed = column(ui(w).ListView_EPC, 1);
     QCOMPARE(listed.size(), field.size());
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()), expected);
-    for (QComboBox* list : w.epcLists())
+    for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w).epcLists())
         QCOMPARE(items(list), listed);
 
     // The status line carried the driver's codes with their texts; the loops kept running.

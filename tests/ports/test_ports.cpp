@@ -1,6 +1,7 @@
 // Opening, closing and switching reader ports, against the recording fake of the driver: exact
 // driver arguments and order, the open-port list, status panels, messages and the cursor.
 #include "log/convert.h"
+#include "ports/ports_page.h"
 #include "tests/ports/fake_reader.h"
 #include "tests/ui/drop_down.h"
 #include "tests/ui/window_harness.h"
@@ -327,10 +328,10 @@ void PortsTest::portNumberOfTheItems() {
     QFETCH(QString, item);
     QFETCH(int, number);
     if (number >= 0) {
-        QCOMPARE(TfrmUHFReaderdemomain::PortNumber(item), number);
+        QCOMPARE(vq::ports::PortsPage::PortNumber(item), number);
         return;
     }
-    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, TfrmUHFReaderdemomain::PortNumber(item));
+    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, vq::ports::PortsPage::PortNumber(item));
 }
 
 void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {

@@ -2,6 +2,7 @@
 #include "inventory/read_tags_page.h"
 #include "iso6b/iso6b_page.h"
 #include "reads/tool_read_log.h"
+#include "tag_access/tag_access_page.h"
 #include "tests/ui/window_harness.h"
 
 #include <QComboBox>
@@ -84,10 +85,10 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     Bytes tid = hexBytes(QStringLiteral("E2801160200012345678ABCD"));
     tid.resize(24, 0);
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tid));
-    w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
     // A failed read shows nothing and logs nothing.
     vq::fake::script("ReadCard_G2", Reply{0xFB});
-    w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
 
     // The 6B query by one.
     ui(w).Timer_Test_6B->setInterval(kHour);

@@ -1,8 +1,10 @@
 // The tag-access page with the recording driver: the checks of each operation in their order
 // (the first failing one reported, nothing sent), the exact arguments of each driver call, the
 // success texts, the enabling rule and the alarm check loop.
+#include "tag_access/tag_access_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
+#include "widgets/tags_seen.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -101,7 +103,7 @@ private:
         h = std::make_unique<WindowHarness>();
         arrangeConnection(w()).madeCurrent(6);
         arrange(w()).fReaderAddr = 0x2A;
-        for (QComboBox* list : w().epcLists()) {
+        for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists()) {
             list->addItem(kTag);
             list->setCurrentIndex(0);
         }
@@ -624,7 +626,9 @@ void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
 
 void TagAccessTest::alarmLoopStates() {
     ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
-    const auto tick = [this] { w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm); };
+    const auto tick = [this] {
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+    };
     tick(); // "Check Alarm" up: nothing
     QVERIFY(vq::fake::calls().empty());
 
@@ -664,7 +668,7 @@ void TagAccessTest::alarmLoopReleasedDuringTheCall() {
         ui(w()).SpeedButton_CheckAlarm_G2->setChecked(
             false); // as a release the handler has not seen
     }));
-    w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+    page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
     QVERIFY(ui(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
 }
@@ -702,8 +706,12 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     ui(w()).SpeedButton_Query->setChecked(readTags);
     ui(w()).SpeedButton_Read_G2->setChecked(read);
     ui(w()).SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
+    // The tags the inventory has seen, as it reports them.
+    vq::widgets::TagsSeenUpdate seen;
     for (int i = 0; i < tags; ++i)
-        ui(w()).ListView_EPC->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
+        seen.newRows << vq::widgets::TagSeen{QString::number(i), QStringLiteral("01"),
+                                             QStringLiteral("1")};
+    w().findChild<vq::widgets::TagsSeen*>()->apply(seen);
     (passwordArea ? ui(w()).P_Reserve : ui(w()).P_TID)->setChecked(true);
     // Every control starts the other way round, so a step that is missing shows.
     const std::vector<std::pair<QWidget*, QString>> steps = {
@@ -789,7 +797,8 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     };
     for (const auto& [control, c] : steps)
         control->setEnabled(!expectedFor(c));
-    w().Action_SetProtectStateUpdate(ui(w()).Action_SetProtectState);
+    page<vq::tag_access::TagAccessPage>(w()).Action_SetProtectStateUpdate(
+        ui(w()).Action_SetProtectState);
     for (const auto& [control, c] : steps)
         QVERIFY2(control->isEnabledTo(control->parentWidget()) == expectedFor(c),
                  qPrintable(control->objectName() + " " + c));
@@ -837,7 +846,7 @@ void TagAccessTest::alarmLabelKeepsCheckAlarmInPlace() {
     ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
     const auto placeAfterTick = [this](std::int32_t result) {
         vq::fake::script("CheckEASAlarm_G2", result);
-        w().Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
         QCoreApplication::processEvents(); // the layouts settle
         return ui(w()).SpeedButton_CheckAlarm_G2->geometry();
     };

@@ -1,6 +1,7 @@
 // The tag-access page end to end: the real window (all pages shown, as with --all-pages) and
 // driver against the simulator, each test with its own simulator and tag field. The operator's
 // way: open the port, list the field with "Read Tags", pick the TabSheet2 tab, then use the page.
+#include "tag_access/tag_access_page.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/sim_window.h"
 #include "tests/ui/widget_texts.h"
@@ -121,7 +122,7 @@ void TagAccessSimTest::openOnTabSheet2(bool withA) {
     QVERIFY(!ui(w()).Timer_G2_Read->isActive()); // leaving "Read Tags" stopped the read loop
     idle();
     QVERIFY(ui(w()).Button_DataWrite->isEnabled());
-    for (QComboBox* list : w().epcLists())
+    for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
         choose(list, kEpcB);
     h->boxes.clear();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/UHFReader_DLL_Head.h"
+#include "ports/ports_page.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
 #include "widgets/clock.h"
@@ -23,7 +24,7 @@ struct SimWindow {
     ~SimWindow() {
         QComboBox* list = ui(*window).ComboBox_AlreadyOpenCOM;
         for (int i = 0; i < list->count(); ++i)
-            CloseSpecComPort(TfrmUHFReaderdemomain::PortNumber(list->itemText(i)));
+            CloseSpecComPort(vq::ports::PortsPage::PortNumber(list->itemText(i)));
         window.reset();
         vq::widgets::setClock(std::move(previousClock));
     }

@@ -4,6 +4,7 @@
 // list (the inventory and the 18000-6B query) share its rule too.
 #include "inventory/read_tags_page.h"
 #include "iso6b/iso6b_page.h"
+#include "tag_access/tag_access_page.h"
 #include "tests/ui/window_harness.h"
 
 #include <QComboBox>
@@ -61,23 +62,30 @@ Loop loop(const QString& name) {
                 [](W& w) { return ui(w).Timer_Test_6B; },
                 [](W& w) { ui(w).SpeedButton_Query_6B->click(); }};
     if (name == "memory read")
-        return {"ReadCard_G2",
-                [](W& w) {
-                    ui(w).Timer_G2_Read->setInterval(kHour);
-                    ui(w).SpeedButton_Read_G2->click();
-                },
-                [](W& w) { w.Timer_G2_ReadTimer(ui(w).Timer_G2_Read); },
-                [](const W& w) { return w.operation().fReadBusy; },
-                {},
-                {},
-                {}};
+        return {
+            "ReadCard_G2",
+            [](W& w) {
+                ui(w).Timer_G2_Read->setInterval(kHour);
+                ui(w).SpeedButton_Read_G2->click();
+            },
+            [](W& w) {
+                page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+            },
+            [](const W& w) { return page<vq::tag_access::TagAccessPage>(w).operation().fReadBusy; },
+            {},
+            {},
+            {}};
     return {"CheckEASAlarm_G2",
             [](W& w) {
                 ui(w).Timer_G2_Alarm->setInterval(kHour);
                 ui(w).SpeedButton_CheckAlarm_G2->click();
             },
-            [](W& w) { w.Timer_G2_AlarmTimer(ui(w).Timer_G2_Alarm); },
-            [](const W& w) { return w.operation().fAlarmCheckBusy; },
+            [](W& w) {
+                page<vq::tag_access::TagAccessPage>(w).Timer_G2_AlarmTimer(ui(w).Timer_G2_Alarm);
+            },
+            [](const W& w) {
+                return page<vq::tag_access::TagAccessPage>(w).operation().fAlarmCheckBusy;
+            },
             {},
             {},
             {}};

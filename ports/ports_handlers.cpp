@@ -1,6 +1,6 @@
 // Port connection: opening (automatic search or a chosen port with a baud-rate search),
 // closing and switching between the ports this tool has open.
-#include "ui/fUHFReaderdemomain.h"
+#include "ports/ports_page.h"
 
 #include "config/parameter_write.h"
 #include "driver/UHFReader_DLL_Head.h"
@@ -10,6 +10,8 @@
 #include "widgets/builder.h"
 #include "widgets/message_boxes.h"
 #include "widgets/reader_settings.h"
+#include "widgets/toolkit.h"
+#include "widgets/wait_cursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,25 +20,25 @@
 
 #include <vector>
 
-namespace ports = vq::ports;
+namespace vq::ports {
 
-std::int32_t TfrmUHFReaderdemomain::PortNumber(const QString& item) {
-    return vq::StrToInt(ports::portNumberText(item.toStdString()));
+std::int32_t PortsPage::PortNumber(const QString& item) {
+    return vq::StrToInt(portNumberText(item.toStdString()));
 }
 
 // Once the port of a reader that does not answer is closed again, the current port goes back
 // to the selected entry of the open-port list, so that later operations do not talk to the port
 // just closed while the list and status bar still name the other one.
-void TfrmUHFReaderdemomain::returnToSelectedPort() {
+void PortsPage::returnToSelectedPort() {
     if (ComboBox_AlreadyOpenCOM->count() > 0)
         connection_.madeCurrent(PortNumber(ComboBox_AlreadyOpenCOM->currentText()));
 }
 
-void TfrmUHFReaderdemomain::readReaderInformation() {
-    model<vq::widgets::ReaderSettings>().readInformation();
+void PortsPage::readReaderInformation() {
+    services().model<widgets::ReaderSettings>().readInformation();
 }
 
-bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::widgets::WaitCursor& cursor) {
+bool PortsPage::readerAnswersAfterOpen(widgets::WaitCursor& cursor) {
     readReaderInformation();
     if (!ports::readerUnreachable(fLastResult))
         return true;
@@ -47,8 +49,8 @@ bool TfrmUHFReaderdemomain::readerAnswersAfterOpen(vq::widgets::WaitCursor& curs
     return false;
 }
 
-void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
-    vq::widgets::WaitCursor cursor;
+void PortsPage::Action_OpenCOMExecute(QObject*) {
+    widgets::WaitCursor cursor;
     if (Edit_CmdComAddr->text().isEmpty())
         Edit_CmdComAddr->setText(QStringLiteral("FF"));
     fReaderAddr = static_cast<std::uint8_t>(HexToInt(Edit_CmdComAddr->text()));
@@ -56,7 +58,7 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
     std::int32_t result = 0;
     bool opened = false;
     if (ComboBox_COM->currentIndex() == 0) {
-        connection_.baudChosen(vq::config::baudCodeFromIndex(ComboBox_baud2->currentIndex()));
+        connection_.baudChosen(config::baudCodeFromIndex(ComboBox_baud2->currentIndex()));
         std::int32_t foundPort = 0;
         std::int32_t handle = PortHandle();
         result = AutoOpenComPort(&foundPort, &fReaderAddr, connection_.fBaudIndex(), &handle);
@@ -80,8 +82,8 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         opened = search.opened();
     }
     if (opened) {
-        model<vq::widgets::ReaderSettings>().setBaudItem(
-            vq::config::baudIndexFromCode(connection_.fBaudIndex()));
+        services().model<widgets::ReaderSettings>().setBaudItem(
+            config::baudIndexFromCode(connection_.fBaudIndex()));
         if (!readerAnswersAfterOpen(cursor))
             return;
     }
@@ -97,21 +99,21 @@ void TfrmUHFReaderdemomain::Action_OpenCOMExecute(QObject*) {
         inform(ports::kTextCommunicationError);
     if (ComboBox_AlreadyOpenCOM->count() > 0) {
         // Also after a failed attempt: the current port returns to the selected entry.
-        fReaderAddr =
-            static_cast<std::uint8_t>(HexToInt(model<vq::widgets::ReaderSettings>().address()));
+        fReaderAddr = static_cast<std::uint8_t>(
+            HexToInt(services().model<widgets::ReaderSettings>().address()));
         returnToSelectedPort();
     }
     RefreshStatus();
 }
 
-std::int32_t TfrmUHFReaderdemomain::reopenPort(std::int32_t port, std::int32_t& handle) {
+std::int32_t PortsPage::reopenPort(std::int32_t port, std::int32_t& handle) {
     CloseSpecComPort(port);
-    fReaderAddr = vq::proto::kBroadcastAddress;
+    fReaderAddr = proto::kBroadcastAddress;
     handle = PortHandle();
     return OpenComPort(port, &fReaderAddr, connection_.fBaudIndex(), &handle);
 }
 
-void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
+void PortsPage::Action_CloseCOMExecute(QObject*) {
     ClearLastInfo();
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->currentIndex() < 0) {
@@ -158,7 +160,7 @@ void TfrmUHFReaderdemomain::Action_CloseCOMExecute(QObject*) {
     }
 }
 
-void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
+void PortsPage::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     QComboBox* list = ComboBox_AlreadyOpenCOM;
     if (list->count() == 0)
         return;
@@ -174,7 +176,7 @@ void TfrmUHFReaderdemomain::ComboBox_AlreadyOpenCOMCloseUp(QObject*) {
     readReaderInformation();
 }
 
-void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
+void PortsPage::ComboBox_COMChange(QObject*) {
     ComboBox_baud2->clear();
     if (ComboBox_COM->currentIndex() != 0) {
         // A chosen port is opened by trying every rate.
@@ -182,17 +184,19 @@ void TfrmUHFReaderdemomain::ComboBox_COMChange(QObject*) {
         ComboBox_baud2->setCurrentIndex(0);
         return;
     }
-    ComboBox_baud2->addItems(vq::widgets::build::listItems(vq::config::baudListItems()));
-    ComboBox_baud2->setCurrentIndex(vq::config::kDefaultBaudIndex);
+    ComboBox_baud2->addItems(widgets::build::listItems(config::baudListItems()));
+    ComboBox_baud2->setCurrentIndex(config::kDefaultBaudIndex);
 }
 
-void TfrmUHFReaderdemomain::ClearLastInfo() {
+void PortsPage::ClearLastInfo() {
     ComboBox_AlreadyOpenCOM->repaint();
     RefreshStatus();
-    vq::widgets::ReaderSettings& settings = model<vq::widgets::ReaderSettings>();
+    widgets::ReaderSettings& settings = services().model<widgets::ReaderSettings>();
     settings.setType(QString());
     settings.setAddress(QString());
-    PageControl1->setCurrentIndex(0);
+    ports_.showFirstPage();
     // The information fields of "Reader Parameter", and the User band there.
     settings.clearInformation();
 }
+
+} // namespace vq::ports

@@ -1,9 +1,15 @@
-// TabSheet2 (tab hidden): the operations on one EPC C1G2 tag. The page is taller than the
-// window, so its groups sit in a scroll area.
-#include "ui/fUHFReaderdemomain.h"
+// TabSheet2 (tab hidden): its controls, events, timers and creation defaults, its EPC lists of
+// the tags seen, and the page-change rule of its loops. The page is taller than the window, so
+// its groups sit in a scroll area.
+#include "tag_access/tag_access_page.h"
 
+#include "inventory/read_rules.h"
+#include "widgets/action_list.h"
 #include "widgets/builder.h"
+#include "widgets/hex_key_filter.h"
 #include "widgets/look.h"
+#include "widgets/read_tags_link.h"
+#include "widgets/tags_seen.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,10 +22,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vq::widgets::build;
+namespace vq::tag_access {
+
+using namespace widgets::build;
 
 namespace {
 
@@ -64,8 +75,33 @@ QVBoxLayout* columnOf(QWidget* box, std::initializer_list<QWidget*> widgets) {
 
 } // namespace
 
-void TfrmUHFReaderdemomain::buildPageSheet2() {
-    auto* scroll = new QScrollArea(TabSheet2);
+TagAccessPage::TagAccessPage(widgets::PageServices& services, QWidget* parent)
+    : Page(services, parent), binder_(this, services.handlerGuard(), services.actions()) {
+    widgets::ActionList& actions = services.actions();
+    const auto action = [&actions](QAction*& member, const char* name) {
+        member = actions.named(name);
+    };
+    action(Action_ShowOrChangeData, "Action_ShowOrChangeData");
+    action(Action_SetProtectState, "Action_SetProtectState");
+    action(Action_DestroyCard, "Action_DestroyCard");
+    action(Action_ShowOrChangeData_write, "Action_ShowOrChangeData_write");
+    action(Action_ShowOrChangeData_BlockErase, "Action_ShowOrChangeData_BlockErase");
+    action(Action_SetReadProtect_G2, "Action_SetReadProtect_G2");
+    action(Action_RemoveReadProtect_G2, "Action_RemoveReadProtect_G2");
+    action(Action_SetMultiReadProtect_G2, "Action_SetMultiReadProtect_G2");
+    action(Action_CheckReadProtected_G2, "Action_CheckReadProtected_G2");
+    action(Action_SetEASAlarm_G2, "Action_SetEASAlarm_G2");
+    action(Action_CheckEASAlarm_G2, "Action_CheckEASAlarm_G2");
+    action(Action_LockUserBlock_G2, "Action_LockUserBlock_G2");
+    action(Action_WriteEPC_G2, "Action_WriteEPC_G2");
+    build();
+    bindEvents();
+    bindTagsSeen();
+    create();
+}
+
+void TagAccessPage::build() {
+    auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("TabSheet2Scroll"));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -73,7 +109,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("TabSheet2Content"));
     scroll->setWidget(content);
-    auto* pageLayout = new QVBoxLayout(TabSheet2);
+    auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(scroll);
     QWidget* page = content;
@@ -293,7 +329,7 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     VQ_MAKE(Button_SetEASAlarm_G2, GroupBox21);
     VQ_MAKE(Label_Alarm, GroupBox21);
     Label_Alarm->setText(QStringLiteral("!"));
-    Label_Alarm->setFont(vq::widgets::look::font(30));
+    Label_Alarm->setFont(widgets::look::font(30));
     QPalette red = Label_Alarm->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label_Alarm->setPalette(red);
@@ -356,15 +392,142 @@ void TfrmUHFReaderdemomain::buildPageSheet2() {
     pair(GroupBox22, nullptr);
     rows->addStretch(1);
 
-    ActionList1->link(Button_DataWrite, Action_ShowOrChangeData_write);
-    ActionList1->link(Button_BlockErase, Action_ShowOrChangeData_BlockErase);
-    ActionList1->link(Button_SetProtectState, Action_SetProtectState);
-    ActionList1->link(Button_DestroyCard, Action_DestroyCard);
-    ActionList1->link(Button_WriteEPC_G2, Action_WriteEPC_G2);
-    ActionList1->link(Button_SetReadProtect_G2, Action_SetReadProtect_G2);
-    ActionList1->link(Button_SetMultiReadProtect_G2, Action_SetMultiReadProtect_G2);
-    ActionList1->link(Button_RemoveReadProtect_G2, Action_RemoveReadProtect_G2);
-    ActionList1->link(Button_CheckReadProtected_G2, Action_CheckReadProtected_G2);
-    ActionList1->link(Button_SetEASAlarm_G2, Action_SetEASAlarm_G2);
-    ActionList1->link(Button_LockUserBlock_G2, Action_LockUserBlock_G2);
+    widgets::ActionList& actions = services().actions();
+    actions.link(Button_DataWrite, Action_ShowOrChangeData_write);
+    actions.link(Button_BlockErase, Action_ShowOrChangeData_BlockErase);
+    actions.link(Button_SetProtectState, Action_SetProtectState);
+    actions.link(Button_DestroyCard, Action_DestroyCard);
+    actions.link(Button_WriteEPC_G2, Action_WriteEPC_G2);
+    actions.link(Button_SetReadProtect_G2, Action_SetReadProtect_G2);
+    actions.link(Button_SetMultiReadProtect_G2, Action_SetMultiReadProtect_G2);
+    actions.link(Button_RemoveReadProtect_G2, Action_RemoveReadProtect_G2);
+    actions.link(Button_CheckReadProtected_G2, Action_CheckReadProtected_G2);
+    actions.link(Button_SetEASAlarm_G2, Action_SetEASAlarm_G2);
+    actions.link(Button_LockUserBlock_G2, Action_LockUserBlock_G2);
+
+    (new widgets::HexKeyFilter(services().handlerGuard(), this))
+        ->install({Edit_AccessCode1, Edit_AccessCode2, Edit_AccessCode3, Edit_AccessCode4,
+                   Edit_AccessCode5, Edit_AccessCode6, Edit_DestroyCode, Edit_WriteEPC,
+                   Edit_WordPtr, Edit_Len, Edit_WriteData});
+
+    const auto timer = [this](QTimer*& member, const char* name, int intervalMs) {
+        member = new QTimer(this);
+        member->setObjectName(QString::fromLatin1(name));
+        member->setInterval(intervalMs);
+    };
+    timer(Timer_G2_Alarm, "Timer_G2_Alarm", 200);
+    timer(Timer_G2_Read, "Timer_G2_Read", 200);
+    // The window definition enables the alarm timer; create() stops it before the first tick.
+    Timer_G2_Alarm->start();
 }
+
+void TagAccessPage::bindEvents() {
+    using P = TagAccessPage;
+    Events& on = binder_;
+    on.onClick(SpeedButton_Read_G2, &P::SpeedButton_Read_G2Click);
+    on.onTimer(Timer_G2_Read, &P::Timer_G2_ReadTimer);
+
+    on.onExecute(Action_ShowOrChangeData, &P::Action_ShowOrChangeDataExecute);
+    on.onExecute(Action_ShowOrChangeData_write, &P::Action_ShowOrChangeDataExecute);
+    on.onExecute(Action_ShowOrChangeData_BlockErase, &P::Action_ShowOrChangeDataExecute);
+    on.onClick(Button_writeblock, &P::Button_writeblockClick);
+    on.onClick(Button16, &P::Button16Click);
+    on.onChange(ComboBox_IntervalTime, &P::ComboBox_IntervalTimeChange);
+
+    on.onExecute(Action_SetProtectState, &P::Action_SetProtectStateExecute);
+    on.onUpdate(Action_SetProtectState, &P::Action_SetProtectStateUpdate);
+
+    on.onExecute(Action_DestroyCard, &P::Action_DestroyCardExecute);
+    on.onExecute(Action_WriteEPC_G2, &P::Action_WriteEPC_G2Execute);
+
+    on.onExecute(Action_SetReadProtect_G2, &P::Action_SetReadProtect_G2Execute);
+    on.onExecute(Action_SetMultiReadProtect_G2, &P::Action_SetMultiReadProtect_G2Execute);
+    on.onExecute(Action_RemoveReadProtect_G2, &P::Action_RemoveReadProtect_G2Execute);
+    on.onExecute(Action_CheckReadProtected_G2, &P::Action_CheckReadProtected_G2Execute);
+
+    on.onExecute(Action_SetEASAlarm_G2, &P::Action_SetEASAlarm_G2Execute);
+    on.onExecute(Action_CheckEASAlarm_G2, &P::Action_CheckEASAlarm_G2Execute);
+    on.onClick(SpeedButton_CheckAlarm_G2, &P::Action_CheckEASAlarm_G2Execute);
+    on.onTimer(Timer_G2_Alarm, &P::Timer_G2_AlarmTimer);
+    on.onExecute(Action_LockUserBlock_G2, &P::Action_LockUserBlock_G2Execute);
+
+    widgets::ReadTagsLink& readTags = services().model<widgets::ReadTagsLink>();
+    // Pressing "Read Tags" presses "Read" too; its own checks decide whether the loop runs.
+    connect(&readTags, &widgets::ReadTagsLink::inventoryStarted, this, [this] {
+        SpeedButton_Read_G2->setChecked(true);
+        SpeedButton_Read_G2Click(SpeedButton_Read_G2);
+    });
+
+    // The enabling rule runs only while this page shows. Once all pages show (--all-pages), an
+    // operator can leave it with "Read Tags", "Tags read" and its memo disabled by it and would
+    // find them still disabled on the first page, where nothing enables them again: leaving
+    // this page gives the first page's controls back the state they have in the form.
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget())) {
+        connect(stack, &QStackedWidget::currentChanged, this, [this, stack, &readTags] {
+            if (stack->currentWidget() != this) {
+                readTags.enableReadTags(true);
+                readTags.enableTagsRead(true);
+            }
+        });
+    }
+}
+
+std::array<QComboBox*, 6> TagAccessPage::epcLists() const {
+    return {ComboBox_EPC1, ComboBox_EPC2, ComboBox_EPC3,
+            ComboBox_EPC4, ComboBox_EPC5, ComboBox_EPC6};
+}
+
+void TagAccessPage::bindTagsSeen() {
+    using widgets::TagsSeen;
+    TagsSeen& seen = services().model<TagsSeen>();
+    connect(&seen, &TagsSeen::cleared, this, [this] {
+        for (QComboBox* list : epcLists())
+            list->clear(); // items and shown text
+    });
+    // New items are appended in one go.
+    connect(&seen, &TagsSeen::updated, this, [this](const widgets::TagsSeenUpdate& update) {
+        QStringList epcs;
+        epcs.reserve(update.newRows.size());
+        for (const widgets::TagSeen& tag : update.newRows)
+            epcs << tag.epc;
+        for (QComboBox* list : epcLists())
+            list->addItems(epcs);
+        if (update.lastRow) {
+            // The memory read loop reads the tag in ComboBox_EPC2: the one reported last.
+            for (QComboBox* list : epcLists())
+                list->setCurrentIndex(list == ComboBox_EPC2 ? *update.lastRow : 0);
+        }
+    });
+}
+
+void TagAccessPage::create() {
+    for (int i = 0; i < inventory::kIntervalItems; ++i)
+        ComboBox_IntervalTime->addItem(QStringLiteral("%1ms").arg(inventory::intervalItemMs(i)));
+    ComboBox_IntervalTime->setCurrentIndex(1);
+    for (int j = 0; j < kUserBlockItems; ++j)
+        ComboBox_BlockNum->addItem(QStringLiteral("%1 and %2").arg(2 * j).arg(2 * j + 1));
+    ComboBox_BlockNum->setCurrentIndex(0);
+    NoAlarm_G2->setChecked(true);
+    P_EPC->setChecked(true);
+    C_TID->setChecked(true);
+    DestroyCode->setChecked(true);
+    NoProect->setChecked(true);
+    NoProect2->setChecked(true);
+    for (QTimer* timer : {Timer_G2_Alarm, Timer_G2_Read})
+        timer->stop();
+    Label_Alarm->hide();
+}
+
+void TagAccessPage::operatorChangedPage(const widgets::PageChange& change) {
+    // "Read" and "Check Alarm" run from this page too, once its tab shows (--all-pages). Left
+    // running on the way back to "Read Tags", they would write their status lines over that
+    // page, where nothing can stop them.
+    if (!change.firstPageShown || change.previous == this) {
+        SpeedButton_CheckAlarm_G2->setChecked(false);
+        SpeedButton_Read_G2->setChecked(false);
+        Timer_G2_Alarm->stop();
+        Timer_G2_Read->stop();
+    }
+}
+
+} // namespace vq::tag_access
