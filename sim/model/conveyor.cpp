@@ -1,7 +1,7 @@
 #include "sim/model/conveyor.h"
 
-#include <random>
-#include <set>
+#include "sim/model/population.h"
+
 #include <stdexcept>
 
 namespace vq::sim {
@@ -52,31 +52,9 @@ std::vector<Gen2Tag> conveyorTags(std::size_t count, std::uint64_t seed) {
     if (count > kMaxConveyorTags) {
         throw std::invalid_argument("too many conveyor tags");
     }
-    std::mt19937_64 rng(seed);
-    const auto randomBytes = [&rng](std::vector<std::uint8_t>& out, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out.push_back(static_cast<std::uint8_t>(rng() >> 56));
-        }
-    };
-    std::set<std::vector<std::uint8_t>> epcs;
-    std::set<std::vector<std::uint8_t>> tids;
-    std::vector<Gen2Tag> tags;
-    tags.reserve(count);
-    const std::vector<std::uint8_t> user(64, 0);
-    while (tags.size() < count) {
-        // A factory EPC of the kind inlays ship with: the chip maker's prefix and a number.
-        std::vector<std::uint8_t> epc{0xE2, 0x80, 0x68, 0x94};
-        randomBytes(epc, 8);
-        std::vector<std::uint8_t> tid{0xE2, 0x80, 0x68, 0x94, 0x20, 0x00};
-        randomBytes(tid, 6);
-        if (epcs.contains(epc) || tids.contains(tid)) {
-            continue;
-        }
-        epcs.insert(epc);
-        tids.insert(tid);
-        tags.emplace_back(std::move(epc), std::move(tid), user);
-    }
-    return tags;
+    // A factory EPC of the kind inlays ship with: the chip maker's prefix and a number.
+    return distinctRandomTags(count, seed, {0xE2, 0x80, 0x68, 0x94},
+                              {0xE2, 0x80, 0x68, 0x94, 0x20, 0x00});
 }
 
 } // namespace vq::sim

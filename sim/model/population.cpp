@@ -46,10 +46,10 @@ Population demoPopulation() {
     return p;
 }
 
-std::vector<Gen2Tag> randomGen2Tags(std::size_t count, std::uint64_t seed) {
-    if (count > kMaxRandomTags) {
-        throw std::invalid_argument("too many random tags");
-    }
+std::vector<Gen2Tag> distinctRandomTags(std::size_t count, std::uint64_t seed,
+                                        const std::vector<std::uint8_t>& epcPrefix,
+                                        const std::vector<std::uint8_t>& tidPrefix) {
+    constexpr std::size_t kIdBytes = 12;
     // mt19937_64's output is fixed by the standard, so a seed gives the same field everywhere.
     std::mt19937_64 rng(seed);
     const auto randomBytes = [&rng](std::vector<std::uint8_t>& out, std::size_t n) {
@@ -63,10 +63,10 @@ std::vector<Gen2Tag> randomGen2Tags(std::size_t count, std::uint64_t seed) {
     tags.reserve(count);
     const std::vector<std::uint8_t> user(64, 0);
     while (tags.size() < count) {
-        std::vector<std::uint8_t> epc{0x30};
-        randomBytes(epc, 11);
-        std::vector<std::uint8_t> tid{0xE2, 0x80, 0x11, 0x05, 0x20, 0x00};
-        randomBytes(tid, 6);
+        std::vector<std::uint8_t> epc = epcPrefix;
+        randomBytes(epc, kIdBytes - epcPrefix.size());
+        std::vector<std::uint8_t> tid = tidPrefix;
+        randomBytes(tid, kIdBytes - tidPrefix.size());
         if (epcs.contains(epc) || tids.contains(tid)) {
             continue;
         }
@@ -75,6 +75,13 @@ std::vector<Gen2Tag> randomGen2Tags(std::size_t count, std::uint64_t seed) {
         tags.emplace_back(std::move(epc), std::move(tid), user);
     }
     return tags;
+}
+
+std::vector<Gen2Tag> randomGen2Tags(std::size_t count, std::uint64_t seed) {
+    if (count > kMaxRandomTags) {
+        throw std::invalid_argument("too many random tags");
+    }
+    return distinctRandomTags(count, seed, {0x30}, {0xE2, 0x80, 0x11, 0x05, 0x20, 0x00});
 }
 
 } // namespace vq::sim
