@@ -87,4 +87,8 @@ std::string printable(std::string_view value, std::size_t limit) {
     return out;
 }
 
+std::string quoted(std::string_view value, std::size_t limit) {
+    return "'" + printable(value, limit) + "'";
+}
+
 } // namespace vq::base

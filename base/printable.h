@@ -16,4 +16,7 @@ inline constexpr std::size_t kQuotedValueLimit = 64;
 // ("...(+130936 bytes)").
 std::string printable(std::string_view value, std::size_t limit = kQuotedValueLimit);
 
+// printable(value) in single quotes, as messages name a value: 'COM7'.
+std::string quoted(std::string_view value, std::size_t limit = kQuotedValueLimit);
+
 } // namespace vq::base

@@ -39,7 +39,7 @@ std::string tooBig(const std::string& named) {
 
 SecretLine readSecretLine(const std::string& path, const std::string& named) {
     SecretLine r;
-    const std::string name = named + " '" + printable(path) + "'";
+    const std::string name = named + " " + quoted(path);
     // Non-blocking, so that a FIFO without a writer cannot hold the program before it is seen.
     const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     struct stat st {};

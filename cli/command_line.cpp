@@ -19,11 +19,6 @@ constexpr std::size_t kMessageLimit = 256;
 // a NUL byte, so no value can be mistaken for it.
 const std::string kBare(1, '\0');
 
-// A word of the command line in a message: control bytes escaped, a long one cut.
-std::string quotedWord(const std::string& word) {
-    return "'" + base::printable(word) + "'";
-}
-
 bool isOptionWord(const std::string& word) {
     return word.size() > 1 && word.starts_with('-');
 }
@@ -291,11 +286,11 @@ std::variant<Options, std::string> CommandLine::parseInto(const std::vector<std:
     const bool group = !chosen.children.empty();
     if (commandGiven && group && !left.words.empty()) {
         return chosen.name + " takes " + listOf(childWords(chosen), " or ") + ", not " +
-               quotedWord(left.words.front());
+               base::quoted(left.words.front());
     }
     const bool takesWords = commandGiven && !chosen.wordsName.empty();
     if (!left.words.empty() && !takesWords) {
-        return "unexpected argument " + quotedWord(left.words.front());
+        return "unexpected argument " + base::quoted(left.words.front());
     }
     // Help and the version need only the command: the other options are not looked at.
     for (const auto& option : chain.front()->options) {

@@ -14,7 +14,7 @@ Problem readFilter(Options& o, const std::string& v) {
     int filter = -1;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), filter);
     if (v.empty() || ec != std::errc() || end != v.data() + v.size() || filter < 0 || filter > 63) {
-        return "--filter takes a filter value 0 to 63, not '" + base::printable(v) + "'";
+        return "--filter takes a filter value 0 to 63, not " + base::quoted(v);
     }
     o.filter = filter;
     return std::nullopt;
@@ -25,7 +25,7 @@ Problem readFilter(Options& o, const std::string& v) {
 Problem readEncodeUri(Options& o, const std::string& v) {
     gs1::EncodeResult r = gs1::encode(v, o.filter);
     if (!r.ok()) {
-        return "encode: '" + base::printable(v) + "': " + r.error;
+        return "encode: " + base::quoted(v) + ": " + r.error;
     }
     o.epcs.push_back(std::move(r.epc));
     return std::nullopt;

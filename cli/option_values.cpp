@@ -27,10 +27,6 @@ std::string listOf(const std::vector<std::string>& names, const char* last) {
     return text;
 }
 
-std::string quoted(const std::string& value) {
-    return "'" + base::printable(value) + "'";
-}
-
 std::string baudRates() {
     std::vector<std::string> rates;
     for (const proto::BaudRate& rate : proto::kBaudRates) {

@@ -5,6 +5,8 @@
 
 #include "options.h"
 
+#include "base/printable.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -27,8 +29,8 @@ inline constexpr long kMaxMqttQueue = 10000000;
 inline constexpr long kMaxMqttDrainSeconds = 3600;
 inline constexpr long kMaxDurationSeconds = 31 * 24 * 3600;
 
-// 'value' quoted for a message, made safe to print (base::printable).
-std::string quoted(const std::string& value);
+// 'value' quoted for a message, made safe to print.
+using base::quoted;
 
 // The port options every command takes.
 Problem readPort(Options& o, const std::string& v);

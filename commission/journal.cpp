@@ -23,7 +23,7 @@ std::string systemError(const std::string& what) {
 }
 
 std::string named(const std::string& path) {
-    return "the journal '" + base::printable(path) + "'";
+    return "the journal " + base::quoted(path);
 }
 
 // The directory entry of a new file is on disk only once its directory is synced.

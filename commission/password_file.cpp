@@ -14,7 +14,7 @@ PasswordFile readAccessPasswordFile(const std::string& path) {
         r.error = std::move(file.error);
         return r;
     }
-    const std::string name = "the access password file '" + base::printable(path) + "'";
+    const std::string name = "the access password file " + base::quoted(path);
     const auto bytes = proto::parseHex(*file.line);
     if (!bytes || bytes->size() != 4) {
         r.error = name + " does not start with a line of 8 hex digits";

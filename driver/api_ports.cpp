@@ -27,7 +27,7 @@ bool validCom(std::int32_t com) {
 // The number that stands for the device at path: the first of 1..99 whose device it is (the
 // COM rule, the registry, or what an earlier open fixed), else one of this process.
 std::int32_t portOfDevice(const std::string& path, std::int32_t& com) {
-    const std::string quoted = "'" + base::printable(path) + "'";
+    const std::string quoted = base::quoted(path);
     const auto device = ports::realDevice(path);
     if (!device) {
         setLastError(quoted + " does not exist (or a link on the way leads nowhere)");

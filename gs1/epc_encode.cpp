@@ -126,9 +126,7 @@ bool allDigits(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string quoted(std::string_view text) {
-    return "'" + base::printable(text) + "'";
-}
+using base::quoted;
 
 // A plain decimal number without leading zeros, below 2^bits.
 std::optional<std::string> integerProblem(std::string_view text, unsigned bits,

@@ -29,9 +29,7 @@ bool isHostChar(char c) {
 // A host name as DNS has it: at most 253 characters (the 255 bytes of a name on the wire).
 constexpr std::size_t kMaxHostLength = 253;
 
-std::string quoted(std::string_view value) {
-    return "'" + base::printable(value) + "'";
-}
+using base::quoted;
 
 // An IPv6 address with a zone ("fe80::1%eth0", or "%25eth0" as RFC 6874 writes it in a URL)
 // names a network interface of this machine; the zone is refused by name.

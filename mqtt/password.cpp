@@ -13,7 +13,7 @@ PasswordResult resolvePassword(const std::optional<std::string>& passwordFile,
         r.error = std::move(file.error);
         r.warning = std::move(file.warning);
         if (file.line && file.line->empty()) {
-            r.error = "the MQTT password file '" + base::printable(*passwordFile) + "' is empty";
+            r.error = "the MQTT password file " + base::quoted(*passwordFile) + " is empty";
         } else if (file.line) {
             r.password = std::move(file.line);
         }

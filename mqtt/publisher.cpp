@@ -85,7 +85,7 @@ constexpr std::uintmax_t kMaxCaFileBytes = 16 << 20;
 // Why the CA file cannot give TLS a certificate to trust, or nothing when it can: checked up
 // front, so that a wrong file is not found out only at the first connection.
 std::optional<std::string> caFileError(const std::string& path) {
-    const std::string named = "the CA file '" + base::printable(path) + "'";
+    const std::string named = "the CA file " + base::quoted(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec)
@@ -362,10 +362,9 @@ void Publisher::applyAcks(Session& s) {
                 continue;
             }
             if (refused) {
-                refusals.emplace_back(read
-                                          ? "reads on '" + base::printable(options_.readsTopic) +
-                                                "' (counted as refused, not sent again)"
-                                          : "the status on '" + base::printable(statusTopic_) + "'",
+                refusals.emplace_back(read ? "reads on " + base::quoted(options_.readsTopic) +
+                                                 " (counted as refused, not sent again)"
+                                           : "the status on " + base::quoted(statusTopic_),
                                       reason);
             }
         }

@@ -82,7 +82,7 @@ std::string hexCodePoint(char32_t cp) {
 std::optional<std::string> topicError(std::string_view topic) {
     if (topic.empty())
         return "MQTT topic is empty";
-    const std::string quoted = "MQTT topic '" + base::printable(topic) + "'";
+    const std::string quoted = "MQTT topic " + base::quoted(topic);
     // The status topic lies beside the reads and may be up to 7 bytes longer ("/status").
     const std::size_t statusBytes = statusTopicFor(topic).size();
     if (topic.size() > kMaxTopicBytes || statusBytes > kMaxTopicBytes)
