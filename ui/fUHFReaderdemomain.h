@@ -15,7 +15,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,18 +75,6 @@ public:
     static QString TimeText(); // "hh:mm:ss", local
     // An information box with an OK button and the title "Information".
     void inform(const std::string& text);
-
-    // Byte/text conversions; bytes-as-characters strings are Latin-1.
-    static QString getStr(const std::uint8_t* bytes, std::int32_t count);
-    static QString getHexStr(const QString& text);
-    static std::size_t getCharStr(const QString& hex, std::uint8_t* buf, std::size_t bufSize);
-    template <std::size_t N>
-    static std::size_t getCharStr(const QString& hex, std::array<std::uint8_t, N>& buf) {
-        return getCharStr(hex, buf.data(), N);
-    }
-    // Number conversions that throw vq::ConvertError ("'<text>' is not a valid integer value").
-    static std::int32_t StrToInt(const QString& text);
-    static std::int32_t HexToInt(const QString& hex);
 
     vq::widgets::HandlerGuard& handlerGuard() override { return *guard_; }
 

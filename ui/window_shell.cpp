@@ -2,7 +2,6 @@
 
 #include "driver/vq_uhf_ext.h"
 
-#include "log/convert.h"
 #include "ui/page_registry.h"
 #include "widgets/clock.h"
 #include "widgets/look.h"
@@ -243,14 +242,6 @@ void TfrmUHFReaderdemomain::inform(const std::string& text) {
 
 QString TfrmUHFReaderdemomain::TimeText() {
     return vq::widgets::timeText();
-}
-
-std::int32_t TfrmUHFReaderdemomain::StrToInt(const QString& text) {
-    return vq::StrToInt(text.toStdString());
-}
-
-std::int32_t TfrmUHFReaderdemomain::HexToInt(const QString& hex) {
-    return vq::HexToInt(hex.toStdString());
 }
 
 void TfrmUHFReaderdemomain::NoteReconnection() {

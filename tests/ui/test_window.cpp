@@ -3,6 +3,7 @@
 #include "config/fUHFProgress.h"
 #include "log/convert.h"
 #include "tests/ui/window_harness.h"
+#include "widgets/page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -487,22 +488,22 @@ void WindowTest::addCmdLog() {
 
 void WindowTest::conversionsTreatBytesAsLatin1() {
     const std::uint8_t bytes[] = {0x41, 0x00, 0xE9, 0xFF};
-    const QString chars = TfrmUHFReaderdemomain::getStr(bytes, 4);
+    const QString chars = vq::widgets::Page::getStr(bytes, 4);
     QCOMPARE(chars.size(), 4);
     QCOMPARE(chars.at(1).unicode(), char16_t(0));
     QCOMPARE(chars.at(2).unicode(), char16_t(0xE9));
-    QCOMPARE(TfrmUHFReaderdemomain::getHexStr(chars), QStringLiteral("4100E9FF"));
+    QCOMPARE(vq::widgets::Page::getHexStr(chars), QStringLiteral("4100E9FF"));
 
     std::array<std::uint8_t, 4> buf{};
     buf.fill(0xEE);
-    QCOMPARE(TfrmUHFReaderdemomain::getCharStr(QStringLiteral("1AG0"), buf), std::size_t{1});
+    QCOMPARE(vq::widgets::Page::getCharStr(QStringLiteral("1AG0"), buf), std::size_t{1});
     QCOMPARE(buf[0], std::uint8_t{0x1A});
     QCOMPARE(buf[1], std::uint8_t{0xEE});
-    QCOMPARE(TfrmUHFReaderdemomain::getCharStr(QStringLiteral("0102030405"), buf), std::size_t{4});
-    QCOMPARE(TfrmUHFReaderdemomain::getCharStr(QString::fromUtf8("\u20AC1"), buf), std::size_t{0});
+    QCOMPARE(vq::widgets::Page::getCharStr(QStringLiteral("0102030405"), buf), std::size_t{4});
+    QCOMPARE(vq::widgets::Page::getCharStr(QString::fromUtf8("\u20AC1"), buf), std::size_t{0});
 
-    QCOMPARE(TfrmUHFReaderdemomain::HexToInt(QStringLiteral("E9")), 233);
-    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, TfrmUHFReaderdemomain::StrToInt(QString()));
+    QCOMPARE(vq::widgets::Page::HexToInt(QStringLiteral("E9")), 233);
+    QVERIFY_THROWS_EXCEPTION(vq::ConvertError, vq::widgets::Page::StrToInt(QString()));
 }
 
 void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
