@@ -742,15 +742,6 @@ int exitStatusOf(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 } // namespace
 
 // Every output format of one round, with and without the URIs, line by line.
@@ -792,7 +783,7 @@ TEST_F(CliTest, InventoryFormats) {
         const std::string name = c.options.front() + " " + c.options.back();
         EXPECT_EQ(r.exitStatus, 0) << name << "\n" << r.err;
         EXPECT_EQ(r.err, "") << name;
-        const std::vector<std::string> lines = linesOf(r.out);
+        const std::vector<std::string> lines = vq::test::lines(r.out);
         ASSERT_EQ(lines.size(), c.lines.size()) << name << "\n" << r.out;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i])))
@@ -840,7 +831,7 @@ TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
         ::kill(pid, sig);
         EXPECT_EQ(exitStatusOf(pid), 0) << "a signal is how --follow ends";
 
-        const std::vector<std::string> lines = linesOf(slurp(out));
+        const std::vector<std::string> lines = vq::test::lines(slurp(out));
         const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
                               R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","com":)" +
                               port_ + "}");
@@ -960,7 +951,7 @@ TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
         if (readerTakesThem) {
             EXPECT_EQ(whole, text);
         }
-        const std::vector<std::string> lines = linesOf(whole);
+        const std::vector<std::string> lines = vq::test::lines(whole);
         ASSERT_FALSE(lines.empty());
         std::uint64_t round = 0;
         for (const std::string& line : lines) {
@@ -1016,7 +1007,7 @@ TEST_F(CliTest, ALostReaderIsSaidOnceAndItsReturnToo) {
     ::kill(pid, SIGINT);
     EXPECT_EQ(exitStatusOf(pid), 1) << "rounds failed";
     const std::string errors = slurp(err);
-    const std::vector<std::string> lines = linesOf(errors);
+    const std::vector<std::string> lines = vq::test::lines(errors);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     const auto count = [&](const std::regex& pattern) {
@@ -1047,7 +1038,7 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
     EXPECT_EQ(exitStatusOf(pid), 0);
     const std::string text = slurp(out);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
-    const std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> lines = vq::test::lines(text);
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_TRUE(std::regex_match(
         lines[0],

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -21,15 +20,6 @@ namespace fs = std::filesystem;
 
 CliRun runCli(std::vector<std::string> args) {
     return vq::test::runCli(VQ_CLI_EXECUTABLE, std::move(args));
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 const std::string kEpcA = "300833B2DDD9014000000001"; // access password 12345678
@@ -96,7 +86,7 @@ TEST_F(StationTest, ConfigWritesInTheWindowsOrderAndReadsBack) {
                 "--new-address", "05", "--power", "12", "--trace", trace});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::vector<std::string> lines = linesOf(r.out);
+    const std::vector<std::string> lines = vq::test::lines(r.out);
     ASSERT_GE(lines.size(), 5u) << r.out;
     EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4),
               (std::vector<std::string>{"address 05: done", "power 12 dBm: done",
@@ -245,7 +235,7 @@ TEST_F(StationTest, VerbsAnswerInJson) {
                            R"("address":12,"version":"04.02","error":null\})");
     EXPECT_TRUE(std::regex_search(ports.out, entry)) << ports.out;
     EXPECT_EQ(ports.out.front(), '[');
-    EXPECT_EQ(linesOf(ports.out).size(), 1u);
+    EXPECT_EQ(vq::test::lines(ports.out).size(), 1u);
 }
 
 // A usage error is what is wrong and where to read more: at most three lines, exit status 2;
@@ -267,7 +257,7 @@ TEST(UsageErrors, SayWhatIsWrongAndWhichHelpToRead) {
         EXPECT_EQ(r.exitStatus, 2) << err;
         EXPECT_EQ(r.out, "") << err;
         EXPECT_EQ(r.err, err);
-        EXPECT_LE(linesOf(r.err).size(), 3u);
+        EXPECT_LE(vq::test::lines(r.err).size(), 3u);
     }
 }
 

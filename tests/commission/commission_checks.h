@@ -22,6 +22,5 @@ std::vector<DumpedTag> readDump(const std::string& path);
 // Every event of a journal; a line that is no event fails the test.
 std::vector<commission::Event> readJournal(const std::string& path);
 std::string epcOfSerial(const std::string& tagTemplate, std::uint64_t serial);
-std::vector<std::string> lines(const std::string& text);
 
 } // namespace vq::test

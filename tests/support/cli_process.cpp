@@ -19,6 +19,15 @@ std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
 pid_t startCli(const std::string& exe, std::vector<std::string> args, const CliStreams& streams,
                std::vector<std::string> extraEnv) {
     posix_spawn_file_actions_t fa;

@@ -17,6 +17,8 @@ struct CliRun {
 };
 
 std::string slurp(const std::filesystem::path& path);
+// The lines of text, without their "\n"; an unfinished last line counts.
+std::vector<std::string> lines(const std::string& text);
 
 // How the started program's standard streams are laid out.
 struct CliStreams {
