@@ -1,41 +1,12 @@
 #include "base/printable.h"
 
+#include "base/utf8.h"
+
 #include <cstdint>
 
 namespace vq::base {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of s (1-4), or 0 when it is not one:
-// a stray continuation byte, an overlong form, a surrogate, past U+10FFFF or cut short.
-std::size_t utf8SequenceLength(std::string_view s, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, codePoint = lead & 0x1Fu, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, codePoint = lead & 0x0Fu, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, codePoint = lead & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u)
-            return 0;
-        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    return codePoint < min || surrogate || codePoint > 0x10FFFF ? 0 : length;
-}
 
 void appendEscaped(std::string& out, std::uint8_t byte) {
     switch (byte) {
@@ -67,18 +38,17 @@ std::string printable(std::string_view value, std::size_t limit) {
     std::size_t shown = 0;
     std::size_t pos = 0;
     while (pos < value.size() && shown < limit) {
-        char32_t codePoint = 0;
-        const std::size_t length = utf8SequenceLength(value.substr(pos), codePoint);
-        if (length == 0) {
+        const Utf8Char c = decodeUtf8At(value.substr(pos));
+        if (c.kind != Utf8Char::Kind::Ok) {
             appendEscaped(out, static_cast<std::uint8_t>(value[pos]));
             pos += 1;
-        } else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+        } else if (isControlCodePoint(c.codePoint)) {
             // A C1 control is escaped as its code point, which is what a terminal acts on.
-            appendEscaped(out, static_cast<std::uint8_t>(codePoint));
-            pos += length;
+            appendEscaped(out, static_cast<std::uint8_t>(c.codePoint));
+            pos += c.length;
         } else {
-            out.append(value.substr(pos, length));
-            pos += length;
+            out.append(value.substr(pos, c.length));
+            pos += c.length;
         }
         ++shown;
     }

@@ -1,6 +1,7 @@
 #include "topics.h"
 
 #include "base/printable.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 
@@ -21,49 +22,6 @@ std::string statusTopicFor(std::string_view readsTopic) {
 }
 
 namespace {
-
-// One character of a topic, as UTF-8 reads it.
-struct Decoded {
-    enum class Kind { Ok, NotUtf8, Surrogate } kind;
-    char32_t codePoint = 0;
-    std::size_t length = 1;
-};
-
-// The UTF-8 sequence at the start of s. A surrogate is told apart from other ill-formed bytes:
-// it is what a UTF-16 text with a lone half becomes when it is converted byte by byte.
-Decoded decodeAt(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80)
-        return {Decoded::Kind::Ok, lead, 1};
-    std::size_t length = 0;
-    char32_t cp = 0, min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1Fu, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0Fu, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07u, min = 0x10000;
-    } else {
-        return {Decoded::Kind::NotUtf8};
-    }
-    if (s.size() < length)
-        return {Decoded::Kind::NotUtf8};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u)
-            return {Decoded::Kind::NotUtf8};
-        cp = (cp << 6) | (byte(i) & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF)
-        return {Decoded::Kind::NotUtf8};
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        return {Decoded::Kind::Surrogate, cp, length};
-    return {Decoded::Kind::Ok, cp, length};
-}
-
-bool isControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-}
 
 bool isNonCharacter(char32_t cp) {
     return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
@@ -96,12 +54,12 @@ std::optional<std::string> topicError(std::string_view topic) {
     std::size_t at = 0;
     std::string rule;
     while (at < topic.size() && rule.empty()) {
-        const Decoded c = decodeAt(topic.substr(at));
-        if (c.kind == Decoded::Kind::NotUtf8) {
+        const base::Utf8Char c = base::decodeUtf8At(topic.substr(at));
+        if (c.kind == base::Utf8Char::Kind::NotUtf8) {
             rule = "is not UTF-8";
-        } else if (c.kind == Decoded::Kind::Surrogate) {
+        } else if (c.kind == base::Utf8Char::Kind::Surrogate) {
             rule = "contains a UTF-16 surrogate (" + hexCodePoint(c.codePoint) + ")";
-        } else if (isControl(c.codePoint)) {
+        } else if (base::isControlCodePoint(c.codePoint)) {
             rule = "contains the control character " + hexCodePoint(c.codePoint);
         } else if (isNonCharacter(c.codePoint)) {
             rule = "contains the non-character " + hexCodePoint(c.codePoint);
