@@ -31,6 +31,9 @@ from ._reader import Reader, Tag, open
 from ._tables import Band
 from ._values import Bank, Condition, LockArea, LockLevel
 
+# The version of the project (CMakeLists.txt's project()), which pip's metadata takes from here.
+__version__ = "0.1.0"
+
 
 def trace(path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", None]) -> None:
     """Appends every frame the library sends and receives from now on to the file at path
