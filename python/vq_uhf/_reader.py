@@ -167,9 +167,8 @@ class Reader:
     def __enter__(self) -> Reader:
         return self
 
-    def __exit__(self, *exc: object) -> bool:
+    def __exit__(self, *exc: object) -> None:
         self.close()
-        return False
 
     def __del__(self) -> None:
         # A forgotten Reader gives its port back when collected; nothing to report then.
@@ -199,7 +198,7 @@ class Reader:
             if self._closed:
                 raise ValueError(f"{what}: the Reader of COM{self._handle} is closed")
             adr = ctypes.c_uint8(self._address)
-            r = fn(ctypes.byref(adr), *args, self._handle)
+            r: int = fn(ctypes.byref(adr), *args, self._handle)
             self._address = adr.value
             detail = L.last_error_text() if r not in ok else ""
         if r not in ok:
@@ -321,6 +320,7 @@ class Reader:
                 raise ValueError(f"writing the {step.name}: the Reader of COM{self._handle} is closed")
             adr = ctypes.c_uint8(self._address)
             h = self._handle
+            r: int
             if step.name == "address":
                 new = ctypes.c_uint8(step.value)
                 r = lib.WriteComAdr(ctypes.byref(adr), ctypes.byref(new), h)
@@ -372,7 +372,7 @@ class Reader:
             ctypes.byref(count),
             ok=_tables.inventory_results(iso6b=False),
         )
-        tags = []
+        tags: List[Tag] = []
         at, end = 0, min(max(total.value, 0), L.LIST_BYTES)
         while len(tags) < count.value and at < end:
             length = buf[at]

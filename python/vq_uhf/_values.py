@@ -131,7 +131,9 @@ def epc(value: object, name: str = "epc") -> bytes:
 
 def password(value: PasswordLike, name: str = "password") -> bytes:
     """Four bytes, most significant first, from an int, 4 bytes or 8 hex digits."""
-    if isinstance(value, int) and not isinstance(value, bool):
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, 4 bytes or 8 hex digits, not a bool")
+    if isinstance(value, int):
         return integer(value, name, 0, 0xFFFFFFFF).to_bytes(4, "big")
     raw = data(value, name)
     if len(raw) != 4:
@@ -159,7 +161,7 @@ def mask(value: Mask) -> Tuple[int, int, int]:
 
 def refuse_nul(text: Union[str, bytes], name: str) -> None:
     """A NUL ends a C string: the library would see only what comes before it."""
-    if ("\0" if isinstance(text, str) else b"\0") in text:
+    if "\0" in text if isinstance(text, str) else b"\0" in text:
         raise ValueError(f"{name} {text!r} holds a NUL character")
 
 
