@@ -5,12 +5,15 @@ types and the buffer sizes stated beside the prototypes. Every reader fact (band
 ranges, texts) is asked of the library, never repeated here.
 """
 
+from __future__ import annotations
+
 import ctypes
 import ctypes.util
 import os
 import sysconfig
 import threading
 from pathlib import Path
+from typing import Any, Dict, List, Optional, Tuple
 
 _BASENAME = "libvq-uhfusbr.so"
 
@@ -28,7 +31,7 @@ p_u8 = ctypes.POINTER(u8)
 p_char = ctypes.POINTER(ctypes.c_char_p)
 
 # name: (restype, argtypes)
-_PROTOTYPES = {
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "OpenComPort": (i32, [i32, p_u8, u8, p_i32]),
     "AutoOpenComPort": (i32, [p_i32, p_u8, u8, p_i32]),
     "CloseSpecComPort": (i32, [i32]),
@@ -82,7 +85,7 @@ PARAM_POWER = 1
 PARAM_SCAN_TIME = 2
 
 
-def _installed_candidates():
+def _installed_candidates() -> List[str]:
     """The library of the same installation: this package lies in
     PREFIX/lib/python3/dist-packages/vq_uhf, the library in PREFIX/lib or PREFIX/lib/<arch>."""
     here = Path(__file__).resolve().parent
@@ -96,14 +99,14 @@ def _installed_candidates():
     multiarch = sysconfig.get_config_var("MULTIARCH")
     if multiarch:
         folders.insert(0, libdir / multiarch)
-    found = []
+    found: List[Path] = []
     for folder in folders:
         found += [folder / _BASENAME, *sorted(folder.glob(_BASENAME + ".*"))]
     return [str(p) for p in found if p.is_file()]
 
 
-def _load():
-    tried = []
+def _load() -> ctypes.CDLL:
+    tried: List[str] = []
     explicit = os.environ.get("VQ_UHF_LIBRARY")
     if explicit:
         # A library named on purpose is the only one: another would hide the mistake.
@@ -126,7 +129,7 @@ def _load():
     )
 
 
-def _declare(lib):
+def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     for name, (restype, argtypes) in _PROTOTYPES.items():
         try:
             fn = getattr(lib, name)
@@ -141,10 +144,10 @@ def _declare(lib):
 
 
 _lock = threading.Lock()
-_lib = None
+_lib: Optional[ctypes.CDLL] = None
 
 
-def library():
+def library() -> Any:
     """The loaded and declared library (loaded on first use)."""
     global _lib
     with _lock:
@@ -153,9 +156,9 @@ def library():
         return _lib
 
 
-def text(raw):
+def text(raw: Optional[bytes]) -> str:
     return raw.decode("utf-8", "replace") if raw else ""
 
 
-def last_error_text():
+def last_error_text() -> str:
     return text(library().VqUhf_LastErrorText())

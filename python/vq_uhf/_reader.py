@@ -1,78 +1,115 @@
 """A reader port opened through libvq-uhfusbr, with the driver's operations in Python's shape."""
 
+from __future__ import annotations
+
 import ctypes
 import dataclasses
+import os
 import threading
 import warnings
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _library as L
 from . import _tables
 from . import _values as V
-from ._errors import InventoryCutShort, ReaderError
+from ._errors import InventoryCutShort, ReaderError, SeveralTagsError, error
+from ._values import BankLike, DataLike, Mask, PasswordLike
 
 _NO_TAG = "NoTag"
 
 
 @dataclasses.dataclass(frozen=True)
 class Tag:
-    """A tag of an inventory: its EPC as upper-case hex and the EPC's length in bytes."""
+    """A tag of an inventory: its EPC as upper-case hex, the EPC's length in bytes, and its PC
+    word (the EPC bank's word 1) when it was read (inventory(pc=True)), else None."""
 
     epc: str
     length: int
+    pc: Optional[int] = None
 
 
-def _buffer(raw):
+# A tag to address: a Tag, its EPC as bytes or hex; None or "" for the first tag that answers.
+Target = Union[Tag, bytes, bytearray, memoryview, str, None]
+# What open() takes as a port.
+PortLike = Union[int, str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+def _buffer(raw: bytes) -> ctypes.Array[ctypes.c_uint8]:
     """A writable C byte array holding raw; never empty (the driver wants a pointer)."""
     buf = (ctypes.c_uint8 * max(1, len(raw)))()
     ctypes.memmove(buf, raw, len(raw))
     return buf
 
 
-def _port_number(port):
-    """("auto", None), ("com", n) or ("path", bytes) for open()'s port argument."""
+_PORT_WORDS = "a COM number 1 to 99, 'auto' or a device path (/dev/ttyUSB0, /dev/serial/by-id/...)"
+_DIGITS = frozenset("0123456789")
+_HEX_DIGITS = frozenset("0123456789abcdefABCDEF")
+
+
+def _com_number_of(text: str) -> Optional[int]:
+    """The COM number a port text names as `vq-uhf --port` reads it: decimal digits, or hex
+    digits after 0x, 1 to 99, nothing around them (no blank, sign or "COM"); else None."""
+    body, allowed, base = text, _DIGITS, 10
+    if len(text) > 2 and text[0] == "0" and text[1] in "xX":
+        body, allowed, base = text[2:], _HEX_DIGITS, 16
+    digits = body[1:] if body.startswith("-") else body
+    if not digits or not set(digits) <= allowed:
+        return None
+    number = int(body, base)
+    return number if V.LOWEST_COM <= number <= V.HIGHEST_COM else None
+
+
+def _port_kind(port: PortLike) -> Tuple[str, Any]:
+    """("auto", None), ("com", n) or ("path", bytes) for open()'s port argument.
+
+    A text (or bytes) is read as the command line reads --port: "auto", a COM number, or a
+    device path, which has a "/" in it; anything else is refused, so that "COM3", " 3" or a
+    name missing its folder never reaches the driver. An os.PathLike is a device path."""
     if isinstance(port, bool):
-        raise TypeError("port must be a COM number, 'auto' or a device path, not a bool")
+        raise TypeError(f"port must be {_PORT_WORDS}, not a bool")
     if isinstance(port, int):
         return "com", V.integer(port, "port", -(2**31), 2**31 - 1)
-    if isinstance(port, str):
-        text = port.strip()
-        if text.lower() == "auto":
+    if isinstance(port, (str, bytes)):
+        text = port if isinstance(port, str) else os.fsdecode(port)
+        V.refuse_nul(text, "port")
+        if text == "auto":
             return "auto", None
-        number = text[3:] if text[:3].upper() == "COM" else text
-        if number.isdigit():
-            return "com", V.integer(int(number), "port", 0, 2**31 - 1)
-        if not text:
-            raise ValueError("port must be a COM number, 'auto' or a device path, not ''")
-    try:
-        return "path", V.device_path(port)
-    except TypeError:
-        raise TypeError(
-            f"port must be a COM number, 'auto' or a device path, not {type(port).__name__}"
-        ) from None
+        number = _com_number_of(text)
+        if number is not None:
+            return "com", number
+        if "/" not in text:
+            raise ValueError(f"port must be {_PORT_WORDS}, not {text!r}")
+        return "path", V.c_path(text, "port")
+    if isinstance(port, os.PathLike):
+        return "path", V.c_path(port, "port")
+    raise TypeError(f"port must be {_PORT_WORDS}, not {type(port).__name__}")
 
 
-def open(port, baud=None, address=0xFF):
+def open(port: PortLike, baud: Optional[int] = None, address: int = 0xFF) -> Reader:
     """Opens a reader port and returns its Reader (a context manager that closes it).
 
     port: a COM number (docs/ports.md), "auto" (the first port where a reader answers) or a
-    device path such as /dev/ttyUSB0 or a /dev/serial/by-id/... link.
+    device path such as /dev/ttyUSB0 or a /dev/serial/by-id/... link; a text is read as
+    `vq-uhf --port` reads it (ValueError for one it refuses).
     baud: the line rate in bit/s; None for the rate a reader ships with.
-    address: the reader address to talk to; 0xFF reaches any reader.
-    Raises ReaderError when the port cannot be opened or no reader answers.
+    address: the reader address to talk to; 0xFF reaches any reader, and the Reader then
+    talks to the address the reader answered from.
+    Raises PortError when the port cannot be opened or no reader answers.
     """
+    kind, value = _port_kind(port)
     lib = L.library()
     baud_code = _tables.default_baud_code() if baud is None else _tables.baud_code(baud)
     adr = ctypes.c_uint8(V.byte(address, "address"))
     handle = ctypes.c_int32(-1)
-    kind, value = _port_number(port)
     if kind == "path":
         com = ctypes.c_int32(-1)
         r = lib.VqUhf_PortOfDevice(value, ctypes.byref(com))
         if r != 0:
-            raise ReaderError(
+            raise error(
                 f"finding the COM number of {value.decode(errors='replace')}",
                 r,
                 detail=L.last_error_text(),
+                opening=True,
             )
         kind, value = "com", com.value
     if kind == "auto":
@@ -84,7 +121,8 @@ def open(port, baud=None, address=0xFF):
         what = f"opening COM{value}"
     if r != 0:
         # 0x35 hands back the handle of a port another Reader of this process holds: not ours.
-        raise ReaderError(what, r, detail=L.last_error_text())
+        raise error(what, r, detail=L.last_error_text(), opening=True)
+    # adr now holds the address the reader answered from, also after an open at 0xFF.
     return Reader(handle.value, adr.value, baud_code)
 
 
@@ -92,7 +130,7 @@ class Reader:
     """An open reader port. Every method makes driver calls and raises ReaderError when one
     fails; none returns a result code. Safe to share between threads (calls take turns)."""
 
-    def __init__(self, handle, address, baud_code):
+    def __init__(self, handle: int, address: int, baud_code: int) -> None:
         self._lib = L.library()
         self._handle = handle
         self._address = address
@@ -103,20 +141,20 @@ class Reader:
     # --- the port
 
     @property
-    def port(self):
+    def port(self) -> int:
         """The COM number of the port (the driver's handle)."""
         return self._handle
 
     @property
-    def address(self):
+    def address(self) -> int:
         """The reader address the next call goes to (the one the reader last answered from)."""
         return self._address
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
         return self._closed
 
-    def close(self):
+    def close(self) -> None:
         """Closes the port; a second close does nothing."""
         with self._lock:
             if self._closed:
@@ -124,16 +162,15 @@ class Reader:
             self._closed = True
             r = self._lib.CloseSpecComPort(self._handle)
         if r != 0:
-            raise ReaderError(f"closing COM{self._handle}", r, detail=L.last_error_text())
+            raise error(f"closing COM{self._handle}", r, detail=L.last_error_text())
 
-    def __enter__(self):
+    def __enter__(self) -> Reader:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
-        return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         # A forgotten Reader gives its port back when collected; nothing to report then.
         if not getattr(self, "_closed", True):
             self._closed = True
@@ -142,40 +179,47 @@ class Reader:
             except Exception:  # the interpreter may be shutting down
                 pass
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         state = "closed" if self._closed else f"address 0x{self._address:02X}"
         return f"<vq_uhf.Reader COM{self._handle} {state}>"
 
     # --- calling the driver
 
-    def _call(self, what, fn, *args, tag_error=None, ok=(0,)):
+    def _call(
+        self,
+        what: str,
+        fn: Any,
+        *args: Any,
+        tag_error: Optional[ctypes.c_int32] = None,
+        ok: Sequence[int] = (0,),
+    ) -> int:
         """fn(&address, *args, handle) under the lock; raises unless the result is in ok."""
         with self._lock:
             if self._closed:
                 raise ValueError(f"{what}: the Reader of COM{self._handle} is closed")
             adr = ctypes.c_uint8(self._address)
-            r = fn(ctypes.byref(adr), *args, self._handle)
+            r: int = fn(ctypes.byref(adr), *args, self._handle)
             self._address = adr.value
             detail = L.last_error_text() if r not in ok else ""
         if r not in ok:
             tag = tag_error.value if tag_error is not None and tag_error.value != -1 else None
-            raise ReaderError(what, r, tag_error=tag, detail=detail)
+            raise error(what, r, tag_error=tag, detail=detail)
         return r
 
-    def _tag_call(self, what, fn, *args, ok=(0,)):
+    def _tag_call(self, what: str, fn: Any, *args: Any, ok: Sequence[int] = (0,)) -> int:
         """Like _call for the functions whose last argument before the handle is errorCode."""
         err = ctypes.c_int32(-1)
         return self._call(what, fn, *args, ctypes.byref(err), tag_error=err, ok=ok)
 
     @staticmethod
-    def _target(epc, mask):
+    def _target(epc: Target, mask: Mask) -> Tuple[Any, int, int, int, int]:
         raw = V.epc(epc)
         flag, mask_address, mask_length = V.mask(mask)
         return _buffer(raw), len(raw), mask_address, mask_length, flag
 
     # --- reader information and settings
 
-    def info(self):
+    def info(self) -> Dict[str, Any]:
         """The reader's information, as `vq-uhf info --json` gives it: port, address, version
         ("MM.mm"), type, protocols, band (code), band_name, min_channel, max_channel, min_mhz,
         max_mhz, power (dBm), scan_time (x 100 ms) and baud (bit/s)."""
@@ -213,14 +257,14 @@ class Reader:
 
     def config(
         self,
-        power=None,
-        band=None,
-        channels=None,
-        scan_time=None,
-        new_address=None,
-        new_baud=None,
-        defaults=False,
-    ):
+        power: Optional[int] = None,
+        band: Union[str, int, None] = None,
+        channels: Union[Tuple[int, int], str, None] = None,
+        scan_time: Optional[int] = None,
+        new_address: Optional[int] = None,
+        new_baud: Optional[int] = None,
+        defaults: bool = False,
+    ) -> Dict[str, Any]:
         """Writes reader settings as `vq-uhf config` does and returns info() read back after.
 
         power: dBm; band: a band's name (any case) or code, with channels=(min, max) of that
@@ -259,16 +303,16 @@ class Reader:
             info = None
         step, code, detail = failures[0]
         others = ", ".join(f"{s.name} 0x{r:02X}" for s, r, _ in failures[1:])
-        error = ReaderError(
+        failure = error(
             f"writing the {step.name}" + (f" (also failed: {others})" if others else ""),
             code,
             detail=detail,
         )
-        error.results = results
-        error.info = info
-        raise error
+        failure.results = results  # type: ignore[attr-defined]
+        failure.info = info  # type: ignore[attr-defined]
+        raise failure
 
-    def _write_parameter(self, step):
+    def _write_parameter(self, step: _tables.Step) -> int:
         """One write of a config plan; its result code, raising nothing."""
         lib = self._lib
         with self._lock:
@@ -276,6 +320,7 @@ class Reader:
                 raise ValueError(f"writing the {step.name}: the Reader of COM{self._handle} is closed")
             adr = ctypes.c_uint8(self._address)
             h = self._handle
+            r: int
             if step.name == "address":
                 new = ctypes.c_uint8(step.value)
                 r = lib.WriteComAdr(ctypes.byref(adr), ctypes.byref(new), h)
@@ -302,22 +347,32 @@ class Reader:
 
     # --- EPC Gen2
 
-    def inventory(self):
+    def inventory(self, pc: bool = False) -> List[Tag]:
         """The EPC Gen2 tags in the field, in the order the reader reported them.
 
-        An answer cut short (scan time over, the reader's memory full, the list full) gives
-        the tags received with an InventoryCutShort warning; an empty field gives []."""
+        pc=True also reads each tag's PC word (one read per tag, addressed by its EPC); a tag
+        that does not answer that read keeps pc None. An answer cut short (scan time over, the
+        reader's memory full, the list full) gives the tags received with an InventoryCutShort
+        warning; an empty field gives []."""
+        tags, r = self._inventory("inventory")
+        self._warn_if_cut_short("inventory", r, len(tags), iso6b=False)
+        if pc:
+            tags = [dataclasses.replace(tag, pc=self._pc_or_none(tag)) for tag in tags]
+        return tags
+
+    def _inventory(self, what: str) -> Tuple[List[Tag], int]:
+        """The tags of one inventory and its result (one that carries a list)."""
         buf = (ctypes.c_uint8 * L.LIST_BYTES)()
         total, count = ctypes.c_int32(0), ctypes.c_int32(0)
         r = self._call(
-            "inventory",
+            what,
             self._lib.Inventory_G2,
             buf,
             ctypes.byref(total),
             ctypes.byref(count),
             ok=_tables.inventory_results(iso6b=False),
         )
-        tags = []
+        tags: List[Tag] = []
         at, end = 0, min(max(total.value, 0), L.LIST_BYTES)
         while len(tags) < count.value and at < end:
             length = buf[at]
@@ -325,16 +380,30 @@ class Reader:
                 break
             tags.append(Tag(bytes(buf[at + 1 : at + 1 + length]).hex().upper(), length))
             at += 1 + length
-        self._warn_if_cut_short("inventory", r, len(tags), iso6b=False)
-        return tags
+        return tags, r
 
-    def _warn_if_cut_short(self, what, result, count, iso6b):
+    def _pc_or_none(self, tag: Tag) -> Optional[int]:
+        try:
+            word = self.read(tag, V.Bank.EPC, V.PC_WORD, 1)
+        except ReaderError:
+            return None
+        return int.from_bytes(word, "big")
+
+    def _warn_if_cut_short(self, what: str, result: int, count: int, iso6b: bool) -> None:
         if self._lib.VqUhf_InventoryListState(result, 1 if iso6b else 0) == 2:
             warnings.warn(
                 InventoryCutShort(what, result, L.last_error_text(), count), stacklevel=3
             )
 
-    def read(self, epc, bank, address, words, password=0, mask=None):
+    def read(
+        self,
+        epc: Target,
+        bank: BankLike,
+        address: int,
+        words: int,
+        password: PasswordLike = 0,
+        mask: Mask = None,
+    ) -> bytes:
         """Reads `words` words from word `address` of a memory bank (Bank, its name or number)
         of the tag with this EPC (a Tag, bytes or hex; None or "" for the first tag that
         answers); mask=(address, length) chooses the tag by those EPC bytes only."""
@@ -358,7 +427,16 @@ class Reader:
         )
         return bytes(data[: 2 * words])
 
-    def write(self, epc, bank, address, data, password=0, block=False, mask=None):
+    def write(
+        self,
+        epc: Target,
+        bank: BankLike,
+        address: int,
+        data: DataLike,
+        password: PasswordLike = 0,
+        block: bool = False,
+        mask: Mask = None,
+    ) -> None:
         """Writes whole words (bytes or hex, an even count) from word `address` of a memory
         bank of one tag; block=True uses the block write command."""
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
@@ -380,7 +458,15 @@ class Reader:
             epc_len,
         )
 
-    def erase(self, epc, bank, address, words, password=0, mask=None):
+    def erase(
+        self,
+        epc: Target,
+        bank: BankLike,
+        address: int,
+        words: int,
+        password: PasswordLike = 0,
+        mask: Mask = None,
+    ) -> None:
         """Sets `words` words from word `address` of a memory bank of one tag to zero."""
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
         self._tag_call(
@@ -397,7 +483,14 @@ class Reader:
             epc_len,
         )
 
-    def lock(self, epc, area, level, password=0, mask=None):
+    def lock(
+        self,
+        epc: Target,
+        area: V.LockAreaLike,
+        level: V.LockLevelLike,
+        password: PasswordLike = 0,
+        mask: Mask = None,
+    ) -> None:
         """Sets the lock of a password or memory bank (LockArea or its name) of one tag to a
         LockLevel (or its name: "open", "secured", "perma-open", "perma-secured"). The perma
         levels are for good."""
@@ -415,7 +508,7 @@ class Reader:
             epc_len,
         )
 
-    def kill(self, epc, kill_password, mask=None):
+    def kill(self, epc: Target, kill_password: PasswordLike, mask: Mask = None) -> None:
         """Kills one tag: it never answers again."""
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
         self._tag_call(
@@ -429,9 +522,38 @@ class Reader:
             epc_len,
         )
 
-    def write_epc(self, new_epc, password=0):
-        """Writes a new EPC (whole words) into the first tag that answers in the field."""
+    def write_epc(
+        self,
+        new_epc: DataLike,
+        password: PasswordLike = 0,
+        any: bool = False,
+        target: Target = None,
+    ) -> None:
+        """Writes a new EPC (whole words, 1 to 31) into a tag.
+
+        Without a target the reader writes whichever tag answers first, so an inventory comes
+        first, as `vq-uhf write-epc` does it: more than one tag in the field raises
+        SeveralTagsError and nothing is written, unless any=True.
+
+        target (a Tag, or its EPC as bytes or hex) writes that tag only: its EPC bank from word
+        2 when the length stays, else from word 1 with the PC word's length bits set to the
+        new length (its other bits kept), in one request, so that the tag answers with exactly
+        the new EPC. The PC is read first (with the password) for that."""
         raw = V.data(new_epc, "new_epc")
+        if not raw or len(raw) % 2 or len(raw) // 2 > V.MAX_EPC_WORDS:
+            raise ValueError(
+                f"new_epc has {len(raw)} bytes, not whole words from 1 to {V.MAX_EPC_WORDS}"
+            )
+        if target is not None:
+            if any:
+                raise ValueError("any=True writes whichever tag answers; a target is one tag")
+            self._write_epc_of(V.epc(target, "target"), raw, password)
+            return
+        if not any:
+            tags, _ = self._inventory("the inventory before writing the EPC")
+            epcs = list(dict.fromkeys(tag.epc for tag in tags))
+            if len(epcs) > 1:
+                raise SeveralTagsError("writing the EPC", epcs)
         self._tag_call(
             "writing the EPC",
             self._lib.WriteEPC_G2,
@@ -440,7 +562,19 @@ class Reader:
             len(raw),
         )
 
-    def protect(self, epc, password, mask=None):
+    def _write_epc_of(self, old: bytes, new: bytes, password: PasswordLike) -> None:
+        if not old:
+            raise ValueError("target must name a tag by its EPC")
+        if len(old) == len(new):
+            self.write(old, V.Bank.EPC, V.EPC_FIRST_WORD, new, password)
+            return
+        # The PC and the EPC in one request: the target is the old EPC, which a second request
+        # would no longer find.
+        pc = int.from_bytes(self.read(old, V.Bank.EPC, V.PC_WORD, 1, password), "big")
+        pc = (pc & ~V.PC_LENGTH_BITS) | (len(new) // 2) << V.PC_LENGTH_SHIFT
+        self.write(old, V.Bank.EPC, V.PC_WORD, pc.to_bytes(2, "big") + new, password)
+
+    def protect(self, epc: Target, password: PasswordLike, mask: Mask = None) -> None:
         """Read-protects one tag (it then answers nothing until unprotected)."""
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
         self._tag_call(
@@ -454,7 +588,7 @@ class Reader:
             epc_len,
         )
 
-    def protect_any(self, password):
+    def protect_any(self, password: PasswordLike) -> None:
         """Read-protects the first tag that answers in the field."""
         self._tag_call(
             "read-protecting the tag in the field",
@@ -462,7 +596,7 @@ class Reader:
             _buffer(V.password(password)),
         )
 
-    def unprotect(self, password):
+    def unprotect(self, password: PasswordLike) -> None:
         """Lifts the read protection of the first read-protected tag in the field."""
         self._tag_call(
             "lifting the read protection",
@@ -470,7 +604,7 @@ class Reader:
             _buffer(V.password(password)),
         )
 
-    def protect_status(self):
+    def protect_status(self) -> bool:
         """Whether the first tag in the field is read-protected."""
         state = ctypes.c_uint8(0)
         self._tag_call(
@@ -478,15 +612,15 @@ class Reader:
         )
         return state.value == 1
 
-    def eas_set(self, epc, password, mask=None):
+    def eas_set(self, epc: Target, password: PasswordLike, mask: Mask = None) -> None:
         """Sets the EAS alarm bit of one tag."""
         self._eas(epc, password, mask, 1)
 
-    def eas_clear(self, epc, password, mask=None):
+    def eas_clear(self, epc: Target, password: PasswordLike, mask: Mask = None) -> None:
         """Clears the EAS alarm bit of one tag."""
         self._eas(epc, password, mask, 0)
 
-    def _eas(self, epc, password, mask, flag):
+    def _eas(self, epc: Target, password: PasswordLike, mask: Mask, flag: int) -> None:
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
         self._tag_call(
             "setting the EAS alarm" if flag else "clearing the EAS alarm",
@@ -500,13 +634,15 @@ class Reader:
             epc_len,
         )
 
-    def eas_check(self):
+    def eas_check(self) -> bool:
         """Whether a tag with the EAS alarm bit set is in the field."""
         no_tag = _tables.result_code(_NO_TAG)
         r = self._tag_call("checking the EAS alarm", self._lib.CheckEASAlarm_G2, ok=(0, no_tag))
         return r == 0
 
-    def lock_block(self, epc, address, password=0, mask=None):
+    def lock_block(
+        self, epc: Target, address: int, password: PasswordLike = 0, mask: Mask = None
+    ) -> None:
         """Permanently locks the two user-memory words at the even word `address` of one tag."""
         epc_buf, epc_len, m_adr, m_len, m_flag = self._target(epc, mask)
         self._tag_call(
@@ -523,7 +659,12 @@ class Reader:
 
     # --- ISO 18000-6B
 
-    def inventory_6b(self, condition=None, address=0, data=None):
+    def inventory_6b(
+        self,
+        condition: Optional[V.ConditionLike] = None,
+        address: int = 0,
+        data: Optional[DataLike] = None,
+    ) -> List[str]:
         """The IDs (16 upper-case hex digits) of 18000-6B tags. Without a condition: the first
         tag in the field ([] for none). With one (Condition or its name: equal, unequal,
         greater, less): every tag whose memory bytes from `address` compare with `data` (1 to
@@ -560,9 +701,10 @@ class Reader:
         self._warn_if_cut_short("6B inventory by condition", r, len(found), iso6b=True)
         return found
 
-    def read_6b(self, id, address, count):
-        """Reads `count` bytes from byte `address` of an 18000-6B tag."""
-        count = V.byte(count, "count")
+    def read_6b(self, id: DataLike, address: int, count: int) -> bytes:
+        """Reads `count` bytes (1 to 32, as `vq-uhf 6b read --count`) from byte `address` of
+        an 18000-6B tag."""
+        count = V.integer(count, "count", 1, L.ISO6B_MAX_READ_BYTES)
         data = (ctypes.c_uint8 * max(L.ISO6B_MAX_READ_BYTES, count))()
         self._tag_call(
             "reading 6B tag memory",
@@ -574,7 +716,7 @@ class Reader:
         )
         return bytes(data[:count])
 
-    def write_6b(self, id, address, data):
+    def write_6b(self, id: DataLike, address: int, data: DataLike) -> None:
         """Writes bytes from byte `address` of an 18000-6B tag. A write that stops at a locked
         byte raises ReaderError whose .written counts the bytes written before it."""
         raw = V.data(data, "data")
@@ -590,10 +732,10 @@ class Reader:
                 ctypes.byref(written),
             )
         except ReaderError as e:
-            e.written = max(written.value, 0)
+            e.written = max(written.value, 0)  # type: ignore[attr-defined]
             raise
 
-    def lock_6b(self, id, address):
+    def lock_6b(self, id: DataLike, address: int) -> None:
         """Permanently locks one byte of an 18000-6B tag against writes."""
         self._tag_call(
             "locking the 6B byte",
@@ -602,7 +744,7 @@ class Reader:
             V.integer(address, "address", -(2**31), 2**31 - 1),
         )
 
-    def lock_status_6b(self, id, address):
+    def lock_status_6b(self, id: DataLike, address: int) -> bool:
         """Whether one byte of an 18000-6B tag is locked."""
         state = ctypes.c_uint8(0)
         self._tag_call(

@@ -4,9 +4,12 @@ Nothing here is a copy: bands, rates, ranges, defaults and the frequency encodin
 libvq-uhfusbr, which checks with the same figures.
 """
 
+from __future__ import annotations
+
 import ctypes
 import dataclasses
 import functools
+from typing import Any, List, Optional, Tuple, Union
 
 from . import _library as L
 
@@ -21,16 +24,16 @@ class Band:
     step_khz: int
     channels: int
 
-    def mhz(self, channel):
+    def mhz(self, channel: int) -> float:
         """The frequency of a channel in MHz (any six-bit channel, as a reader may report)."""
         return (self.base_khz + self.step_khz * channel) / 1000
 
 
 @functools.lru_cache(maxsize=None)
-def bands():
+def bands() -> Tuple[Band, ...]:
     """Every band the reader knows, by code."""
     lib = L.library()
-    found = []
+    found: List[Band] = []
     code = 0
     while True:
         name = ctypes.c_char_p()
@@ -42,16 +45,16 @@ def bands():
         code += 1
 
 
-def band(code):
+def band(code: int) -> Optional[Band]:
     """The Band of a code, or None for a code that names none."""
     return next((b for b in bands() if b.code == code), None)
 
 
 @functools.lru_cache(maxsize=None)
-def baud_rates():
+def baud_rates() -> Tuple[Tuple[int, int], ...]:
     """(code, bits per second) of every line rate, slowest first."""
     lib = L.library()
-    rates = []
+    rates: List[Tuple[int, int]] = []
     while True:
         code, bps = ctypes.c_int32(), ctypes.c_int32()
         if lib.VqUhf_BaudRate(len(rates), ctypes.byref(code), ctypes.byref(bps)) != 0:
@@ -59,7 +62,7 @@ def baud_rates():
         rates.append((code.value, bps.value))
 
 
-def baud_code(bits_per_second, name="baud"):
+def baud_code(bits_per_second: int, name: str = "baud") -> int:
     if isinstance(bits_per_second, bool) or not isinstance(bits_per_second, int):
         raise TypeError(f"{name} must be an int (bit/s), not {type(bits_per_second).__name__}")
     for code, bps in baud_rates():
@@ -69,12 +72,12 @@ def baud_code(bits_per_second, name="baud"):
     raise ValueError(f"{name} {bits_per_second} is none of {rates} (bit/s)")
 
 
-def bits_per_second(code):
+def bits_per_second(code: int) -> Optional[int]:
     return next((bps for c, bps in baud_rates() if c == code), None)
 
 
 @functools.lru_cache(maxsize=None)
-def default_set():
+def default_set() -> Tuple[int, int, Tuple[int, int], int, int]:
     """The default set: (address, power, (dmaxfre, dminfre), baud code, scan time)."""
     values = [ctypes.c_uint8() for _ in range(6)]
     L.library().VqUhf_DefaultParameters(*(ctypes.byref(v) for v in values))
@@ -82,12 +85,12 @@ def default_set():
     return address, power, (high, low), baud, scan
 
 
-def default_baud_code():
+def default_baud_code() -> int:
     return default_set()[3]
 
 
 @functools.lru_cache(maxsize=None)
-def parameter_range(parameter):
+def parameter_range(parameter: int) -> Tuple[int, int]:
     low, high = ctypes.c_int32(), ctypes.c_int32()
     if L.library().VqUhf_ParameterRange(parameter, ctypes.byref(low), ctypes.byref(high)) != 0:
         raise LookupError(f"libvq-uhfusbr has no range for parameter {parameter}")
@@ -95,21 +98,21 @@ def parameter_range(parameter):
 
 
 @functools.lru_cache(maxsize=None)
-def result_code(name):
-    code = L.library().VqUhf_ResultCode(name.encode())
+def result_code(name: str) -> int:
+    code: int = L.library().VqUhf_ResultCode(name.encode())
     if code < 0:
         raise LookupError(f"libvq-uhfusbr has no result named {name}")
     return code
 
 
 @functools.lru_cache(maxsize=None)
-def inventory_results(iso6b):
+def inventory_results(iso6b: bool) -> Tuple[int, ...]:
     """Every result code whose inventory list holds records (whole or cut short)."""
     lib = L.library()
     return tuple(r for r in range(256) if lib.VqUhf_InventoryListState(r, 1 if iso6b else 0))
 
 
-def frequency_range(dmaxfre, dminfre):
+def frequency_range(dmaxfre: int, dminfre: int) -> Tuple[int, int, int]:
     """(band code, lowest channel, highest channel) of a frequency byte pair."""
     band_code, low, high = ctypes.c_int32(), ctypes.c_int32(), ctypes.c_int32()
     L.library().VqUhf_FrequencyRange(
@@ -124,10 +127,10 @@ def frequency_range(dmaxfre, dminfre):
 @dataclasses.dataclass(frozen=True)
 class Step:
     name: str  # "address", "power", "frequencies", "baud rate", "scan time"
-    value: object
+    value: Any  # an int; (dmaxfre, dminfre) for the frequencies
 
 
-def _in_range(value, name, parameter, unit=""):
+def _in_range(value: int, name: str, parameter: int, unit: str = "") -> int:
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}")
     low, high = parameter_range(parameter)
@@ -136,7 +139,7 @@ def _in_range(value, name, parameter, unit=""):
     return value
 
 
-def _band_of(value):
+def _band_of(value: Union[str, int]) -> Band:
     if isinstance(value, str):
         text = value.strip()
         for b in bands():
@@ -152,14 +155,15 @@ def _band_of(value):
     raise ValueError(f"band {value!r} is none of {names}")
 
 
-def _channels_of(value, chosen):
+def _channels_of(value: Union[Tuple[int, int], str], chosen: Band) -> Tuple[int, int]:
+    pair: Any = value
     if isinstance(value, str):
         parts = value.split("-")
         if len(parts) != 2 or not all(p.strip().isdigit() for p in parts):
             raise ValueError(f"channels {value!r} is not MIN-MAX")
-        value = tuple(int(p) for p in parts)
+        pair = (int(parts[0]), int(parts[1]))
     try:
-        low, high = value
+        low, high = pair
     except (TypeError, ValueError):
         raise TypeError("channels must be (min, max) or 'MIN-MAX'") from None
     for channel in (low, high):
@@ -174,7 +178,15 @@ def _channels_of(value, chosen):
     return low, high
 
 
-def config_plan(power, band, channels, scan_time, new_address, new_baud, defaults):
+def config_plan(
+    power: Optional[int],
+    band: Union[str, int, None],
+    channels: Union[Tuple[int, int], str, None],
+    scan_time: Optional[int],
+    new_address: Optional[int],
+    new_baud: Optional[int],
+    defaults: bool,
+) -> List[Step]:
     """The writes of a config() call in the order they go, every value checked first."""
     if defaults:
         given = [power, band, channels, scan_time, new_address, new_baud]
@@ -188,7 +200,7 @@ def config_plan(power, band, channels, scan_time, new_address, new_baud, default
             Step("baud rate", baud),
             Step("scan time", scan),
         ]
-    plan = []
+    plan: List[Step] = []
     if new_address is not None:
         plan.append(Step("address", _in_range(new_address, "new_address", L.PARAM_ADDRESS)))
     if power is not None:

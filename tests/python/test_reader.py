@@ -3,12 +3,13 @@
 import os
 import subprocess
 import sys
+import traceback
 from pathlib import Path
 
 import pytest
 
 import vq_uhf
-from vq_uhf import _library
+from vq_uhf import _library, _reader
 
 TAG_1 = "300833B2DDD9014000000001"
 TAG_2 = "300833B2DDD9014000000002"
@@ -64,20 +65,21 @@ def test_an_answer_cut_short_lists_what_came_with_a_warning(start_sim):
 
 def test_failures_raise_with_code_tag_error_and_the_drivers_words(sim):
     with vq_uhf.open(sim.com) as reader:
-        with pytest.raises(vq_uhf.ReaderError) as e:
+        with pytest.raises(vq_uhf.NoTagError) as e:
             reader.read("300833B2DDD90140000000FF", "tid", 0, 6)
         assert (e.value.code, e.value.tag_error) == (0xFB, None)
         assert "No Tag Operable" in str(e.value)
 
         # Words past the end of the user memory: the tag's own error.
-        with pytest.raises(vq_uhf.ReaderError) as e:
+        with pytest.raises(vq_uhf.TagError) as e:
             reader.read(TAG_1, "user", 6, 4)
         assert (e.value.code, e.value.tag_error) == (0xFC, 0x03)
         assert "tag error 0x03" in str(e.value)
 
-        # Refused by the driver before sending: the detail names the range.
+        # Refused by the driver before sending: the detail names the range. No subclass fits.
         with pytest.raises(vq_uhf.ReaderError) as e:
             reader.read(TAG_1, "tid", 0, 121)
+        assert type(e.value) is vq_uhf.ReaderError
         assert e.value.code == 0xFF
         assert "120" in e.value.detail
 
@@ -92,9 +94,26 @@ def test_failures_raise_with_code_tag_error_and_the_drivers_words(sim):
         reader.inventory()
 
 
+def test_a_lost_reader_is_a_timeout_and_the_classes_show_as_vq_uhf(start_sim):
+    sim = start_sim()
+    with vq_uhf.open(sim.com) as reader:
+        sim.stop()
+        with pytest.raises(vq_uhf.ReaderTimeoutError) as e:
+            reader.inventory()
+    assert e.value.code == 0x30 and "lost" in e.value.detail
+    # A script's "except TimeoutError" or "except OSError" catches it too.
+    assert isinstance(e.value, TimeoutError) and isinstance(e.value, vq_uhf.ReaderError)
+    assert str(e.value).startswith("inventory failed: result 0x30")
+    shown = traceback.format_exception_only(type(e.value), e.value)[-1]
+    assert shown.startswith("vq_uhf.ReaderTimeoutError: inventory failed")
+    for name in ("ReaderError", "NoTagError", "TagError", "PortError", "SeveralTagsError",
+                 "InventoryCutShort", "Reader", "Tag", "Bank", "Band"):
+        assert getattr(vq_uhf, name).__module__ == "vq_uhf", name
+
+
 def test_opening_failures(sim):
     with vq_uhf.open(sim.com) as reader:
-        with pytest.raises(vq_uhf.ReaderError) as e:
+        with pytest.raises(vq_uhf.PortError) as e:
             vq_uhf.open(sim.com)
         assert e.value.code == 0x35
         assert reader.inventory()
@@ -102,13 +121,17 @@ def test_opening_failures(sim):
     with vq_uhf.open(sim.com):
         pass
 
-    with pytest.raises(vq_uhf.ReaderError) as e:
+    # Every failure to open is a PortError, the reader's silence at the wrong rate too.
+    with pytest.raises(vq_uhf.PortError) as e:
         vq_uhf.open(sim.com, baud=9600)
     assert e.value.code == 0x30
     assert "9600" in e.value.detail
-    with pytest.raises(vq_uhf.ReaderError) as e:
+    with pytest.raises(vq_uhf.PortError) as e:
         vq_uhf.open(sim.com + 1)
     assert e.value.code == 0x30 and f"COM{sim.com + 1}" in e.value.detail
+    with pytest.raises(vq_uhf.PortError) as e:
+        vq_uhf.open(150)
+    assert e.value.code == 0x38
     with pytest.raises(ValueError, match="115200"):
         vq_uhf.open(sim.com, baud=1234)
     with pytest.raises(TypeError):
@@ -122,9 +145,58 @@ def test_a_device_path_and_a_link_to_it(sim, tmp_path):
         with vq_uhf.open(port) as reader:
             assert reader.port == sim.com
             assert reader.read(TAG_1, "tid", 0, 6).hex().upper() == TIDS[TAG_1]
-    with pytest.raises(vq_uhf.ReaderError) as e:
+    with pytest.raises(vq_uhf.PortError) as e:
         vq_uhf.open(tmp_path / "no-such-device")
     assert "no-such-device" in str(e.value)
+
+
+def test_a_nul_in_a_path_is_refused_not_cut_short(sim, tmp_path):
+    # The library would see the path up to the NUL and open the pseudo-terminal.
+    for port in (f"{sim.pty}\0/etc/passwd", os.fsencode(sim.pty) + b"\0x",
+                 Path(f"{sim.pty}\0x")):
+        with pytest.raises(ValueError, match="NUL"):
+            vq_uhf.open(port)
+    with pytest.raises(ValueError, match="NUL"):
+        vq_uhf.trace(f"{tmp_path}/trace\0.txt")
+    # Nothing was opened on the way: the port is free.
+    with vq_uhf.open(sim.pty) as reader:
+        assert reader.port == sim.com
+
+
+# A port text and whether `vq-uhf --port` takes it: open() takes exactly the same ones.
+PORT_TEXTS = [
+    ("61", True), ("061", True), ("0x3D", True), ("0X3d", True), ("1", True), ("99", True),
+    ("auto", True), ("/dev/ttyUSB0", True), ("./by-id/x", True), ("/dev/ttyUSB0\n", True),
+    ("61\n", False), (" 61", False), ("61 ", False), ("COM61", False), ("com61", False),
+    ("AUTO", False), (" auto", False), ("0", False), ("100", False), ("-5", False),
+    ("+5", False), ("6_1", False), ("\u0666\u0661", False), ("0x", False), ("", False),
+    ("ttyUSB0", False), ("3.0", False), ("0x-5", False),
+]
+
+
+@pytest.mark.parametrize("text, taken", PORT_TEXTS)
+def test_a_port_text_is_read_as_the_command_line_reads_it(text, taken):
+    if taken:
+        _reader._port_kind(text)
+    else:
+        with pytest.raises(ValueError, match="COM number 1 to 99, 'auto' or a device path"):
+            _reader._port_kind(text)
+    cli = os.environ.get("VQ_UHF_CLI")
+    if cli:
+        # decode opens nothing: the exit status is the verdict on --port alone (2: refused).
+        run = subprocess.run([cli, "--port", text, "decode", "3074257BF7194E4000001A85"],
+                             capture_output=True, text=True)
+        assert (run.returncode, taken) in ((0, True), (2, False)), run.stderr
+
+
+def test_an_open_at_any_address_follows_the_readers_own(start_sim):
+    scenario = {"reader": {"address": 0x2A}, "gen2": [{"epc": TAG_1}]}
+    sim = start_sim(scenario)
+    with vq_uhf.open(sim.com) as reader:
+        assert reader.address == 0x2A
+        assert reader.info()["address"] == 0x2A
+        assert [t.epc for t in reader.inventory()] == [TAG_1]
+        assert reader.address == 0x2A
 
 
 def test_the_library_named_by_vq_uhf_library_or_a_clear_error(tmp_path):

@@ -60,6 +60,7 @@ def test_protection_eas_kill_and_epc_write(sim):
         reader.kill(TAG_2, "87654321")
         assert epcs(reader) == [TAG_1]
 
+        # One tag left in the field: the write needs no target.
         reader.write_epc("30080000000000000000002A")
         assert epcs(reader) == ["30080000000000000000002A"]
 
@@ -83,5 +84,62 @@ def test_iso6b(sim):
 
         with pytest.raises(ValueError, match="8 bytes"):
             reader.read_6b("E004", 8, 1)
+        # The range of `vq-uhf 6b read --count`: no empty read that looks like a success.
+        for count in (0, 33):
+            with pytest.raises(ValueError, match=f"count {count} is outside 1..32"):
+                reader.read_6b(ID_6B, 8, count)
         with pytest.raises(ValueError, match="1 to 8 bytes"):
             reader.inventory_6b("equal", 0, "")
+
+
+NEW_EPC = "30080000000000000000002A"
+
+
+def test_write_epc_refuses_a_field_of_several_tags_unless_any(sim):
+    with vq_uhf.open(sim.com) as reader:
+        with pytest.raises(vq_uhf.SeveralTagsError) as e:
+            reader.write_epc(NEW_EPC)
+        assert (e.value.count, e.value.code, sorted(e.value.epcs)) == (2, None, [TAG_1, TAG_2])
+        assert "writing the EPC refused: 2 tags answered" in str(e.value)
+        assert isinstance(e.value, vq_uhf.ReaderError)
+        assert epcs(reader) == [TAG_1, TAG_2]
+
+        reader.write_epc(NEW_EPC, any=True)
+        after = epcs(reader)
+        assert NEW_EPC in after and len(after) == 2 and len({TAG_1, TAG_2} & set(after)) == 1
+
+
+def test_write_epc_to_a_chosen_tag_sets_its_pc_length(start_sim):
+    long_epc = "E2003412013A02000D5E6F7100000010"  # 8 words, with user memory
+    sim = start_sim({"gen2": [{"epc": long_epc, "user": "00" * 8}, {"epc": TAG_1}]})
+    with vq_uhf.open(sim.com) as reader:
+        tags = {t.epc: t for t in reader.inventory(pc=True)}
+        assert tags[long_epc] == vq_uhf.Tag(long_epc, 16, 0x4400)
+        assert tags[TAG_1].pc == 0x3400
+
+        # Shorter: the PC's length bits follow, the user memory indicator stays.
+        reader.write_epc(NEW_EPC, target=tags[long_epc])
+        assert {t.epc: t.pc for t in reader.inventory(pc=True)} == {NEW_EPC: 0x3400,
+                                                                    TAG_1: 0x3400}
+        # Longer, and the same length (the EPC words alone), addressed by hex or bytes.
+        reader.write_epc(long_epc, target=NEW_EPC)
+        reader.write_epc("300833B2DDD90140000000FF", target=bytes.fromhex(TAG_1))
+        assert {t.epc: t.pc for t in reader.inventory(pc=True)} == {
+            long_epc: 0x4400, "300833B2DDD90140000000FF": 0x3400}
+
+        with pytest.raises(vq_uhf.NoTagError):
+            reader.write_epc(NEW_EPC, target=TAG_2)
+        with pytest.raises(ValueError, match="one tag"):
+            reader.write_epc(NEW_EPC, target=long_epc, any=True)
+        with pytest.raises(ValueError, match="by its EPC"):
+            reader.write_epc(NEW_EPC, target="")
+        for new, words in (("30", "1 bytes"), ("00" * 64, "64 bytes"), ("", "0 bytes")):
+            with pytest.raises(ValueError, match=f"new_epc has {words}, not whole words"):
+                reader.write_epc(new, target=long_epc)
+
+
+def test_write_epc_in_an_empty_field_is_no_tag(start_sim):
+    sim = start_sim(None, "--tags", "0")
+    with vq_uhf.open(sim.com) as reader:
+        with pytest.raises(vq_uhf.NoTagError):
+            reader.write_epc(NEW_EPC)
