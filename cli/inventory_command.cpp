@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "http_output.h"
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
@@ -23,6 +24,9 @@ namespace vq::cli {
 int runInventory(const Options& o) {
     if (!o.mqttWarning.empty()) {
         std::cerr << "vq-uhf: " << o.mqttWarning << "\n";
+    }
+    if (!o.httpWarning.empty()) {
+        std::cerr << "vq-uhf: " << o.httpWarning << "\n";
     }
     OpenPort port(o);
     if (!port.ok()) {
@@ -52,6 +56,12 @@ int runInventory(const Options& o) {
         mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode);
         stream.addSink(mqttOutput->sink());
     }
+    // With --http-post every read also goes to the webhook, batched, on its own thread.
+    std::unique_ptr<HttpOutput> httpOutput;
+    if (o.webhook) {
+        httpOutput = std::make_unique<HttpOutput>(*o.webhook, o.decode);
+        stream.addSink(httpOutput->sink());
+    }
 
     RoundPlan plan;
     if (!o.follow) {
@@ -74,8 +84,15 @@ int runInventory(const Options& o) {
             status = 1;
         }
     }
-    if (o.follow || published) {
-        std::cerr << "vq-uhf: " << reads::summaryLine(last, published) << "\n";
+    std::optional<reads::PublishCounts> posted;
+    if (httpOutput) {
+        posted = httpOutput->finish();
+        if (posted->dropped + posted->refused + posted->undelivered > 0 && status == 0) {
+            status = 1;
+        }
+    }
+    if (o.follow || published || posted) {
+        std::cerr << "vq-uhf: " << reads::summaryLine(last, published, posted) << "\n";
     }
     return status;
 }

@@ -166,7 +166,8 @@ TEST(WebhookUrl, AcceptsHttpAndHttpsAndNamesThePartAtFault) {
 }
 
 TEST(WebhookSettings, TokenFileCaFileAndLimits) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vq-http-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vq-http-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, const std::string& text, mode_t mode = 0600) {
         const auto p = dir / name;

@@ -80,16 +80,16 @@ WebhookServer::~WebhookServer() {
 }
 
 std::string WebhookServer::url(const std::string& path) const {
-    return std::string(config_.certFile.empty() ? "http" : "https") + "://127.0.0.1:" +
-           std::to_string(port_) + path;
+    return std::string(config_.certFile.empty() ? "http" : "https") +
+           "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 void WebhookServer::start() {
     if (pid_ > 0)
         return;
-    std::vector<std::string> args = {"python3",  VQ_WEBHOOK_SERVER_SCRIPT,
-                                     "--port",   std::to_string(port_),
-                                     "--record", dir_,
+    std::vector<std::string> args = {"python3",     VQ_WEBHOOK_SERVER_SCRIPT,
+                                     "--port",      std::to_string(port_),
+                                     "--record",    dir_,
                                      "--mode-file", dir_ + "/mode"};
     if (!config_.certFile.empty()) {
         args.insert(args.end(), {"--cert", config_.certFile, "--key", config_.keyFile});
