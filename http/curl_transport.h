@@ -29,8 +29,8 @@ public:
 
 private:
     CurlSettings settings_;
-    void* curl_ = nullptr;          // CURL*
-    void* headers_ = nullptr;       // curl_slist*
+    void* curl_ = nullptr;    // CURL*
+    void* headers_ = nullptr; // curl_slist*
 };
 
 // libcurl's global set-up, once per program, before any thread uses it.

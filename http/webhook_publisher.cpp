@@ -105,7 +105,8 @@ void Publisher::apply(const PostResult& result, std::size_t items) {
                         "are only counted)");
     if (outcome == Outcome::Retry) {
         reportOnce(where + ": " +
-                   (result.status == 0 ? result.error : "the server answered " + statusText(result.status)) +
+                   (result.status == 0 ? result.error
+                                       : "the server answered " + statusText(result.status)) +
                    "; retrying");
     } else if (!lastReport_.empty()) {
         lastReport_.clear();

@@ -20,8 +20,8 @@
 namespace vq::http {
 
 struct PublisherOptions {
-    std::string where;                   // "webhook https://host:443", before every message
-    std::size_t batchMax = 100;          // items per POST at most
+    std::string where;                      // "webhook https://host:443", before every message
+    std::size_t batchMax = 100;             // items per POST at most
     std::chrono::milliseconds linger{1000}; // the longest an item waits for a batch to fill
     std::size_t queueCapacity = 100000;
     std::chrono::milliseconds drain{5000};
@@ -66,7 +66,7 @@ private:
     bool finished_ = false;
     std::chrono::steady_clock::time_point drainDeadline_;
     Counters final_;
-    std::string lastReport_;    // publisher thread only
+    std::string lastReport_;     // publisher thread only
     std::set<long> refusedWith_; // statuses already reported; publisher thread only
     std::thread thread_;
 };

@@ -24,7 +24,7 @@ struct WebhookArgs {
 
 struct WebhookSettings {
     bool ok = false;
-    CurlSettings transport;    // with the token; never logged
+    CurlSettings transport;     // with the token; never logged
     PublisherOptions publisher; // without report
     std::string error;
     std::string warning; // for the operator when the settings work but one is unsafe
