@@ -61,7 +61,7 @@ std::string slurpFile(const std::string& path) {
 } // namespace
 
 bool pythonAvailable() {
-    return std::system("python3 -c 'import http.server' >/dev/null 2>&1") == 0;
+    return std::system("/usr/bin/python3 -c 'import http.server' >/dev/null 2>&1") == 0;
 }
 
 WebhookServer::WebhookServer(Config config) : config_(std::move(config)) {
@@ -87,10 +87,10 @@ std::string WebhookServer::url(const std::string& path) const {
 void WebhookServer::start() {
     if (pid_ > 0)
         return;
-    std::vector<std::string> args = {"python3",     VQ_WEBHOOK_SERVER_SCRIPT,
-                                     "--port",      std::to_string(port_),
-                                     "--record",    dir_,
-                                     "--mode-file", dir_ + "/mode"};
+    std::vector<std::string> args = {"/usr/bin/python3", VQ_WEBHOOK_SERVER_SCRIPT,
+                                     "--port",           std::to_string(port_),
+                                     "--record",         dir_,
+                                     "--mode-file",      dir_ + "/mode"};
     if (!config_.certFile.empty()) {
         args.insert(args.end(), {"--cert", config_.certFile, "--key", config_.keyFile});
     }
@@ -106,7 +106,7 @@ void WebhookServer::start() {
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        execvp("python3", argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     if (pid_ < 0)
