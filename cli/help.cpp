@@ -204,7 +204,7 @@ std::string rawHelp(Command command) {
             "                        [--format text|csv|jsonl] [--decode]\n"
             "                        [--mqtt URL [MQTT options]] [--http-post URL [HTTP "
             "options]]\n"
-            "                        [port options]\n"
+            "                        [--epcis FILE] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
@@ -253,7 +253,12 @@ std::string rawHelp(Command command) {
             "                    {http-queue-default})\n"
             "  --http-drain S    seconds to wait for queued reads at the end, 0 to "
             "{http-drain-max}\n"
-            "                    (default {http-drain-default})\n");
+            "                    (default {http-drain-default})\n"
+            "  --epcis FILE      also write an EPCIS 2.0 document: one ObjectEvent (OBSERVE,\n"
+            "                    arriving) per tag at its first read; a file of an earlier run\n"
+            "                    is continued, any other existing file refused\n"
+            "  --epcis-read-point URI  the readPoint of the events (default\n"
+            "                    urn:vq-uhf:reader:HOST:DEVICE)\n");
     case Command::Watch:
         return withPortOptions(
             "usage: vq-uhf watch [--interval MS] [--decode] [--local] [port options]\n"

@@ -3,6 +3,7 @@
 #include "base/printable.h"
 #include "config/band_plan.h"
 #include "config/reader_info.h"
+#include "epcis/read_point.h"
 #include "http/webhook_url.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
@@ -286,6 +287,22 @@ Problem readHttpDrain(Options& o, const std::string& v) {
                ", not " + quoted(v);
     }
     o.http.drain = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+Problem readEpcisFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--epcis takes a file name");
+    }
+    o.epcisFile = v;
+    return std::nullopt;
+}
+
+Problem readEpcisReadPoint(Options& o, const std::string& v) {
+    if (const auto why = epcis::readPointError(v)) {
+        return "--epcis-read-point: " + *why;
+    }
+    o.epcisReadPoint = v;
     return std::nullopt;
 }
 

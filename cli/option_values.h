@@ -76,6 +76,10 @@ Problem readHttpLinger(Options& o, const std::string& v);
 Problem readHttpQueue(Options& o, const std::string& v);
 Problem readHttpDrain(Options& o, const std::string& v);
 
+// inventory --epcis: the EPCIS 2.0 document of the tags seen (docs/epcis.md)
+Problem readEpcisFile(Options& o, const std::string& v);
+Problem readEpcisReadPoint(Options& o, const std::string& v);
+
 // The Gen2 tag a targeted command addresses.
 Problem readEpc(Options& o, const std::string& v);
 Problem readMaskAddress(Options& o, const std::string& v);

@@ -140,6 +140,13 @@ Problem checkHttp(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+Problem checkEpcis(Options&, const GivenOptions& given) {
+    if (given.contains("--epcis-read-point") && !given.contains("--epcis")) {
+        return std::string("--epcis-read-point goes with --epcis");
+    }
+    return std::nullopt;
+}
+
 // config: --defaults is every setting of "Default Parameter" and takes no other; --channels
 // are channels of the band --band names, the whole band without them.
 Problem checkConfig(Options& o, const GivenOptions& given) {
@@ -231,9 +238,12 @@ void addCommands(CommandLine& line) {
         .value("--http-linger", readHttpLinger)
         .value("--http-queue", readHttpQueue)
         .value("--http-drain", readHttpDrain)
+        .value("--epcis", readEpcisFile)
+        .value("--epcis-read-point", readEpcisReadPoint)
         .check(checkInventoryOutput)
         .check(checkMqtt)
-        .check(checkHttp);
+        .check(checkHttp)
+        .check(checkEpcis);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode)

@@ -106,6 +106,10 @@ struct Options {
     http::WebhookArgs http;
     std::optional<http::WebhookSettings> webhook;
     std::string httpWarning;
+    // inventory --epcis: the document's file and the read point of its events (empty: the
+    // reader's own, epcis::readerReadPoint)
+    std::string epcisFile;
+    std::string epcisReadPoint;
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory
