@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::vector<std::vector<std::string>> published(static_cast<std::size_t>(a.publishers));
     std::vector<std::thread> sources;
+    sources.reserve(static_cast<std::size_t>(a.publishers));
     for (int i = 0; i < a.publishers; ++i) {
         sources.emplace_back([&, i] {
             const auto period = std::chrono::duration<double>(1.0 / a.rate);

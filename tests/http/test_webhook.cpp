@@ -251,6 +251,7 @@ TEST(WebhookOutcome, StatusTable) {
 TEST(WebhookBackoff, DoublesUpToTheLongestAndStartsAgainAfterASuccess) {
     Backoff b(500ms, 60s);
     std::vector<long long> waits;
+    waits.reserve(10);
     for (int i = 0; i < 10; ++i)
         waits.push_back(b.failed().count());
     EXPECT_EQ(waits, (std::vector<long long>{500, 1000, 2000, 4000, 8000, 16000, 32000, 60000,

@@ -44,7 +44,7 @@ struct Reports {
 };
 
 std::string writeToken(const std::string& dir, const std::string& token) {
-    const std::string path = dir + "/token";
+    std::string path = dir + "/token";
     std::ofstream(path) << token << "\n";
     chmod(path.c_str(), 0600);
     return path;
@@ -52,7 +52,7 @@ std::string writeToken(const std::string& dir, const std::string& token) {
 
 // A publisher as the command line makes it, with a shorter back-off so an outage of seconds
 // ends in seconds.
-std::unique_ptr<Publisher> publisherFor(WebhookArgs args, Reports& reports,
+std::unique_ptr<Publisher> publisherFor(const WebhookArgs& args, Reports& reports,
                                         std::chrono::milliseconds backoffMax = 2s) {
     auto s = webhookSettings(args);
     if (!s.ok)

@@ -103,6 +103,7 @@ void WebhookServer::start() {
             dup2(out, 2);
         }
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
