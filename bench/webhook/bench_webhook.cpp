@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,7 +149,9 @@ int main(int argc, char** argv) {
     const auto start = Steady::now();
     const auto end = start + std::chrono::seconds(a.before + a.outage + a.after);
     std::atomic<bool> stop{false};
-    std::vector<std::vector<std::string>> published(static_cast<std::size_t>(a.publishers));
+    // How many events each source published; their ids follow from it, so that the ledger does
+    // not weigh on the memory measured.
+    std::vector<std::uint64_t> published(static_cast<std::size_t>(a.publishers));
     std::vector<std::thread> sources;
     sources.reserve(static_cast<std::size_t>(a.publishers));
     for (int i = 0; i < a.publishers; ++i) {
@@ -159,11 +162,8 @@ int main(int argc, char** argv) {
             for (std::uint64_t n = 0; !stop; ++n) {
                 std::this_thread::sleep_until(next);
                 next += std::chrono::duration_cast<Steady::duration>(period);
-                std::string e = event(i, n);
-                published[static_cast<std::size_t>(i)].push_back(
-                    "bench" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "-" +
-                    std::to_string(n));
-                publishers[static_cast<std::size_t>(i)]->publish(std::move(e));
+                publishers[static_cast<std::size_t>(i)]->publish(event(i, n));
+                published[static_cast<std::size_t>(i)] = n + 1;
             }
         });
     }
@@ -213,11 +213,16 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuStart;
     rssEnd = rssKiB();
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(RUSAGE_SELF, &u); // before the ledger below is built
 
     std::vector<std::string> all;
-    for (auto& ids : published)
-        all.insert(all.end(), ids.begin(), ids.end());
+    for (int i = 0; i < a.publishers; ++i) {
+        for (std::uint64_t n = 0; n < published[static_cast<std::size_t>(i)]; ++n) {
+            char id[32];
+            std::snprintf(id, sizeof id, "bench%02d-%llu", i, static_cast<unsigned long long>(n));
+            all.emplace_back(id);
+        }
+    }
     const auto ledger = vq::test::compare(all, server.items());
 
     std::printf("events: %zu published, %zu delivered, %zu duplicates, %zu missing, %zu foreign\n",
