@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> all;
     for (int i = 0; i < a.publishers; ++i) {
         for (std::uint64_t n = 0; n < published[static_cast<std::size_t>(i)]; ++n) {
-            char id[32];
+            char id[48];
             std::snprintf(id, sizeof id, "bench%02d-%llu", i, static_cast<unsigned long long>(n));
             all.emplace_back(id);
         }
