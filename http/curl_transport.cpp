@@ -83,6 +83,7 @@ PostResult CurlTransport::post(const std::string& body, std::chrono::millisecond
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK) {
         r.error = error[0] ? error : curl_easy_strerror(rc);
+        r.cause = static_cast<int>(rc);
         return r;
     }
     long status = 0;

@@ -10,6 +10,9 @@ namespace vq::http {
 struct PostResult {
     long status = 0;
     std::string error;
+    // The kind of failure without an answer (libcurl's result code): the words of error change
+    // from one attempt to the next ("after 10001 ms"), the kind does not.
+    int cause = 0;
 };
 
 enum class Outcome {

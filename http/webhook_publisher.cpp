@@ -73,10 +73,10 @@ Counters Publisher::counters() const {
     return c;
 }
 
-void Publisher::reportOnce(const std::string& message) {
-    if (message == lastReport_)
+void Publisher::reportOnce(const std::string& key, const std::string& message) {
+    if (key == lastReport_)
         return;
-    lastReport_ = message;
+    lastReport_ = key;
     if (options_.report)
         options_.report(message);
 }
@@ -104,10 +104,13 @@ void Publisher::apply(const PostResult& result, std::size_t items) {
                         " (counted as refused, not sent again; later refusals with this status "
                         "are only counted)");
     if (outcome == Outcome::Retry) {
-        reportOnce(where + ": " +
-                   (result.status == 0 ? result.error
-                                       : "the server answered " + statusText(result.status)) +
-                   "; retrying");
+        // Keyed by the status or the kind of failure, so that a timeout that words its elapsed
+        // time differently each attempt is still said once.
+        reportOnce(std::to_string(result.status) + "/" + std::to_string(result.cause),
+                   where + ": " +
+                       (result.status == 0 ? result.error
+                                           : "the server answered " + statusText(result.status)) +
+                       "; retrying");
     } else if (!lastReport_.empty()) {
         lastReport_.clear();
         if (options_.report)

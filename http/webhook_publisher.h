@@ -55,7 +55,8 @@ public:
 private:
     void run();
     void apply(const PostResult& result, std::size_t items);
-    void reportOnce(const std::string& message);
+    // Reports message unless the last report had the same key.
+    void reportOnce(const std::string& key, const std::string& message);
 
     const PublisherOptions options_;
     std::unique_ptr<Transport> transport_;
@@ -66,7 +67,7 @@ private:
     bool finished_ = false;
     std::chrono::steady_clock::time_point drainDeadline_;
     Counters final_;
-    std::string lastReport_;     // publisher thread only
+    std::string lastReport_;     // the key of the last trouble reported; publisher thread only
     std::set<long> refusedWith_; // statuses already reported; publisher thread only
     std::thread thread_;
 };

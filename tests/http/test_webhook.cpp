@@ -80,7 +80,11 @@ PostResult status(long s) {
     return {s, {}};
 }
 PostResult noConnection() {
-    return {0, "Failed to connect to 127.0.0.1 port 9: Connection refused"};
+    return {0, "Failed to connect to 127.0.0.1 port 9: Connection refused", 7};
+}
+// A timeout words its elapsed time, which differs every attempt.
+PostResult timedOut(int ms) {
+    return {0, "Operation timed out after " + std::to_string(ms) + " milliseconds", 28};
 }
 
 struct Reports {
@@ -328,6 +332,8 @@ TEST(WebhookPublisher, APartBatchLeavesAfterTheLingerTime) {
 TEST(WebhookPublisher, RetriesThroughAnOutageAndLosesNothing) {
     Reports reports;
     std::deque<PostResult> script(6, noConnection());
+    script.push_back(timedOut(30001));
+    script.push_back(timedOut(30004));
     script.push_back(status(503));
     script.push_back(ok());
     auto* transport = new ScriptedTransport(script);
@@ -339,11 +345,12 @@ TEST(WebhookPublisher, RetriesThroughAnOutageAndLosesNothing) {
     expectBalanced(c);
     // The failed batch is posted again first: order is kept, nothing is skipped.
     const auto bodies = transport->bodies();
-    ASSERT_GE(bodies.size(), 8u);
-    for (std::size_t i = 1; i < 8; ++i)
+    ASSERT_GE(bodies.size(), 10u);
+    for (std::size_t i = 1; i < 10; ++i)
         EXPECT_EQ(bodies[i], bodies[0]);
     // One report per cause, then one when the server answers again.
     EXPECT_EQ(reports.containing("Connection refused; retrying"), 1u) << reports.all();
+    EXPECT_EQ(reports.containing("Operation timed out"), 1u) << reports.all();
     EXPECT_EQ(reports.containing("HTTP 503 Service Unavailable; retrying"), 1u) << reports.all();
     EXPECT_EQ(reports.containing("answers again"), 1u) << reports.all();
 }
