@@ -176,6 +176,37 @@ TEST(WebhookServerTest, A400IsRefusedAndNotRetriedA500IsRetried) {
     EXPECT_NE(said.find("HTTP 500 Internal Server Error; retrying"), std::string::npos) << said;
 }
 
+// A server that takes batches and fails before it answers makes the publisher post them again:
+// the receiver gets them twice and drops the copies by id; nothing is missing.
+TEST(WebhookServerTest, ALostAnswerGivesDuplicatesNeverAGap) {
+    REQUIRE_PYTHON();
+    WebhookServer server;
+    Reports reports;
+    WebhookArgs args;
+    args.url = server.url();
+    args.batch = 10;
+    args.linger = 20ms;
+    args.drain = 20s;
+    auto p = publisherFor(args, reports, 200ms);
+    server.answer(0);
+    for (int i = 0; i < 10; ++i)
+        p->publish(item(i));
+    ASSERT_TRUE(server.waitForItems(20, 0, 10s)) << "the batch was not posted again";
+    server.answer(200);
+    for (int i = 10; i < 30; ++i)
+        p->publish(item(i));
+    const Counters c = p->finish();
+    EXPECT_EQ(c.delivered, 30u);
+    const auto items = server.items();
+    const auto l = vq::test::compare(ids(0, 30), items);
+    EXPECT_EQ(l.missing, 0u);
+    // Every copy the server took, answered or not, is one a receiver must drop by its id.
+    const auto all = vq::test::compare(ids(0, 30), items, 0);
+    EXPECT_GE(all.delivered, 10u);
+    EXPECT_NE(reports.all().find("Empty reply from server; retrying"), std::string::npos)
+        << reports.all();
+}
+
 // A server with a self-signed certificate for 127.0.0.1: trusted when given as the CA file,
 // a TLS failure (retried, so undelivered at the end) against the system's store.
 TEST(WebhookServerTest, HttpsTrustsTheGivenCaFile) {

@@ -2,7 +2,9 @@
 """A webhook receiver for the tests and the benchmark of the HTTP publisher.
 
 Answers every POST with the status written in --mode-file (200 when the file is absent or
-empty), so a test can make it refuse (400) or fail (500) for a while. Records what it received
+empty), so a test can make it refuse (400) or fail (500) for a while; "drop" there makes it
+take the body and close the connection without an answer (recorded with status 0), as a
+server or proxy that fails after taking a request does. Records what it received
 in --record DIR: requests.jsonl (one line per POST: status, Authorization, Content-Type, the
 number of items) and ids.txt (one line per item: the status answered and the item's "id").
 Stop it with SIGTERM or SIGKILL and start it again on the same --port for an outage.
@@ -33,9 +35,11 @@ def main():
         try:
             with open(args.mode_file) as f:
                 text = f.read().strip()
-            return int(text) if text else 200
         except FileNotFoundError:
             return 200
+        if text == "drop":
+            return 0
+        return int(text) if text else 200
 
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -66,6 +70,9 @@ def main():
                         for item in items:
                             ident = item.get("id") if isinstance(item, dict) else None
                             f.write("%d %s\n" % (status, ident))
+            if status == 0:
+                self.close_connection = True
+                return
             reply = b"{}"
             self.send_response(status)
             self.send_header("Content-Type", "application/json")

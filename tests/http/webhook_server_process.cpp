@@ -141,7 +141,10 @@ void WebhookServer::stop(int sig) {
 
 void WebhookServer::answer(int status) {
     const std::string tmp = dir_ + "/mode.tmp";
-    std::ofstream(tmp) << status << "\n";
+    if (status == 0)
+        std::ofstream(tmp) << "drop\n";
+    else
+        std::ofstream(tmp) << status << "\n";
     std::filesystem::rename(tmp, dir_ + "/mode");
 }
 

@@ -30,7 +30,8 @@ public:
     const std::string& dir() const { return dir_; }
     void stop(int sig = 9); // SIGKILL: the server is gone at once, as a crashed one is
     void start();           // the same port again
-    // The status every POST gets from now on (200, 400, 500...).
+    // The status every POST gets from now on (200, 400, 500...); 0: the body is taken and the
+    // connection closed without an answer.
     void answer(int status);
 
     struct Item {
