@@ -72,6 +72,15 @@ std::string withLimits(std::string text) {
         {"{mqtt-drain-max}", kMaxMqttDrainSeconds},
         {"{mqtt-drain-default}",
          std::chrono::duration_cast<std::chrono::seconds>(mqtt::PublisherArgs{}.drain).count()},
+        {"{http-batch-max}", kMaxHttpBatch},
+        {"{http-batch-default}", http::WebhookArgs{}.batch},
+        {"{http-linger-max}", kMaxHttpLingerMs},
+        {"{http-linger-default}", http::WebhookArgs{}.linger.count()},
+        {"{http-queue-max}", kMaxHttpQueue},
+        {"{http-queue-default}", http::WebhookArgs{}.queue},
+        {"{http-drain-max}", kMaxHttpDrainSeconds},
+        {"{http-drain-default}",
+         std::chrono::duration_cast<std::chrono::seconds>(http::WebhookArgs{}.drain).count()},
     };
     for (const auto& [key, value] : limits) {
         const std::string figure = std::to_string(value);
@@ -193,7 +202,9 @@ std::string rawHelp(Command command) {
         return withPortOptions(
             "usage: vq-uhf inventory [--rounds N | --follow [--duration S]] [--interval MS]\n"
             "                        [--format text|csv|jsonl] [--decode]\n"
-            "                        [--mqtt URL [MQTT options]] [port options]\n"
+            "                        [--mqtt URL [MQTT options]] [--http-post URL [HTTP "
+            "options]]\n"
+            "                        [--epcis FILE] [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
@@ -225,7 +236,29 @@ std::string rawHelp(Command command) {
             "                    {mqtt-queue-default})\n"
             "  --mqtt-drain S    seconds to wait for queued reads at the end, 0 to "
             "{mqtt-drain-max}\n"
-            "                    (default {mqtt-drain-default})\n");
+            "                    (default {mqtt-drain-default})\n"
+            "  --http-post URL   also post every read to a webhook, URL http://host[:port]/path\n"
+            "                    or https://...; one JSON array per POST, each read with an "
+            "\"id\";\n"
+            "                    the counts go to stderr at the end\n"
+            "  --http-cafile F   https: the CA certificates to trust (default: the system's)\n"
+            "  --http-token-file F  the file whose first line is the bearer token\n"
+            "  --http-batch N    reads per POST at most, 1 to {http-batch-max} (default "
+            "{http-batch-default})\n"
+            "  --http-linger MS  the longest a read waits for its batch to fill, 0 to "
+            "{http-linger-max}\n"
+            "                    (default {http-linger-default})\n"
+            "  --http-queue N    reads that may wait for the server, 1 to {http-queue-max} "
+            "(default\n"
+            "                    {http-queue-default})\n"
+            "  --http-drain S    seconds to wait for queued reads at the end, 0 to "
+            "{http-drain-max}\n"
+            "                    (default {http-drain-default})\n"
+            "  --epcis FILE      also write an EPCIS 2.0 document: one ObjectEvent (OBSERVE,\n"
+            "                    arriving) per tag at its first read; a file of an earlier run\n"
+            "                    is continued, any other existing file refused\n"
+            "  --epcis-read-point URI  the readPoint of the events (default\n"
+            "                    urn:vq-uhf:reader:HOST:DEVICE)\n");
     case Command::Watch:
         return withPortOptions(
             "usage: vq-uhf watch [--interval MS] [--decode] [--local] [port options]\n"

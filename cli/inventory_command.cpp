@@ -3,11 +3,14 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "epcis_output.h"
+#include "http_output.h"
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
 #include "stop_aware_output.h"
 
+#include "epcis/read_point.h"
 #include "reads/summary.h"
 
 #include <chrono>
@@ -23,6 +26,20 @@ namespace vq::cli {
 int runInventory(const Options& o) {
     if (!o.mqttWarning.empty()) {
         std::cerr << "vq-uhf: " << o.mqttWarning << "\n";
+    }
+    if (!o.httpWarning.empty()) {
+        std::cerr << "vq-uhf: " << o.httpWarning << "\n";
+    }
+    // The document is opened before the port, so that a file that cannot be written ends the
+    // command before anything is read.
+    std::unique_ptr<epcis::DocumentWriter> epcisWriter;
+    if (!o.epcisFile.empty()) {
+        auto opened = epcis::DocumentWriter::open(o.epcisFile, reads::Clock::now());
+        if (!opened.writer) {
+            std::cerr << "vq-uhf: --epcis: " << opened.error << "\n";
+            return 2; // as a usage error: nothing was started
+        }
+        epcisWriter = std::move(opened.writer);
     }
     OpenPort port(o);
     if (!port.ok()) {
@@ -52,6 +69,22 @@ int runInventory(const Options& o) {
         mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode);
         stream.addSink(mqttOutput->sink());
     }
+    // With --http-post every read also goes to the webhook, batched, on its own thread.
+    std::unique_ptr<EpcisOutput> epcisOutput;
+    if (epcisWriter) {
+        const std::string device =
+            port.device() != "?" ? port.device() : "COM" + std::to_string(port.handle());
+        epcisOutput = std::make_unique<EpcisOutput>(
+            std::move(epcisWriter), o.epcisReadPoint.empty()
+                                        ? epcis::readerReadPoint(epcis::hostName(), device)
+                                        : o.epcisReadPoint);
+        stream.addSink(*epcisOutput);
+    }
+    std::unique_ptr<HttpOutput> httpOutput;
+    if (o.webhook) {
+        httpOutput = std::make_unique<HttpOutput>(*o.webhook, o.decode);
+        stream.addSink(httpOutput->sink());
+    }
 
     RoundPlan plan;
     if (!o.follow) {
@@ -74,8 +107,24 @@ int runInventory(const Options& o) {
             status = 1;
         }
     }
-    if (o.follow || published) {
-        std::cerr << "vq-uhf: " << reads::summaryLine(last, published) << "\n";
+    std::optional<reads::PublishCounts> posted;
+    if (httpOutput) {
+        posted = httpOutput->finish();
+        if (posted->dropped + posted->refused + posted->undelivered > 0 && status == 0) {
+            status = 1;
+        }
+    }
+    std::string epcisCount;
+    if (epcisOutput) {
+        if (!epcisOutput->finish() && status == 0) {
+            status = 1;
+        }
+        epcisCount = "; EPCIS: " + std::to_string(epcisOutput->events()) +
+                     (epcisOutput->events() == 1 ? " event" : " events");
+    }
+    if (o.follow || published || posted || epcisOutput) {
+        std::cerr << "vq-uhf: " << reads::summaryLine(last, published, posted) << epcisCount
+                  << "\n";
     }
     return status;
 }

@@ -3,6 +3,8 @@
 #include "base/printable.h"
 #include "config/band_plan.h"
 #include "config/reader_info.h"
+#include "epcis/read_point.h"
+#include "http/webhook_url.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
@@ -220,6 +222,87 @@ Problem readMqttDrain(Options& o, const std::string& v) {
                ", not " + quoted(v);
     }
     o.mqtt.drain = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+Problem readHttpUrl(Options& o, const std::string& v) {
+    // The URL alone; the files are checked with the other --http options (checkHttp).
+    if (const auto url = http::parseWebhookUrl(v); !url.ok) {
+        return "--http-post: " + url.error;
+    }
+    o.http.url = v;
+    return std::nullopt;
+}
+
+Problem readHttpCaFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--http-cafile takes a file name");
+    }
+    o.http.caFile = v;
+    return std::nullopt;
+}
+
+Problem readHttpTokenFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--http-token-file takes a file name");
+    }
+    o.http.tokenFile = v;
+    return std::nullopt;
+}
+
+Problem readHttpBatch(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, kMaxHttpBatch);
+    if (!n) {
+        return "--http-batch takes a number of items 1 to " + std::to_string(kMaxHttpBatch) +
+               ", not " + quoted(v);
+    }
+    o.http.batch = static_cast<std::size_t>(*n);
+    return std::nullopt;
+}
+
+Problem readHttpLinger(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 0, kMaxHttpLingerMs);
+    if (!n) {
+        return "--http-linger takes ms 0 to " + std::to_string(kMaxHttpLingerMs) + ", not " +
+               quoted(v);
+    }
+    o.http.linger = std::chrono::milliseconds(*n);
+    return std::nullopt;
+}
+
+Problem readHttpQueue(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, kMaxHttpQueue);
+    if (!n) {
+        return "--http-queue takes a number of items 1 to " + std::to_string(kMaxHttpQueue) +
+               ", not " + quoted(v);
+    }
+    o.http.queue = static_cast<std::size_t>(*n);
+    return std::nullopt;
+}
+
+Problem readHttpDrain(Options& o, const std::string& v) {
+    const auto seconds = secondsIn(v, kMaxHttpDrainSeconds, true);
+    if (!seconds) {
+        return "--http-drain takes seconds 0 to " + std::to_string(kMaxHttpDrainSeconds) +
+               ", not " + quoted(v);
+    }
+    o.http.drain = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+Problem readEpcisFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--epcis takes a file name");
+    }
+    o.epcisFile = v;
+    return std::nullopt;
+}
+
+Problem readEpcisReadPoint(Options& o, const std::string& v) {
+    if (const auto why = epcis::readPointError(v)) {
+        return "--epcis-read-point: " + *why;
+    }
+    o.epcisReadPoint = v;
     return std::nullopt;
 }
 

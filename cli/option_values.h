@@ -27,6 +27,10 @@ inline constexpr long kMaxRounds = 100000;
 inline constexpr long kMaxIntervalMs = 60000;
 inline constexpr long kMaxMqttQueue = 10000000;
 inline constexpr long kMaxMqttDrainSeconds = 3600;
+inline constexpr long kMaxHttpBatch = 10000;
+inline constexpr long kMaxHttpLingerMs = 60000;
+inline constexpr long kMaxHttpQueue = 10000000;
+inline constexpr long kMaxHttpDrainSeconds = 3600;
 inline constexpr long kMaxDurationSeconds = 31 * 24 * 3600;
 
 // 'value' quoted for a message, made safe to print.
@@ -62,6 +66,19 @@ Problem readMqttCaFile(Options& o, const std::string& v);
 Problem readMqttPasswordFile(Options& o, const std::string& v);
 Problem readMqttQueue(Options& o, const std::string& v);
 Problem readMqttDrain(Options& o, const std::string& v);
+
+// inventory --http-post: the webhook publisher of the reads (docs/http.md)
+Problem readHttpUrl(Options& o, const std::string& v);
+Problem readHttpCaFile(Options& o, const std::string& v);
+Problem readHttpTokenFile(Options& o, const std::string& v);
+Problem readHttpBatch(Options& o, const std::string& v);
+Problem readHttpLinger(Options& o, const std::string& v);
+Problem readHttpQueue(Options& o, const std::string& v);
+Problem readHttpDrain(Options& o, const std::string& v);
+
+// inventory --epcis: the EPCIS 2.0 document of the tags seen (docs/epcis.md)
+Problem readEpcisFile(Options& o, const std::string& v);
+Problem readEpcisReadPoint(Options& o, const std::string& v);
 
 // The Gen2 tag a targeted command addresses.
 Problem readEpc(Options& o, const std::string& v);

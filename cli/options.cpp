@@ -119,6 +119,34 @@ Problem checkMqtt(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// The --http options go with --http-post; together they must make a publisher that can work
+// (the token file readable, the CA file with https://), checked before the port opens.
+Problem checkHttp(Options& o, const GivenOptions& given) {
+    if (!given.contains("--http-post")) {
+        for (const char* name : {"--http-cafile", "--http-token-file", "--http-batch",
+                                 "--http-linger", "--http-queue", "--http-drain"}) {
+            if (given.contains(name)) {
+                return std::string(name) + " goes with --http-post";
+            }
+        }
+        return std::nullopt;
+    }
+    auto settings = http::webhookSettings(o.http);
+    if (!settings.ok) {
+        return "--http-post: " + settings.error;
+    }
+    o.httpWarning = std::move(settings.warning);
+    o.webhook = std::move(settings);
+    return std::nullopt;
+}
+
+Problem checkEpcis(Options&, const GivenOptions& given) {
+    if (given.contains("--epcis-read-point") && !given.contains("--epcis")) {
+        return std::string("--epcis-read-point goes with --epcis");
+    }
+    return std::nullopt;
+}
+
 // config: --defaults is every setting of "Default Parameter" and takes no other; --channels
 // are channels of the band --band names, the whole band without them.
 Problem checkConfig(Options& o, const GivenOptions& given) {
@@ -203,8 +231,19 @@ void addCommands(CommandLine& line) {
         .value("--mqtt-password-file", readMqttPasswordFile)
         .value("--mqtt-queue", readMqttQueue)
         .value("--mqtt-drain", readMqttDrain)
+        .value("--http-post", readHttpUrl)
+        .value("--http-cafile", readHttpCaFile)
+        .value("--http-token-file", readHttpTokenFile)
+        .value("--http-batch", readHttpBatch)
+        .value("--http-linger", readHttpLinger)
+        .value("--http-queue", readHttpQueue)
+        .value("--http-drain", readHttpDrain)
+        .value("--epcis", readEpcisFile)
+        .value("--epcis-read-point", readEpcisReadPoint)
         .check(checkInventoryOutput)
-        .check(checkMqtt);
+        .check(checkMqtt)
+        .check(checkHttp)
+        .check(checkEpcis);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode)

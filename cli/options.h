@@ -4,6 +4,7 @@
 
 #include "commission_args.h"
 #include "config/parameter_write.h"
+#include "http/webhook_settings.h"
 #include "mqtt/publisher_settings.h"
 #include "protocol/messages.h"
 
@@ -101,6 +102,14 @@ struct Options {
     mqtt::PublisherArgs mqtt;
     std::optional<mqtt::PublisherOptions> publisher;
     std::string mqttWarning; // said on stderr before the port opens (a password file others read)
+    // inventory --http-post: the same for the webhook publisher (with the token)
+    http::WebhookArgs http;
+    std::optional<http::WebhookSettings> webhook;
+    std::string httpWarning;
+    // inventory --epcis: the document's file and the read point of its events (empty: the
+    // reader's own, epcis::readerReadPoint)
+    std::string epcisFile;
+    std::string epcisReadPoint;
     // the Gen2 tag a targeted command addresses
     proto::G2Target target;
     // Gen2 memory

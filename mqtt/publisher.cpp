@@ -2,6 +2,7 @@
 
 #include "topics.h"
 
+#include "base/ca_file.h"
 #include "base/printable.h"
 
 #include <mosquitto.h>
@@ -15,8 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -74,47 +73,6 @@ std::string transportError(int rc, int savedErrno, const std::string& libraryErr
     return mosquitto_strerror(rc);
 }
 
-// The PEM headers under which a CA file can hold a certificate that TLS will trust.
-constexpr std::string_view kCertificateHeaders[] = {"-----BEGIN CERTIFICATE-----",
-                                                    "-----BEGIN TRUSTED CERTIFICATE-----",
-                                                    "-----BEGIN X509 CERTIFICATE-----"};
-
-// Far more than the system's whole bundle of authorities; a bigger file is not a CA file.
-constexpr std::uintmax_t kMaxCaFileBytes = 16 << 20;
-
-// Why the CA file cannot give TLS a certificate to trust, or nothing when it can: checked up
-// front, so that a wrong file is not found out only at the first connection.
-std::optional<std::string> caFileError(const std::string& path) {
-    const std::string named = "the CA file " + base::quoted(path);
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec)
-        return "cannot read " + named + ": " + ec.message();
-    if (!std::filesystem::is_regular_file(status))
-        return named + " is not a regular file";
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return "cannot read " + named + ": " + ec.message();
-    if (size > kMaxCaFileBytes)
-        return named + " holds " + std::to_string(size) + " bytes, more than a CA file does";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "cannot read " + named + ": " + std::strerror(errno);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return "cannot read " + named;
-    if (text.empty())
-        return named + " is empty";
-    const bool certificate = std::ranges::any_of(
-        kCertificateHeaders, [&](std::string_view h) { return text.find(h) != std::string::npos; });
-    if (!certificate)
-        return named + " holds no certificate (no PEM block '" +
-               std::string(kCertificateHeaders[0]) + "')";
-    return std::nullopt;
-}
-
 std::string durationText(std::chrono::milliseconds d) {
     if (d.count() % 1000 == 0)
         return std::to_string(d.count() / 1000) + " s";
@@ -154,7 +112,7 @@ std::optional<std::string> optionsError(const PublisherOptions& options) {
     if (!options.caFile.empty()) {
         if (!options.broker.tls)
             return "a CA file is only used with an mqtts:// broker URL";
-        if (auto e = caFileError(options.caFile))
+        if (auto e = base::caFileError(options.caFile))
             return e;
     }
     if (options.password && options.broker.user.empty())

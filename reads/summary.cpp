@@ -35,7 +35,18 @@ std::string formatElapsed(Clock::duration elapsed) {
     return text;
 }
 
-std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published) {
+namespace {
+
+std::string publishText(const char* name, const char* taken, const PublishCounts& c) {
+    return std::string("; ") + name + ": " + std::to_string(c.published) + " " + taken + ", " +
+           std::to_string(c.dropped) + " dropped, " + std::to_string(c.refused) + " refused, " +
+           std::to_string(c.undelivered) + " undelivered";
+}
+
+} // namespace
+
+std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published,
+                        const std::optional<PublishCounts>& posted) {
     const std::string rate = oneDecimal(s.readsPerSecond);
     std::string line = counted(s.rounds, "round", "rounds") + " (" +
                        std::to_string(s.failedRounds) + " failed), " +
@@ -44,10 +55,10 @@ std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& p
                        " reads/s, " + formatElapsed(s.elapsed()) + ", " +
                        counted(s.reconnections, "reconnection", "reconnections");
     if (published) {
-        line += "; MQTT: " + std::to_string(published->published) + " published, " +
-                std::to_string(published->dropped) + " dropped, " +
-                std::to_string(published->refused) + " refused, " +
-                std::to_string(published->undelivered) + " undelivered";
+        line += publishText("MQTT", "published", *published);
+    }
+    if (posted) {
+        line += publishText("HTTP", "delivered", *posted);
     }
     return line;
 }

@@ -11,7 +11,7 @@ namespace vq::reads {
 
 // What a publisher did with the reads it was given.
 struct PublishCounts {
-    std::uint64_t published = 0;   // acknowledged by the broker
+    std::uint64_t published = 0;   // acknowledged by the broker (webhook: answered with 2xx)
     std::uint64_t dropped = 0;     // its queue was full
     std::uint64_t refused = 0;     // the broker answered that it does not take them
     std::uint64_t undelivered = 0; // still queued or in flight at the end
@@ -26,8 +26,9 @@ std::string oneDecimal(double value);
 std::string formatElapsed(Clock::duration elapsed);
 
 // "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, 0 reconnections",
-// then "; MQTT: 96 published, 0 dropped, 0 refused, 0 undelivered" when publish counts are
-// given.
-std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published = {});
+// then "; MQTT: 96 published, 0 dropped, 0 refused, 0 undelivered" when MQTT counts are given
+// and "; HTTP: 96 delivered, 0 dropped, 0 refused, 0 undelivered" when webhook counts are.
+std::string summaryLine(const Snapshot& s, const std::optional<PublishCounts>& published = {},
+                        const std::optional<PublishCounts>& posted = {});
 
 } // namespace vq::reads

@@ -38,6 +38,13 @@ TEST(Summary, OneLineWithEveryCounter) {
     EXPECT_EQ(summaryLine(s, PublishCounts{90, 2, 3, 4}),
               "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, "
               "0 reconnections; MQTT: 90 published, 2 dropped, 3 refused, 4 undelivered");
+    EXPECT_EQ(summaryLine(s, PublishCounts{90, 2, 3, 4}, PublishCounts{95, 0, 1, 0}),
+              "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, "
+              "0 reconnections; MQTT: 90 published, 2 dropped, 3 refused, 4 undelivered; "
+              "HTTP: 95 delivered, 0 dropped, 1 refused, 0 undelivered");
+    EXPECT_EQ(summaryLine(s, std::nullopt, PublishCounts{96, 0, 0, 0}),
+              "12 rounds (1 failed), 96 reads, 8 distinct tags, 9.6 reads/s, 10.0 s, "
+              "0 reconnections; HTTP: 96 delivered, 0 dropped, 0 refused, 0 undelivered");
 
     Snapshot one;
     one.now = one.start + 1s;
