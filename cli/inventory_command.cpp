@@ -43,14 +43,32 @@ int runInventory(const Options& o) {
     const auto stopped = [end] {
         return stopSignal() != 0 || (end && std::chrono::steady_clock::now() >= *end);
     };
+    stream.setFilter(o.tagFilter);
     StopAwareOutput standardOutput(STDOUT_FILENO, stopped);
-    const auto output = outputFor(o.format, standardOutput, o.decode);
-    stream.addSink(*output);
-    // With --mqtt every read also goes to the broker: one more sink, on its own thread.
+    // --report events and interval=S: the tracker takes the reads, and every output its events.
+    const bool events = o.report != ReportMode::Reads;
+    std::unique_ptr<reads::ReadSink> output;
+    std::unique_ptr<reads::PresenceSink> presence;
+    std::unique_ptr<reads::EventLines> eventOutput;
+    if (events) {
+        presence = std::make_unique<reads::PresenceSink>(
+            presenceSettings(o, port.handle(), port.device()));
+        eventOutput = eventOutputFor(o.format, standardOutput, o.decode);
+        presence->addConsumer(*eventOutput);
+        stream.addSink(*presence);
+    } else {
+        output = outputFor(o.format, standardOutput, o.decode);
+        stream.addSink(*output);
+    }
+    // With --mqtt every read (or event) also goes to the broker, on the publisher's own thread.
     std::unique_ptr<MqttOutput> mqttOutput;
     if (o.publisher) {
-        mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode);
-        stream.addSink(mqttOutput->sink());
+        mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode, events);
+        if (events) {
+            presence->addConsumer(mqttOutput->events());
+        } else {
+            stream.addSink(mqttOutput->sink());
+        }
     }
 
     RoundPlan plan;
@@ -74,8 +92,10 @@ int runInventory(const Options& o) {
             status = 1;
         }
     }
-    if (o.follow || published) {
-        std::cerr << "vq-uhf: " << reads::summaryLine(last, published) << "\n";
+    if (o.follow || published || presence) {
+        std::cerr << "vq-uhf: " << reads::summaryLine(last, published)
+                  << (presence ? "; events: " + reads::presenceSummary(presence->counts()) : "")
+                  << "\n";
     }
     return status;
 }

@@ -86,6 +86,26 @@ Problem checkInventoryOutput(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// --depart-after and --max-tags are the tracker's, which only --report events and interval=S
+// use.
+Problem checkPresence(Options& o, const GivenOptions& given) {
+    if (o.report == ReportMode::Reads) {
+        for (const char* name : {"--depart-after", "--max-tags"}) {
+            if (given.contains(name)) {
+                return std::string(name) + " goes with --report events or interval=S";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The filters before every output, the same for inventory and watch.
+CommandBuilder& filtered(CommandBuilder& command) {
+    return command.repeatable("--epc-prefix", readEpcPrefix)
+        .repeatable("--exclude-prefix", readExcludePrefix)
+        .repeatable("--match", readMatch);
+}
+
 // A 6B memory ends at the last byte address; nothing past it can be read or written.
 Problem checkIso6bSpan(Options& o, const GivenOptions&) {
     const bool read = o.command == Command::Iso6bRead;
@@ -189,7 +209,12 @@ void addCommands(CommandLine& line) {
         .flag("--defaults", &Options::defaults)
         .flag("--json", &Options::json)
         .check(checkConfig);
-    root.command("inventory", Command::Inventory, runInventory)
+    CommandBuilder inventory = root.command("inventory", Command::Inventory, runInventory);
+    filtered(inventory)
+        .value("--report", readReport)
+        .value("--depart-after", readDepartAfter)
+        .value("--max-tags", readMaxTags)
+        .check(checkPresence)
         .value("--rounds", readRounds)
         .value("--interval", readInterval)
         .flag("--follow", &Options::follow)
@@ -205,7 +230,10 @@ void addCommands(CommandLine& line) {
         .value("--mqtt-drain", readMqttDrain)
         .check(checkInventoryOutput)
         .check(checkMqtt);
-    root.command("watch", Command::Watch, runWatch)
+    CommandBuilder watch = root.command("watch", Command::Watch, runWatch);
+    filtered(watch)
+        .value("--depart-after", readDepartAfter)
+        .value("--max-tags", readMaxTags)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode)
         .flag("--local", &Options::localTime);

@@ -1,6 +1,8 @@
 #include "reads/presence_tracker.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace vq::reads {
 
@@ -28,6 +30,14 @@ std::string_view reasonName(DepartReason reason) {
         return "evicted";
     }
     return {};
+}
+
+std::string newRunId() {
+    std::random_device entropy;
+    const std::uint64_t id = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(id));
+    return hex;
 }
 
 PresenceTracker::PresenceTracker(PresenceSettings settings) : settings_(std::move(settings)) {

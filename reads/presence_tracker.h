@@ -45,6 +45,10 @@ struct PresenceCounts {
     std::size_t present = 0;
 };
 
+// 16 random hex digits: a run's id, so that the ids of its events differ from those of every
+// other run (of this reader or another) that a receiver keeps.
+std::string newRunId();
+
 class PresenceTracker {
 public:
     explicit PresenceTracker(PresenceSettings settings);
