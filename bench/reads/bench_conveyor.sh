@@ -100,9 +100,12 @@ for i, epc in enumerate(arrival_order):
     after_leaving.append(t(gone["time"]) - (start + (i * (dwell + gap) + dwell) / 1000))
 
 def summary(path):
+    # "... 12 rounds (1 failed), 96 reads, ..., 9.6 reads/s, 2 min 37 s, 0 reconnections"
     line = open(path).read()
-    m = re.search(r"(\d+) rounds \((\d+) failed\), (\d+) reads, .*?, ([\d.]+) s, ", line)
-    return int(m.group(1)), int(m.group(2)), int(m.group(3)), float(m.group(4))
+    m = re.search(r"(\d+) rounds \((\d+) failed\), (\d+) reads, .*? reads/s, (.*?), \d+ reconnection", line)
+    parts = dict((unit, float(n)) for n, unit in re.findall(r"([\d.]+) (h|min|s)\b", m.group(4)))
+    elapsed = parts.get("h", 0) * 3600 + parts.get("min", 0) * 60 + parts.get("s", 0)
+    return int(m.group(1)), int(m.group(2)), int(m.group(3)), elapsed
 
 rounds, failed, reads_seen, elapsed = summary(f"{work}/events.err")
 round_ms = elapsed / rounds * 1000

@@ -39,6 +39,7 @@ Round roundOf(const std::vector<std::size_t>& ids, TimePoint t) {
     Round r;
     r.time = t;
     r.com = 1;
+    r.failed = false;
     int index = 0;
     for (std::size_t id : ids) {
         r.reads.push_back({t, 1, ++index, epcOf(id), {}, 1});
