@@ -109,7 +109,15 @@ def summary(path):
 
 rounds, failed, reads_seen, elapsed = summary(f"{work}/events.err")
 round_ms = elapsed / rounds * 1000
-reads_lines = sum(1 for _ in open(f"{work}/reads.jsonl"))
+reads_lines = 0
+round_times = {}
+for line in open(f"{work}/reads.jsonl"):
+    reads_lines += 1
+    r = json.loads(line)
+    round_times.setdefault(r["round"], t(r["time"]))
+# The longest round seen: between two consecutive rounds that both read a tag (reads run).
+gaps = [round_times[n + 1] - round_times[n] for n in round_times if n + 1 in round_times]
+longest_round = max(gaps) if gaps else 0
 tag_minutes = tags * dwell / 60000
 
 def spread(xs):
@@ -120,6 +128,7 @@ print(f"exactly one arrived then one departed per tag: {'yes' if one_each else '
       f"arrivals in the order passed: {'yes' if arrival_order == passed else 'NO'}; "
       f"departure reasons: {', '.join(reasons)}")
 print(f"events run: {rounds} rounds ({failed} failed), {reads_seen} reads, a round {round_ms:.2f} ms on average")
+print(f"longest round while a tag was in the field (reads run): {longest_round * 1000:.1f} ms")
 print(f"departure after the tag's last read: {spread(after_last_read)} "
       f"(depart-after {depart:.3f} s; beyond it at most {max(after_last_read) - depart:.3f} s)")
 print(f"departure after the conveyor took the tag out: {spread(after_leaving)}")
