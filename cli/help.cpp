@@ -270,7 +270,9 @@ std::string rawHelp(Command command) {
             "                    (default 5)\n"
             "  --max-tags N      at most N present tags, 1 to {max-tags-max} (default\n"
             "                    {max-tags-default})\n"
-            "  --epc-prefix HEX, --exclude-prefix HEX, --match URI  the filters of inventory\n");
+            "  --epc-prefix HEX  only EPCs that start with these hex digits; repeatable\n"
+            "  --exclude-prefix HEX  no EPC that starts with these hex digits; repeatable\n"
+            "  --match URI       only tags of a GS1 pattern URI (see inventory); repeatable\n");
     case Command::Decode:
         return "usage: vq-uhf decode [--tag-uri] EPC...\n"
                "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"
