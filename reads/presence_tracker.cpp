@@ -1,6 +1,7 @@
 #include "reads/presence_tracker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <random>
 
@@ -50,7 +51,12 @@ TagEvent PresenceTracker::event(EventKind kind, TimePoint time, const Tag& tag, 
                                 DepartReason reason) {
     TagEvent e;
     e.sequence = ++sequence_;
-    e.id = settings_.runId + "-" + std::to_string(e.sequence);
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, e.sequence).ptr;
+    e.id.reserve(settings_.runId.size() + 1 + static_cast<std::size_t>(end - number));
+    e.id = settings_.runId;
+    e.id += '-';
+    e.id.append(number, end);
     e.kind = kind;
     e.time = time;
     e.epc = tag.epc;
