@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -135,6 +138,46 @@ TEST(CliEvents, FiltersChooseTheTagsOfEveryOutput) {
         EXPECT_EQ(rows.size(), 1 + 2 * c.epcs.size()) << r.out;
     }
     std::filesystem::remove(scenario);
+}
+
+// The plain table of watch, printed every 5 s: a tag that departed is marked, and 10 s after its
+// departure it is gone.
+TEST(CliEvents, WatchMarksADepartedTagThenLetsItGo) {
+    // Two tags, gone from the field 0.5 s and 1.3 s after the first request.
+    vq::test::SimProcess sim({"--conveyor", "2", "--dwell", "500", "--gap", "300"});
+    const auto out = std::filesystem::temp_directory_path() /
+                     ("vq-cli-watch-gone-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    const pid_t pid = vq::test::startCli(
+        VQ_CLI_EXECUTABLE, {"watch", "--port", std::to_string(sim.com()), "--depart-after", "0.3"},
+        {{}, out, err});
+    ASSERT_GT(pid, 0);
+    ::usleep(12500000); // frames at 5 and 10 s, and one at the end
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vq::test::slurp(err);
+    // The tables, each ended by an empty line.
+    std::vector<std::vector<std::string>> tables(1);
+    for (const std::string& line : vq::test::lines(vq::test::slurp(out))) {
+        if (line.empty()) {
+            tables.emplace_back();
+        } else {
+            tables.back().push_back(line);
+        }
+    }
+    tables.pop_back();
+    ASSERT_EQ(tables.size(), 3u) << vq::test::slurp(out);
+    // At 5 s: both tags, each marked.
+    ASSERT_EQ(tables[0].size(), 4u);
+    for (int row : {2, 3}) {
+        EXPECT_TRUE(tables[0][row].ends_with("  departed")) << tables[0][row];
+    }
+    // At the end, more than 10 s after both departed: the header and headings only.
+    EXPECT_EQ(tables[2].size(), 2u) << tables[2].back();
+    EXPECT_NE(tables[2][0].find("  2 tags  "), std::string::npos) << tables[2][0];
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
 }
 
 TEST(CliEvents, WhatCannotWorkIsRefusedBeforeThePortOpens) {
