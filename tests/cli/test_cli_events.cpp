@@ -140,6 +140,39 @@ TEST(CliEvents, FiltersChooseTheTagsOfEveryOutput) {
     std::filesystem::remove(scenario);
 }
 
+// A reader that stops answering for longer than --depart-after makes no tag depart: the tags
+// are still there when it answers again, and depart only at the end.
+TEST(CliEvents, ALostReaderMakesNoTagDepart) {
+    vq::test::SimProcess sim;
+    const auto out =
+        std::filesystem::temp_directory_path() / ("vq-cli-lost-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(out.string() + ".err");
+    const pid_t pid =
+        vq::test::startCli(VQ_CLI_EXECUTABLE,
+                           {"inventory", "--port", std::to_string(sim.com()), "--follow",
+                            "--report", "events", "--depart-after", "0.5", "--format", "jsonl"},
+                           {{}, out, err});
+    ASSERT_GT(pid, 0);
+    ::usleep(1000000);
+    ::kill(sim.pid(), SIGSTOP); // the reader answers nothing
+    ::usleep(3000000);
+    ::kill(sim.pid(), SIGCONT);
+    ::usleep(1500000);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string errText = vq::test::slurp(err);
+    EXPECT_NE(errText.find("failed"), std::string::npos) << errText;
+    const std::vector<Event> events = eventsOf(vq::test::slurp(out));
+    ASSERT_EQ(events.size(), 10u) << vq::test::slurp(out);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].event, i < 5 ? "arrived" : "departed");
+        EXPECT_EQ(events[i].reason, i < 5 ? "" : "end") << events[i].epc;
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+}
+
 // The plain table of watch, printed every 5 s: a tag that departed is marked, and 10 s after its
 // departure it is gone.
 TEST(CliEvents, WatchMarksADepartedTagThenLetsItGo) {
