@@ -34,6 +34,7 @@ struct CommandBuilder::Entry {
         CLI::Option* cli;
         ValueReader read;              // value options
         bool Options::*flag = nullptr; // flags
+        bool repeatable = false;       // a value option that may come more than once
     };
     CLI::App* app;
     std::string name; // as messages name it: "6b read"
@@ -77,6 +78,12 @@ void configure(CLI::App& app) {
 CommandBuilder& CommandBuilder::value(const std::string& name, ValueReader read) {
     entry_->options.push_back({addOption(*entry_->app, name, true), std::move(read)});
     line_->state_->takesValue[name] = true;
+    return *this;
+}
+
+CommandBuilder& CommandBuilder::repeatable(const std::string& name, ValueReader read) {
+    value(name, std::move(read));
+    entry_->options.back().repeatable = true;
     return *this;
 }
 
@@ -187,7 +194,9 @@ Problem checkForm(const std::vector<const Entry*>& chain) {
             if (!flag && std::ranges::find(results, kBare) != results.end()) {
                 return "option " + name + " needs a value";
             }
-            if (!flag && results.size() > 1) {
+            const auto own = std::ranges::find(entry->options, option, &Entry::Option::cli);
+            const bool repeatable = own != entry->options.end() && own->repeatable;
+            if (!flag && results.size() > 1 && !repeatable) {
                 return "option " + name + " is given more than once";
             }
         }
@@ -213,8 +222,15 @@ Problem readValues(Options& o, const std::vector<const Entry*>& chain, GivenOpti
             given.insert(option->get_name());
             if (it->flag != nullptr) {
                 o.*(it->flag) = true;
-            } else if (auto why = it->read(o, option->results().front())) {
-                return why;
+                continue;
+            }
+            for (const std::string& value : option->results()) {
+                if (auto why = it->read(o, value)) {
+                    return why;
+                }
+                if (!it->repeatable) {
+                    break;
+                }
             }
         }
     }

@@ -32,6 +32,9 @@ public:
 
     // An option with a value; given twice, or without its value, it is refused.
     CommandBuilder& value(const std::string& name, ValueReader read);
+    // An option with a value that may be given again: each value is read in the order given
+    // (--epc-prefix 3008 --epc-prefix E280).
+    CommandBuilder& repeatable(const std::string& name, ValueReader read);
     // An option without a value that sets one member of the options. "-h,--help" names both.
     CommandBuilder& flag(const std::string& names, bool Options::*member);
     // Options without which the command does not run: when one is missing, the message names

@@ -1,32 +1,33 @@
-// The EPCIS document of `vq-uhf inventory --epcis FILE`: for now one ObjectEvent (OBSERVE,
-// bizStep arriving) per tag, at its first read in the run; every read would be far too many
-// events for a repository. docs/epcis.md says what each field holds.
+// The EPCIS document of `vq-uhf inventory --epcis FILE`: one ObjectEvent (OBSERVE) per tag
+// event, bizStep arriving when a tag arrives and departing when it departs, with the same
+// readPoint; interval summaries are no business events and stay out. docs/epcis.md says what
+// each field holds.
 #pragma once
 
 #include "epcis/document_writer.h"
-#include "reads/read_sink.h"
+#include "reads/event_sinks.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace vq::cli {
 
-class EpcisOutput : public reads::ReadSink {
+class EpcisOutput : public reads::EventConsumer {
 public:
     // writer: opened before the port (a file that cannot be written ends the command first);
     // readPoint: the reader's URI (epcis::readerReadPoint, or --epcis-read-point).
     EpcisOutput(std::unique_ptr<epcis::DocumentWriter> writer, std::string readPoint);
 
-    std::size_t round(const reads::Round& r) override;
+    void events(std::span<const reads::TagEvent> events) override;
+    bool ok() const override { return !failed_; }
     // Syncs and closes the file; false when the file failed at any point (said on stderr once).
     bool finish();
-    std::uint64_t events() const { return writer_->appended(); }
+    std::uint64_t appended() const { return writer_->appended(); }
 
 private:
     std::unique_ptr<epcis::DocumentWriter> writer_;
     std::string readPoint_;
-    std::unordered_set<std::string> seen_;
     bool failed_ = false;
 };
 

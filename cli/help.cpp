@@ -2,6 +2,7 @@
 // them) and the exit status.
 #include "option_values.h"
 #include "options.h"
+#include "reads/presence_tracker.h"
 #include "tag_commissioning.h"
 
 #include "base/version.h"
@@ -67,6 +68,8 @@ std::string withLimits(std::string text) {
         {"{scan-min}", config::kMinScanTime},
         {"{scan-max}", config::kMaxScanTime},
         {"{interval-max}", kMaxIntervalMs},
+        {"{max-tags-max}", kMaxTrackedTags},
+        {"{max-tags-default}", reads::PresenceSettings::kDefaultMaxTags},
         {"{mqtt-queue-max}", kMaxMqttQueue},
         {"{mqtt-queue-default}", mqtt::PublisherArgs{}.queue},
         {"{mqtt-drain-max}", kMaxMqttDrainSeconds},
@@ -202,9 +205,10 @@ std::string rawHelp(Command command) {
         return withPortOptions(
             "usage: vq-uhf inventory [--rounds N | --follow [--duration S]] [--interval MS]\n"
             "                        [--format text|csv|jsonl] [--decode]\n"
-            "                        [--mqtt URL [MQTT options]] [--http-post URL [HTTP "
-            "options]]\n"
-            "                        [--epcis FILE] [port options]\n"
+            "                        [--report reads|events|interval=S [--depart-after S]\n"
+            "                        [--max-tags N]] [filters] [--mqtt URL [MQTT options]]\n"
+            "                        [--http-post URL [HTTP options]] [--epcis FILE]\n"
+            "                        [port options]\n"
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
@@ -223,7 +227,25 @@ std::string rawHelp(Command command) {
             "  --csv             the same as --format csv\n"
             "  --decode          the GS1 EPC URI of each tag: after the EPC, a uri column or "
             "field\n"
-            "  --mqtt URL        also publish every read to an MQTT broker, URL\n"
+            "  --report R        reads (default): every read; events: a line when a tag arrives\n"
+            "                    and when it departs, fields id, event, time, epc, com, device,\n"
+            "                    first_seen, last_seen, reads, reason (docs/reads.md);\n"
+            "                    interval=S: the events and every S seconds (0.1 to 86400) a\n"
+            "                    line per present tag with its reads of the interval\n"
+            "  --depart-after S  with events: a tag departs when not read for S seconds, 0.1 to\n"
+            "                    86400 (default 5); failed rounds do not count as its absence\n"
+            "  --max-tags N      with events: at most N present tags, 1 to {max-tags-max}\n"
+            "                    (default {max-tags-default}); past it the one seen longest ago\n"
+            "                    departs, reason evicted\n"
+            "Filters, before every output and count (a tag passes when it matches any\n"
+            "--epc-prefix or --match, or none is given, and no --exclude-prefix):\n"
+            "  --epc-prefix HEX  only EPCs that start with these hex digits; repeatable\n"
+            "  --exclude-prefix HEX  no EPC that starts with these hex digits; repeatable\n"
+            "  --match URI       only tags of a GS1 pattern URI, parts a value, * or [lo-hi]\n"
+            "                    (urn:epc:pat:sgtin-96:3.0614141.*.*); repeatable\n"
+            "  --mqtt URL        also publish every read to an MQTT broker (with --report events\n"
+            "                    or interval=S every event, on the topic beside the reads topic,\n"
+            "                    default vq-uhf/COMn/events), URL\n"
             "                    mqtt://[user@]host[:port] or mqtts://[user@]host[:port]; the\n"
             "                    password comes from VQ_UHF_MQTT_PASSWORD or "
             "--mqtt-password-file,\n"
@@ -237,10 +259,10 @@ std::string rawHelp(Command command) {
             "  --mqtt-drain S    seconds to wait for queued reads at the end, 0 to "
             "{mqtt-drain-max}\n"
             "                    (default {mqtt-drain-default})\n"
-            "  --http-post URL   also post every read to a webhook, URL http://host[:port]/path\n"
-            "                    or https://...; one JSON array per POST, each read with an "
-            "\"id\";\n"
-            "                    the counts go to stderr at the end\n"
+            "  --http-post URL   also post every read (with --report events or interval=S every\n"
+            "                    event) to a webhook, URL http://host[:port]/path or https://...;\n"
+            "                    one JSON array per POST, each item with an \"id\"; the counts go\n"
+            "                    to stderr at the end\n"
             "  --http-cafile F   https: the CA certificates to trust (default: the system's)\n"
             "  --http-token-file F  the file whose first line is the bearer token\n"
             "  --http-batch N    reads per POST at most, 1 to {http-batch-max} (default "
@@ -254,25 +276,35 @@ std::string rawHelp(Command command) {
             "  --http-drain S    seconds to wait for queued reads at the end, 0 to "
             "{http-drain-max}\n"
             "                    (default {http-drain-default})\n"
-            "  --epcis FILE      also write an EPCIS 2.0 document: one ObjectEvent (OBSERVE,\n"
-            "                    arriving) per tag at its first read; a file of an earlier run\n"
-            "                    is continued, any other existing file refused\n"
+            "  --epcis FILE      also write an EPCIS 2.0 document: one ObjectEvent (OBSERVE) per\n"
+            "                    arrival and departure, in any report mode; a file of an earlier\n"
+            "                    run is continued, any other existing file refused\n"
             "  --epcis-read-point URI  the readPoint of the events (default\n"
             "                    urn:vq-uhf:reader:HOST:DEVICE)\n");
     case Command::Watch:
         return withPortOptions(
-            "usage: vq-uhf watch [--interval MS] [--decode] [--local] [port options]\n"
+            "usage: vq-uhf watch [--interval MS] [--decode] [--local] [--depart-after S]\n"
+            "                    [--max-tags N] [filters] [port options]\n"
             "Inventory rounds until q, Ctrl-C or a signal, with a live table of the tags in the\n"
             "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
             "reads, reads/s over the last 10 s, first and last seen (UTC unless --local; the\n"
             "headings say which). Keys: q quits, s sorts by last seen or by reads. On a terminal\n"
             "a tag first seen in the last 3 s is green and one not seen for 10 s dim, unless\n"
-            "NO_COLOR is set. Not on a terminal, the table is printed every 5 s, without colour.\n"
+            "NO_COLOR is set. A tag not read for --depart-after seconds is marked departed\n"
+            "(dim) for 10 s, then leaves the table. Not on a terminal, the table is printed every\n"
+            "5 s, without colour.\n"
             "A summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
             "when a signal ended it.\n"
             "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n"
-            "  --local           first and last seen in the local time zone\n");
+            "  --local           first and last seen in the local time zone\n"
+            "  --depart-after S  a tag departs when not read for S seconds, 0.1 to 86400\n"
+            "                    (default 5)\n"
+            "  --max-tags N      at most N present tags, 1 to {max-tags-max} (default\n"
+            "                    {max-tags-default})\n"
+            "  --epc-prefix HEX  only EPCs that start with these hex digits; repeatable\n"
+            "  --exclude-prefix HEX  no EPC that starts with these hex digits; repeatable\n"
+            "  --match URI       only tags of a GS1 pattern URI (see inventory); repeatable\n");
     case Command::Decode:
         return "usage: vq-uhf decode [--tag-uri] EPC...\n"
                "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"

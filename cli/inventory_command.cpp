@@ -60,16 +60,46 @@ int runInventory(const Options& o) {
     const auto stopped = [end] {
         return stopSignal() != 0 || (end && std::chrono::steady_clock::now() >= *end);
     };
+    stream.setFilter(o.tagFilter);
     StopAwareOutput standardOutput(STDOUT_FILENO, stopped);
-    const auto output = outputFor(o.format, standardOutput, o.decode);
-    stream.addSink(*output);
-    // With --mqtt every read also goes to the broker: one more sink, on its own thread.
+    // --report events and interval=S: the tracker takes the reads, and every output its events.
+    // --epcis takes the tracker's arrivals and departures in any report mode.
+    const bool events = o.report != ReportMode::Reads;
+    std::unique_ptr<reads::PresenceSink> presence;
+    if (events || epcisWriter) {
+        presence = std::make_unique<reads::PresenceSink>(
+            presenceSettings(o, port.handle(), port.device()));
+        stream.addSink(*presence);
+    }
+    std::unique_ptr<reads::ReadSink> output;
+    std::unique_ptr<reads::EventLines> eventOutput;
+    if (events) {
+        eventOutput = eventOutputFor(o.format, standardOutput, o.decode);
+        presence->addConsumer(*eventOutput);
+    } else {
+        output = outputFor(o.format, standardOutput, o.decode);
+        stream.addSink(*output);
+    }
+    // With --mqtt every read (or event) also goes to the broker, on the publisher's own thread.
     std::unique_ptr<MqttOutput> mqttOutput;
     if (o.publisher) {
-        mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode);
-        stream.addSink(mqttOutput->sink());
+        mqttOutput = std::make_unique<MqttOutput>(*o.publisher, port.handle(), o.decode, events);
+        if (events) {
+            presence->addConsumer(mqttOutput->events());
+        } else {
+            stream.addSink(mqttOutput->sink());
+        }
     }
-    // With --http-post every read also goes to the webhook, batched, on its own thread.
+    // With --http-post the same to the webhook, batched, on its own thread.
+    std::unique_ptr<HttpOutput> httpOutput;
+    if (o.webhook) {
+        httpOutput = std::make_unique<HttpOutput>(*o.webhook, o.decode);
+        if (events) {
+            presence->addConsumer(httpOutput->events());
+        } else {
+            stream.addSink(httpOutput->sink());
+        }
+    }
     std::unique_ptr<EpcisOutput> epcisOutput;
     if (epcisWriter) {
         const std::string device =
@@ -78,12 +108,7 @@ int runInventory(const Options& o) {
             std::move(epcisWriter), o.epcisReadPoint.empty()
                                         ? epcis::readerReadPoint(epcis::hostName(), device)
                                         : o.epcisReadPoint);
-        stream.addSink(*epcisOutput);
-    }
-    std::unique_ptr<HttpOutput> httpOutput;
-    if (o.webhook) {
-        httpOutput = std::make_unique<HttpOutput>(*o.webhook, o.decode);
-        stream.addSink(httpOutput->sink());
+        presence->addConsumer(*epcisOutput);
     }
 
     RoundPlan plan;
@@ -119,12 +144,12 @@ int runInventory(const Options& o) {
         if (!epcisOutput->finish() && status == 0) {
             status = 1;
         }
-        epcisCount = "; EPCIS: " + std::to_string(epcisOutput->events()) +
-                     (epcisOutput->events() == 1 ? " event" : " events");
+        epcisCount = "; EPCIS: " + reads::counted(epcisOutput->appended(), "event", "events");
     }
-    if (o.follow || published || posted || epcisOutput) {
-        std::cerr << "vq-uhf: " << reads::summaryLine(last, published, posted) << epcisCount
-                  << "\n";
+    if (o.follow || published || posted || presence) {
+        std::cerr << "vq-uhf: " << reads::summaryLine(last, published, posted)
+                  << (events ? "; events: " + reads::presenceSummary(presence->counts()) : "")
+                  << epcisCount << "\n";
     }
     return status;
 }

@@ -1,5 +1,7 @@
 #include "option_values.h"
 
+#include "reads/presence_tracker.h"
+
 #include "base/printable.h"
 #include "config/band_plan.h"
 #include "config/reader_info.h"
@@ -313,6 +315,88 @@ Problem readDuration(Options& o, const std::string& v) {
                std::to_string(kMaxDurationSeconds) + ", not " + quoted(v);
     }
     o.duration = std::chrono::milliseconds(std::llround(*seconds * 1000));
+    return std::nullopt;
+}
+
+namespace {
+
+// --depart-after and --report interval=S: 0.1 to 86400 s, kept to the millisecond.
+std::optional<std::chrono::milliseconds> presenceSeconds(const std::string& v) {
+    using Settings = reads::PresenceSettings;
+    const auto seconds =
+        secondsIn(v, static_cast<double>(Settings::kLongest.count()) / 1000, false);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    const std::chrono::milliseconds ms(std::llround(*seconds * 1000));
+    if (ms < Settings::kShortest || ms > Settings::kLongest) {
+        return std::nullopt;
+    }
+    return ms;
+}
+
+const std::string kPresenceSecondsRange = "seconds 0.1 to 86400";
+
+} // namespace
+
+Problem readReport(Options& o, const std::string& v) {
+    if (v == "reads" || v == "events") {
+        o.report = v == "reads" ? ReportMode::Reads : ReportMode::Events;
+        return std::nullopt;
+    }
+    if (v.starts_with("interval=")) {
+        const auto every = presenceSeconds(v.substr(9));
+        if (!every) {
+            return "--report interval=S takes " + kPresenceSecondsRange + ", not " + quoted(v);
+        }
+        o.report = ReportMode::Interval;
+        o.reportInterval = *every;
+        return std::nullopt;
+    }
+    return "--report takes reads, events or interval=S, not " + quoted(v);
+}
+
+Problem readDepartAfter(Options& o, const std::string& v) {
+    const auto after = presenceSeconds(v);
+    if (!after) {
+        return "--depart-after takes " + kPresenceSecondsRange + ", not " + quoted(v);
+    }
+    o.departAfter = *after;
+    return std::nullopt;
+}
+
+Problem readMaxTags(Options& o, const std::string& v) {
+    const auto n = numberIn(v, 1, kMaxTrackedTags);
+    if (!n) {
+        return "--max-tags takes a number of tags 1 to " + std::to_string(kMaxTrackedTags) +
+               ", not " + quoted(v);
+    }
+    o.maxTags = static_cast<std::size_t>(*n);
+    return std::nullopt;
+}
+
+Problem readEpcPrefix(Options& o, const std::string& v) {
+    if (const auto why = reads::TagFilter::prefixProblem(v)) {
+        return "--epc-prefix " + quoted(v) + ": " + *why;
+    }
+    o.tagFilter.include(v);
+    return std::nullopt;
+}
+
+Problem readExcludePrefix(Options& o, const std::string& v) {
+    if (const auto why = reads::TagFilter::prefixProblem(v)) {
+        return "--exclude-prefix " + quoted(v) + ": " + *why;
+    }
+    o.tagFilter.exclude(v);
+    return std::nullopt;
+}
+
+Problem readMatch(Options& o, const std::string& v) {
+    auto parsed = gs1::EpcPattern::parse(v);
+    if (!parsed.pattern) {
+        return "--match " + parsed.error;
+    }
+    o.tagFilter.match(std::move(*parsed.pattern));
     return std::nullopt;
 }
 

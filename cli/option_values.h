@@ -32,6 +32,7 @@ inline constexpr long kMaxHttpLingerMs = 60000;
 inline constexpr long kMaxHttpQueue = 10000000;
 inline constexpr long kMaxHttpDrainSeconds = 3600;
 inline constexpr long kMaxDurationSeconds = 31 * 24 * 3600;
+inline constexpr long kMaxTrackedTags = 10000000;
 
 // 'value' quoted for a message, made safe to print.
 using base::quoted;
@@ -50,6 +51,13 @@ Problem readRounds(Options& o, const std::string& v);
 Problem readInterval(Options& o, const std::string& v);
 Problem readFormat(Options& o, const std::string& v);
 Problem readDuration(Options& o, const std::string& v);
+// inventory and watch: the tags' presence and the filters before every output
+Problem readReport(Options& o, const std::string& v);
+Problem readDepartAfter(Options& o, const std::string& v);
+Problem readMaxTags(Options& o, const std::string& v);
+Problem readEpcPrefix(Options& o, const std::string& v);
+Problem readExcludePrefix(Options& o, const std::string& v);
+Problem readMatch(Options& o, const std::string& v);
 
 // config: the reader's settings, in the ranges "Set Parameter" offers
 Problem readPower(Options& o, const std::string& v);

@@ -86,6 +86,26 @@ Problem checkInventoryOutput(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// --depart-after and --max-tags are the tracker's, which --report events and interval=S use,
+// and --epcis (its arrivals and departures) in any report mode.
+Problem checkPresence(Options& o, const GivenOptions& given) {
+    if (o.report == ReportMode::Reads && o.epcisFile.empty()) {
+        for (const char* name : {"--depart-after", "--max-tags"}) {
+            if (given.contains(name)) {
+                return std::string(name) + " goes with --report events or interval=S, or --epcis";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The filters before every output, the same for inventory and watch.
+CommandBuilder& filtered(CommandBuilder& command) {
+    return command.repeatable("--epc-prefix", readEpcPrefix)
+        .repeatable("--exclude-prefix", readExcludePrefix)
+        .repeatable("--match", readMatch);
+}
+
 // A 6B memory ends at the last byte address; nothing past it can be read or written.
 Problem checkIso6bSpan(Options& o, const GivenOptions&) {
     const bool read = o.command == Command::Iso6bRead;
@@ -217,7 +237,12 @@ void addCommands(CommandLine& line) {
         .flag("--defaults", &Options::defaults)
         .flag("--json", &Options::json)
         .check(checkConfig);
-    root.command("inventory", Command::Inventory, runInventory)
+    CommandBuilder inventory = root.command("inventory", Command::Inventory, runInventory);
+    filtered(inventory)
+        .value("--report", readReport)
+        .value("--depart-after", readDepartAfter)
+        .value("--max-tags", readMaxTags)
+        .check(checkPresence)
         .value("--rounds", readRounds)
         .value("--interval", readInterval)
         .flag("--follow", &Options::follow)
@@ -244,7 +269,10 @@ void addCommands(CommandLine& line) {
         .check(checkMqtt)
         .check(checkHttp)
         .check(checkEpcis);
-    root.command("watch", Command::Watch, runWatch)
+    CommandBuilder watch = root.command("watch", Command::Watch, runWatch);
+    filtered(watch)
+        .value("--depart-after", readDepartAfter)
+        .value("--max-tags", readMaxTags)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode)
         .flag("--local", &Options::localTime);

@@ -7,6 +7,7 @@
 #include "http/webhook_settings.h"
 #include "mqtt/publisher_settings.h"
 #include "protocol/messages.h"
+#include "reads/tag_filter.h"
 
 #include <array>
 #include <chrono>
@@ -52,6 +53,10 @@ enum class EasAction { Set, Clear, Check };
 // What inventory writes on stdout (docs/reads.md).
 enum class OutputFormat { Text, Csv, Jsonl };
 
+// --report: every read (as ever), the arrivals and departures of tags, or those and a line per
+// present tag every interval.
+enum class ReportMode { Reads, Events, Interval };
+
 using Password = std::array<std::uint8_t, 4>;
 
 // Names of the memory banks, lock areas and lock levels on the command line, indexed by their
@@ -88,6 +93,12 @@ struct Options {
     OutputFormat format = OutputFormat::Text;
     bool decode = false;    // the GS1 URI of every EPC
     bool localTime = false; // watch: times of day in the local zone, not UTC
+    // inventory --report and watch: the tags' presence (docs/reads.md)
+    ReportMode report = ReportMode::Reads;
+    std::chrono::milliseconds reportInterval{0}; // ReportMode::Interval
+    std::chrono::milliseconds departAfter{5000}; // --depart-after
+    std::size_t maxTags = 100000;                // --max-tags
+    reads::TagFilter tagFilter;                  // --epc-prefix, --exclude-prefix, --match
     // config: the settings to write, in the order of "Set Parameter"; defaults: those of
     // "Default Parameter"
     config::ParameterChoice settings;

@@ -24,6 +24,27 @@ std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, reads::LineOutpu
     return std::make_unique<reads::TextSink>(out);
 }
 
+std::unique_ptr<reads::EventLines> eventOutputFor(OutputFormat format, reads::LineOutput& out,
+                                                  bool decode) {
+    const auto events = format == OutputFormat::Csv     ? reads::EventFormat::Csv
+                        : format == OutputFormat::Jsonl ? reads::EventFormat::Jsonl
+                                                        : reads::EventFormat::Text;
+    return std::make_unique<reads::EventLines>(out, events, decode);
+}
+
+reads::PresenceSettings presenceSettings(const Options& o, int com, const std::string& device) {
+    reads::PresenceSettings s;
+    s.departAfter = o.departAfter;
+    s.maxTags = o.maxTags;
+    if (o.report == ReportMode::Interval) {
+        s.interval = o.reportInterval;
+    }
+    s.runId = reads::newRunId();
+    s.com = com;
+    s.device = device == "?" ? std::string() : device;
+    return s;
+}
+
 reads::Decoder decoderOf(const Options& o) {
     if (!o.decode) {
         return {};

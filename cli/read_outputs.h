@@ -4,6 +4,7 @@
 
 #include "options.h"
 
+#include "reads/event_sinks.h"
 #include "reads/line_output.h"
 #include "reads/read_event.h"
 #include "reads/read_sink.h"
@@ -17,6 +18,14 @@ namespace vq::cli {
 // The sink of a --format, writing to out, with the URI when decode.
 std::unique_ptr<reads::ReadSink> outputFor(OutputFormat format, reads::LineOutput& out,
                                            bool decode);
+
+// The tag events of --report events or interval=S as lines of a --format.
+std::unique_ptr<reads::EventLines> eventOutputFor(OutputFormat format, reads::LineOutput& out,
+                                                  bool decode);
+
+// The presence tracker's settings of the options, for the reader on this port (its device
+// path, "?" when not known), with a new run id.
+reads::PresenceSettings presenceSettings(const Options& o, int com, const std::string& device);
 
 // The GS1 pure identity URI of an EPC with --decode; no decoder without it.
 reads::Decoder decoderOf(const Options& o);

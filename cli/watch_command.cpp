@@ -7,6 +7,8 @@
 #include "read_outputs.h"
 #include "terminal_screen.h"
 
+#include "reads/departed_marks.h"
+#include "reads/event_sinks.h"
 #include "reads/summary.h"
 #include "reads/watch_table.h"
 
@@ -28,8 +30,17 @@ using Steady = std::chrono::steady_clock;
 constexpr auto kTerminalFrame = std::chrono::milliseconds(200); // at most five a second
 constexpr auto kPlainFrame = std::chrono::seconds(5);
 
+// The table of the moment: the stream's tags, those departed a while ago taken out.
+std::vector<std::string> tableLines(const reads::ReadStream& stream, reads::DepartedMarks& marks,
+                                    const reads::WatchView& view) {
+    reads::Snapshot s = stream.snapshot();
+    marks.apply(s);
+    return reads::watchLines(s, view);
+}
+
 // The live table on the terminal until q, Ctrl-C or a signal.
-void showOnTerminal(const reads::ReadStream& stream, reads::WatchView view, std::atomic<bool>& quit,
+void showOnTerminal(const reads::ReadStream& stream, reads::DepartedMarks& marks,
+                    reads::WatchView view, std::atomic<bool>& quit,
                     const std::function<bool()>& stopped) {
     TerminalScreen screen(STDIN_FILENO, STDOUT_FILENO);
     auto nextFrame = Steady::now();
@@ -41,7 +52,7 @@ void showOnTerminal(const reads::ReadStream& stream, reads::WatchView view, std:
             const auto size = terminalSize(STDOUT_FILENO);
             view.width = size ? size->columns : 80;
             view.height = size ? size->rows : 24;
-            screen.draw(reads::terminalFrame(reads::watchLines(stream.snapshot(), view)));
+            screen.draw(reads::terminalFrame(tableLines(stream, marks, view)));
             nextFrame = Steady::now() + kTerminalFrame;
         }
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Steady::now());
@@ -57,8 +68,9 @@ void showOnTerminal(const reads::ReadStream& stream, reads::WatchView view, std:
     screen.restore();
 }
 
-bool printPlain(const reads::ReadStream& stream, const reads::WatchView& view) {
-    for (const std::string& line : reads::watchLines(stream.snapshot(), view)) {
+bool printPlain(const reads::ReadStream& stream, reads::DepartedMarks& marks,
+                const reads::WatchView& view) {
+    for (const std::string& line : tableLines(stream, marks, view)) {
         std::cout << line << "\n";
     }
     std::cout << "\n";
@@ -67,8 +79,8 @@ bool printPlain(const reads::ReadStream& stream, const reads::WatchView& view) {
 }
 
 // The plain table every five seconds, for a pipe or a file; false when it cannot be written.
-bool showPlain(const reads::ReadStream& stream, const reads::WatchView& view,
-               const std::function<bool()>& stopped) {
+bool showPlain(const reads::ReadStream& stream, reads::DepartedMarks& marks,
+               const reads::WatchView& view, const std::function<bool()>& stopped) {
     auto next = Steady::now() + kPlainFrame;
     while (!stopped()) {
         if (Steady::now() < next) {
@@ -76,11 +88,11 @@ bool showPlain(const reads::ReadStream& stream, const reads::WatchView& view,
             continue;
         }
         next += kPlainFrame;
-        if (!printPlain(stream, view)) {
+        if (!printPlain(stream, marks, view)) {
             return false;
         }
     }
-    return printPlain(stream, view); // how the field stood at the end
+    return printPlain(stream, marks, view); // how the field stood at the end
 }
 
 } // namespace
@@ -94,6 +106,12 @@ int runWatch(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
+    stream.setFilter(o.tagFilter);
+    // Departed tags are marked, then leave the table.
+    reads::PresenceSink presence(presenceSettings(o, port.handle(), port.device()));
+    reads::DepartedMarks marks;
+    presence.addConsumer(marks);
+    stream.addSink(presence);
 
     std::atomic<bool> quit = false;
     const std::function<bool()> stopped = [&] { return quit || stopSignal() != 0; };
@@ -125,8 +143,8 @@ int runWatch(const Options& o) {
     const char* noColour = std::getenv("NO_COLOR");
     view.colour = terminal && (noColour == nullptr || *noColour == '\0');
     if (terminal) {
-        showOnTerminal(stream, view, quit, stopped);
-    } else if (!showPlain(stream, view, stopped)) {
+        showOnTerminal(stream, marks, view, quit, stopped);
+    } else if (!showPlain(stream, marks, view, stopped)) {
         std::cerr << "vq-uhf: writing the table failed\n";
         status = kExitFailure;
     }

@@ -121,7 +121,9 @@ std::optional<std::string> optionsError(const PublisherOptions& options) {
 }
 
 Publisher::Publisher(PublisherOptions options)
-    : options_(std::move(options)), statusTopic_(statusTopicFor(options_.readsTopic)),
+    : options_(std::move(options)),
+      statusTopic_(options_.statusTopic.empty() ? statusTopicFor(options_.readsTopic)
+                                                : options_.statusTopic),
       where_("MQTT broker " + endpointText(options_.broker) + ": "),
       queue_(options_.queueCapacity) {
     initLibraryOnce();

@@ -24,7 +24,8 @@ struct PublisherOptions {
     BrokerUrl broker;
     std::optional<std::string> password; // see password.h; never logged
     std::string caFile;                  // mqtts only; empty: the system's certificate store
-    std::string readsTopic;              // status topic: statusTopicFor(readsTopic)
+    std::string readsTopic;              // where the messages go
+    std::string statusTopic;             // empty: statusTopicFor(readsTopic)
     std::size_t queueCapacity = 100000;
     std::chrono::milliseconds drain{5000};
     std::chrono::milliseconds backoffFirst{500};

@@ -11,14 +11,28 @@ std::string defaultReadsTopic(int com) {
     return "vq-uhf/COM" + std::to_string(com) + "/reads";
 }
 
-std::string statusTopicFor(std::string_view readsTopic) {
+namespace {
+
+// The topic beside the reads topic named `level`.
+std::string besideReads(std::string_view readsTopic, std::string_view level) {
     constexpr std::string_view reads = "reads";
     if (readsTopic == reads)
-        return "status";
+        return std::string(level);
     if (readsTopic.size() > reads.size() && readsTopic.ends_with(reads) &&
         readsTopic[readsTopic.size() - reads.size() - 1] == '/')
-        return std::string(readsTopic.substr(0, readsTopic.size() - reads.size())) + "status";
-    return std::string(readsTopic) + "/status";
+        return std::string(readsTopic.substr(0, readsTopic.size() - reads.size())) +
+               std::string(level);
+    return std::string(readsTopic) + "/" + std::string(level);
+}
+
+} // namespace
+
+std::string statusTopicFor(std::string_view readsTopic) {
+    return besideReads(readsTopic, "status");
+}
+
+std::string eventsTopicFor(std::string_view readsTopic) {
+    return besideReads(readsTopic, "events");
 }
 
 namespace {

@@ -18,6 +18,11 @@ std::string defaultReadsTopic(int com);
 // ".../status"); any other topic T has it below: "T/status".
 std::string statusTopicFor(std::string_view readsTopic);
 
+// The topic of the tag events of a publisher whose reads topic is this one, beside it as the
+// status is (".../reads" -> ".../events", any other topic T: "T/events"); no longer than the
+// status topic.
+std::string eventsTopicFor(std::string_view readsTopic);
+
 // Why a broker can never take this topic for a PUBLISH, naming the rule it breaks (empty, a
 // wildcard, not UTF-8, a UTF-16 surrogate, a control character or a non-character, longer than
 // the protocol allows with its status topic beside it), or nothing when it can.

@@ -21,6 +21,7 @@ struct TagStats {
     TimePoint firstSeen;
     TimePoint lastSeen;
     double perSecond10s = 0; // reads/s over the last ten seconds
+    bool departed = false;   // the live table: the tag departed a moment ago (DepartedMarks)
 };
 
 struct Snapshot {

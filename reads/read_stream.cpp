@@ -38,6 +38,10 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
         round.reads.reserve(records.size());
         int index = 0;
         for (auto& record : records) {
+            ++index;
+            if (filter_.active() && !filter_.passes(record.epcHex)) {
+                continue;
+            }
             // A tag is decoded when it is not among the counted ones yet; the counts keep its
             // URI from then on. Without a decoder uri stays empty.
             std::string uri;
@@ -49,8 +53,11 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
                     uri = decoder_(bytes ? *bytes : std::vector<std::uint8_t>{});
                 }
             }
-            round.reads.push_back({round.time, round.number, ++index, std::move(record.epcHex),
-                                   std::move(uri), com_});
+            round.reads.push_back(
+                {round.time, round.number, index, std::move(record.epcHex), std::move(uri), com_});
+        }
+        if (filter_.active()) {
+            round.reportedTags = static_cast<int>(round.reads.size());
         }
     }
     std::size_t taken = round.reads.size();

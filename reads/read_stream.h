@@ -6,6 +6,7 @@
 #include "reads/read_counters.h"
 #include "reads/read_event.h"
 #include "reads/read_sink.h"
+#include "reads/tag_filter.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,11 @@ public:
     // them, and the counts say what was written). Returns the round with the reads counted.
     Round addRound(const RoundAnswer& answer);
 
+    // Reads of tags the filter refuses are dropped before anything sees or counts them; they keep
+    // their index (the place in the reader's answer), and a round's tag count is then of the
+    // reads that passed.
+    void setFilter(TagFilter filter) { filter_ = std::move(filter); }
+
     // The driver's count of reconnections of this port so far.
     void setReconnections(std::uint64_t total);
 
@@ -62,6 +68,7 @@ private:
     Decoder decoder_;
     std::function<std::string(std::uint8_t)> resultText_;
     std::vector<ReadSink*> sinks_;
+    TagFilter filter_;
     mutable std::mutex mutex_; // guards counters_ and rounds_
     ReadCounters counters_;
     std::uint64_t rounds_ = 0;

@@ -36,6 +36,7 @@ std::string padLeft(const std::string& text, std::size_t columns) {
 
 struct Row {
     std::string id, reads, rate, first, last;
+    bool departed = false;
 };
 
 } // namespace
@@ -110,10 +111,11 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     for (std::size_t i = 0; i < shown; ++i) {
         const TagStats& t = *order[i];
         rows.push_back({view.decode && !t.uri.empty() ? t.uri : t.epc, std::to_string(t.reads),
-                        oneDecimal(t.perSecond10s), timeOfDay(t.firstSeen), timeOfDay(t.lastSeen)});
-        colours.push_back(s.now - t.lastSeen >= kStaleTagAfter ? kStaleColour
-                          : s.now - t.firstSeen < kNewTagFor   ? kNewColour
-                                                               : std::string_view());
+                        oneDecimal(t.perSecond10s), timeOfDay(t.firstSeen), timeOfDay(t.lastSeen),
+                        t.departed});
+        colours.push_back(t.departed || s.now - t.lastSeen >= kStaleTagAfter ? kStaleColour
+                          : s.now - t.firstSeen < kNewTagFor                 ? kNewColour
+                                                                             : std::string_view());
     }
     std::size_t w[5] = {};
     const auto widen = [&](const Row& r) {
@@ -136,7 +138,8 @@ std::vector<std::string> watchLines(const Snapshot& s, const WatchView& view) {
     const auto format = [&](const Row& r) {
         return padRight(fitColumns(r.id, static_cast<int>(w[0])), w[0]) + "  " +
                padLeft(r.reads, w[1]) + "  " + padLeft(r.rate, w[2]) + "  " +
-               padLeft(r.first, w[3]) + "  " + padLeft(r.last, w[4]);
+               padLeft(r.first, w[3]) + "  " + padLeft(r.last, w[4]) +
+               (r.departed ? "  departed" : "");
     };
     lines.push_back(format(heading));
     for (const Row& r : rows) {

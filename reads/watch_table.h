@@ -30,9 +30,13 @@ struct WatchView {
 inline constexpr auto kNewTagFor = std::chrono::seconds(3);
 inline constexpr auto kStaleTagAfter = std::chrono::seconds(10);
 
+// A departed tag stays in the table this long, marked "departed", and then leaves it.
+inline constexpr auto kDepartedShownFor = std::chrono::seconds(10);
+
 // The header line (ending with the zone of the times: "times UTC" or "local times"), the column
 // headings, and a row per tag (EPC, or its URI when decoding; reads; reads/s over the last ten
 // seconds; first and last seen), newest or most read first (the heading of that column marked "▼").
+// A departed tag's row ends in "departed" (and is dim with colour).
 // With colour, the rows of new and stale tags are coloured (the colour codes take no columns).
 // Lines longer than the width are cut, never wrapped; rows beyond the height are counted in a
 // last line "… 12 more tags".

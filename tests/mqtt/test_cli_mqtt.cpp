@@ -123,6 +123,38 @@ TEST(CliMqtt, EveryReadIsPublishedAndCounted) {
     EXPECT_EQ(sub.messages().front().payload, "online");
 }
 
+// With --report events each event is one message on the events topic, the object of its JSON
+// line, and no read is published.
+TEST(CliMqtt, EventsArePublishedOnTheEventsTopicOneMessageEach) {
+    REQUIRE_BROKER();
+    BrokerProcess broker;
+    vq::test::SimProcess sim;
+    const std::string com = std::to_string(sim.com());
+    Subscriber sub(broker.port(), "vq-uhf/COM" + com + "/#");
+    ASSERT_TRUE(sub.waitSubscribed(5s));
+
+    const CliRun r = runCli({"inventory", "--port", com, "--rounds", "3", "--report", "events",
+                             "--format", "jsonl", "--mqtt", brokerUrl(broker)});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // Five tags: each arrives, and departs when the run ends.
+    const std::vector<std::string> lines = vq::test::lines(r.out);
+    ASSERT_EQ(lines.size(), 10u) << r.out;
+    EXPECT_NE(r.err.find("MQTT: 10 published, 0 dropped, 0 refused, 0 undelivered; events: 5 "
+                         "arrived, 5 departed (0 evicted), 0 present"),
+              std::string::npos)
+        << r.err;
+    ASSERT_TRUE(sub.waitFor(
+        [&](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, 5s));
+    std::vector<std::string> published;
+    for (const auto& m : sub.messages()) {
+        EXPECT_NE(m.topic, "vq-uhf/COM" + com + "/reads");
+        if (m.topic == "vq-uhf/COM" + com + "/events")
+            published.push_back(m.payload);
+    }
+    EXPECT_EQ(published, lines);
+    EXPECT_EQ(sub.messages().front().topic, "vq-uhf/COM" + com + "/status");
+}
+
 TEST(CliMqtt, ThePasswordComesFromTheEnvironmentOrAFileAndIsNeverShown) {
     REQUIRE_BROKER();
     BrokerProcess::Config config;

@@ -119,18 +119,23 @@ TEST(BrokerUrl, EndpointTextBracketsIPv6) {
     EXPECT_EQ(endpointText(parseBrokerUrl("mqtts://u@host").url), "host:8883");
 }
 
-TEST(Topics, DefaultsAndStatusBesideTheReads) {
+TEST(Topics, DefaultsAndStatusAndEventsBesideTheReads) {
     EXPECT_EQ(defaultReadsTopic(3), "vq-uhf/COM3/reads");
-    const std::pair<const char*, const char*> cases[] = {
-        {"vq-uhf/COM3/reads", "vq-uhf/COM3/status"},
-        {"plant/dock-4/reads", "plant/dock-4/status"},
-        {"reads", "status"},
-        {"plant/dock-4", "plant/dock-4/status"},
-        {"plant/myreads", "plant/myreads/status"},
-        {"/reads", "/status"},
+    struct Case {
+        const char *reads, *status, *events;
     };
-    for (const auto& [reads, status] : cases)
-        EXPECT_EQ(statusTopicFor(reads), status) << reads;
+    const Case cases[] = {
+        {"vq-uhf/COM3/reads", "vq-uhf/COM3/status", "vq-uhf/COM3/events"},
+        {"plant/dock-4/reads", "plant/dock-4/status", "plant/dock-4/events"},
+        {"reads", "status", "events"},
+        {"plant/dock-4", "plant/dock-4/status", "plant/dock-4/events"},
+        {"plant/myreads", "plant/myreads/status", "plant/myreads/events"},
+        {"/reads", "/status", "/events"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(statusTopicFor(c.reads), c.status) << c.reads;
+        EXPECT_EQ(eventsTopicFor(c.reads), c.events) << c.reads;
+    }
 }
 
 // A topic no broker takes is refused with the rule it breaks: otherwise every publish to it

@@ -1,3 +1,4 @@
+#include "reads/departed_marks.h"
 #include "reads/watch_table.h"
 
 #include "reads_fixtures.h"
@@ -57,6 +58,42 @@ TEST(WatchTable, HeaderThenTheNewestTagsFirst) {
                      "E2801105200074A1B2C3D4E5     90      8.2    21:04:07    21:05:04",
                      "300833B2DDD9014000000001      7      0.1    21:04:05    21:04:55",
                      "ABCD                       1200      0.0    21:04:06    21:04:45"}));
+}
+
+// A tag that departed is marked for a while, then leaves the table; one that arrives again is
+// shown as any other.
+TEST(WatchTable, DepartedTagsAreMarkedThenGone) {
+    DepartedMarks marks;
+    const auto departure = [](const char* epc, TimePoint at) {
+        TagEvent e;
+        e.kind = EventKind::Departed;
+        e.epc = epc;
+        e.time = at;
+        return e;
+    };
+    const TagEvent departed[] = {departure("ABCD", kT0 + 45s),
+                                 departure("300833B2DDD9014000000001", kT0 + 55s)};
+    marks.events(departed);
+    Snapshot s = kThree; // now: 60 s
+    marks.apply(s);
+    EXPECT_EQ(
+        watchLines(s, {0, 0, WatchSort::LastSeen, "COM3", false}),
+        (Lines{"COM3  12.5 reads/s  3 tags  120 rounds  2 failed  1 reconnection  times UTC",
+               "EPC                       READS  READS/S  FIRST SEEN  LAST SEEN\xE2\x96\xBC",
+               "E2801105200074A1B2C3D4E5     90      8.2    21:04:07    21:05:04",
+               "300833B2DDD9014000000001      7      0.1    21:04:05    21:04:55  departed"}));
+
+    TagEvent back;
+    back.kind = EventKind::Arrived;
+    back.epc = "ABCD";
+    marks.events(std::span(&back, 1));
+    s = kThree;
+    s.now = kT0 + 70s;
+    marks.apply(s);
+    ASSERT_EQ(s.tags.size(), 2u);
+    EXPECT_EQ(s.tags[0].epc, "ABCD");
+    EXPECT_FALSE(s.tags[0].departed);
+    EXPECT_EQ(s.tags[1].epc, "E2801105200074A1B2C3D4E5");
 }
 
 TEST(WatchTable, SortsByReadsOnRequest) {
