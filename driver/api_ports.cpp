@@ -94,9 +94,11 @@ std::int32_t openCom(int com, std::uint8_t* comAdr, std::uint8_t baudCode) {
     std::int32_t r = CommError;
     const auto entry = table.resolve(com);
     if (!entry) {
-        setLastError(comName(com) +
-                     " stands for no device: numbers from COM61 on exist only while a "
-                     "simulator or a registered link holds them");
+        const auto refused = ports::entryProblem(com);
+        setLastError(comName(com) + " stands for no device: " +
+                     (refused ? *refused
+                              : std::string("numbers from COM61 on exist only while a "
+                                            "simulator or a registered link holds them")));
     } else {
         r = openClaimed(*entry, comAdr, baudCode, port);
         if (r == Ok) {
@@ -180,9 +182,12 @@ int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* f
             setLastError("every reader port found is already open in this process");
             return PortAlreadyOpen;
         }
-        setLastError(tried.empty() ? "no USB serial port (/dev/ttyUSB*, /dev/ttyACM*) and no "
-                                     "registered simulator found"
-                                   : "no reader found: " + tried);
+        // A refused registry is why a simulator the user started is not found: say so.
+        const auto refused = vq::ports::registryProblem();
+        setLastError((tried.empty() ? std::string("no USB serial port (/dev/ttyUSB*, "
+                                                  "/dev/ttyACM*) and no registered simulator found")
+                                    : "no reader found: " + tried) +
+                     (refused ? "; " + *refused : std::string()));
         return CommError;
     });
 }

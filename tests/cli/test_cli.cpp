@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -652,6 +653,26 @@ TEST_F(CliTest, SignalsEndALongInventoryAndFreeThePort) {
         EXPECT_EQ(runCli({"info", "--port", port_}).exitStatus, 0) << "port still held";
     }
     std::filesystem::remove(out);
+}
+
+// A registry directory others may write is refused, and the command line says why where the
+// user looks: opening a number from it, and the port list.
+TEST(CliRegistry, ARegistryOthersMayWriteIsRefusedWithTheReason) {
+    std::string dir = (std::filesystem::temp_directory_path() / "vq-cli-reg-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(dir.data()));
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("/dev/null", (dir + "/COM61").c_str()), 0);
+    ASSERT_EQ(::symlink(std::to_string(::getpid()).c_str(), (dir + "/COM61.owner").c_str()), 0);
+    const std::vector<std::string> env{"VQ_UHF_RUNTIME_DIR=" + dir};
+    const std::string reason = "the COM registry " + dir + " is refused: group or others may write";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--port", "61"}, {"ports"}}) {
+        const CliRun r = vq::test::runCli(VQ_CLI_EXECUTABLE, args, env);
+        EXPECT_EQ(r.exitStatus, args[0] == "ports" ? 0 : 1) << args[0];
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("COM61"), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CliTest, TraceOptionRecordsTheFrames) {
