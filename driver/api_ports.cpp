@@ -255,4 +255,10 @@ int32_t VqUhf_SetTraceFile(const char* path) {
     });
 }
 
+const char* VqUhf_TraceProblem(void) {
+    thread_local std::string text;
+    text = Trace::instance().problem();
+    return text.c_str();
+}
+
 } // extern "C"
