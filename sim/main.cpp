@@ -118,8 +118,8 @@ int run(int argc, char** argv) {
     if (stopFd < 0) {
         return fatal(std::string("cannot watch for signals: ") + std::strerror(errno));
     }
-    ServeOptions serve{options.lineRate, options.faultRate, options.seed, options.targetedFaults,
-                       {}};
+    ServeOptions serve{
+        options.lineRate, options.faultRate, options.seed, options.targetedFaults, {}};
     if (conveyor) {
         // The first tag enters with the first request, so a client finds the conveyor at its
         // start however long it took to come.

@@ -43,9 +43,8 @@ std::optional<TargetedFault> parseTargetedFault(const std::string& text) {
     }
     const auto second = text.find(':', first + 1);
     const auto cmd = parseNumber<unsigned>(text.substr(0, first), 16);
-    const auto kind =
-        faultKindNamed(text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                           : second - first - 1));
+    const auto kind = faultKindNamed(text.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
     std::optional<std::uint32_t> count = 1;
     if (second != std::string::npos) {
         count = parseNumber<std::uint32_t>(text.substr(second + 1));

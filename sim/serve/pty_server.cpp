@@ -34,7 +34,8 @@ bool fail(std::string* error, const std::string& what) {
 } // namespace
 
 PtyServer::PtyServer(Reader& reader, const ServeOptions& options)
-    : reader_(reader), options_(options), faults_(options.faultRate, options.seed, options.targetedFaults),
+    : reader_(reader), options_(options),
+      faults_(options.faultRate, options.seed, options.targetedFaults),
       servingBaud_(reader.params().baudCode) {}
 
 PtyServer::~PtyServer() {

@@ -110,8 +110,7 @@ TEST(FaultInjector, SameSeedSameFaultsAndTheRateIsKept) {
 // A targeted fault spoils the next answers to its command only, in its own way, whatever the
 // rate; then that command is answered as before.
 TEST(FaultInjector, TargetedFaultsHitTheirCommandTheirCountOfTimes) {
-    FaultInjector faults(0.0, 1,
-                         {{0x20, FaultKind::Drop, 2}, {0x21, FaultKind::Corrupt, 1}});
+    FaultInjector faults(0.0, 1, {{0x20, FaultKind::Drop, 2}, {0x21, FaultKind::Corrupt, 1}});
     const auto once = [&](std::uint8_t cmd) {
         Answer answer = sampleAnswer();
         const FaultKind kind = faults.apply(answer, cmd).kind;
@@ -138,10 +137,10 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(std::get<Options>(plain).seed, 1u);
     EXPECT_EQ(std::get<Options>(plain).serial, "VQSIM0001");
 
-    const auto parsed = parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com",
-                                      "70", "--line-rate", "--fault-rate=0.25", "--baud", "6",
-                                      "--address", "2a", "--serial", "FT12AB", "--fault-on",
-                                      "14:drop", "--fault-on=1a:truncate:3"});
+    const auto parsed =
+        parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com", "70",
+                      "--line-rate", "--fault-rate=0.25", "--baud", "6", "--address", "2a",
+                      "--serial", "FT12AB", "--fault-on", "14:drop", "--fault-on=1a:truncate:3"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.scenario, "f.json");
