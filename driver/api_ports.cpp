@@ -28,9 +28,16 @@ bool validCom(std::int32_t com) {
 // COM rule, the registry, or what an earlier open fixed), else one of this process.
 std::int32_t portOfDevice(const std::string& path, std::int32_t& com) {
     const std::string quoted = base::quoted(path);
-    const auto device = ports::realDevice(path);
+    std::error_code why;
+    const auto device = ports::realDevice(path, &why);
     if (!device) {
-        setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
+        if (why == std::errc::too_many_symbolic_link_levels) {
+            setLastError(quoted + " is a loop of links: following them never reaches a device");
+        } else if (why == std::errc::no_such_file_or_directory || why == std::errc::not_a_directory) {
+            setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
+        } else {
+            setLastError("cannot follow " + quoted + ": " + why.message());
+        }
         return CommError;
     }
     struct stat st {};
