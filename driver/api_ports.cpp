@@ -33,7 +33,8 @@ std::int32_t portOfDevice(const std::string& path, std::int32_t& com) {
     if (!device) {
         if (why == std::errc::too_many_symbolic_link_levels) {
             setLastError(quoted + " is a loop of links: following them never reaches a device");
-        } else if (why == std::errc::no_such_file_or_directory || why == std::errc::not_a_directory) {
+        } else if (why == std::errc::no_such_file_or_directory ||
+                   why == std::errc::not_a_directory) {
             setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
         } else {
             setLastError("cannot follow " + quoted + ": " + why.message());
