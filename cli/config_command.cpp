@@ -204,7 +204,12 @@ int runConfig(const Options& o) {
     }
 
     ReaderSettings settings;
-    const std::int32_t r = readSettings(port, settings);
+    std::int32_t r = readSettings(port, settings);
+    // Reading changes nothing: an answer lost on the line is asked for again, so that what the
+    // reader has after the writes is said whenever the line lets it through.
+    for (int again = 0; again < 2 && config::answerUnclear(r); ++again) {
+        r = readSettings(port, settings);
+    }
     if (r != 0) {
         if (o.json) {
             std::cout << JsonObject().raw("writes", jsonArray(writes)).null("settings").str()

@@ -124,6 +124,11 @@ std::int32_t openCom(int com, std::uint8_t* comAdr, std::uint8_t baudCode) {
 using namespace vq::drv;
 using namespace vq::proto::status;
 
+namespace {
+// The text VqUhf_TraceProblem handed out last in this thread.
+thread_local std::string tTraceProblem;
+} // namespace
+
 extern "C" {
 
 int32_t OpenComPort(int32_t port, uint8_t* comAdr, uint8_t baud, int32_t* frmHandle) {
@@ -264,9 +269,8 @@ int32_t VqUhf_SetTraceFile(const char* path) {
 }
 
 const char* VqUhf_TraceProblem(void) {
-    thread_local std::string text;
-    text = Trace::instance().problem();
-    return text.c_str();
+    tTraceProblem = Trace::instance().problem();
+    return tTraceProblem.c_str();
 }
 
 } // extern "C"
