@@ -65,8 +65,13 @@ std::string Trace::setFile(const std::string& path) {
     const int fd = ::open(path.c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
-        return cannot + (errno == ENXIO ? std::string("it is a FIFO nobody reads")
-                                        : std::string(std::strerror(errno)));
+        const int error = errno;
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0) {
+            return cannot +
+                   (S_ISFIFO(st.st_mode) ? "it is a FIFO nobody reads" : "it is no regular file");
+        }
+        return cannot + std::strerror(error);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
