@@ -72,6 +72,11 @@ SecretLine readSecretLine(const std::string& path, const std::string& named) {
         }
         got += static_cast<std::size_t>(n);
     }
+    // A NUL is no part of a line of text: such a file is no password file (a binary file, or
+    // /proc/self/environ, whose first "line" would be every variable of the environment).
+    if (r.error.empty() && std::memchr(buffer, '\0', got) != nullptr) {
+        r.error = name + " holds a NUL byte: it is no text file of one line";
+    }
     if (r.error.empty() && got > kMaxSecretFileBytes) {
         r.error = tooBig(name);
     }

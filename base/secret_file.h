@@ -19,8 +19,8 @@ struct SecretLine {
 };
 
 // The first line of the regular file at path, of at most kMaxSecretFileBytes (a trailing "\n"
-// or "\r\n" is not part of it). `named` says what the file is in messages ("the MQTT password
-// file"); the path is added, quoted.
+// or "\r\n" is not part of it); a file holding a NUL byte anywhere is refused. `named` says what
+// the file is in messages ("the MQTT password file"); the path is added, quoted.
 SecretLine readSecretLine(const std::string& path, const std::string& named);
 
 } // namespace vq::base

@@ -84,6 +84,18 @@ std::uint32_t OpenPort::bitsPerSecond() const {
     return proto::baudRateOfCode(baudCode_).value_or(0);
 }
 
+bool OpenPort::reopen(std::uint8_t baudCode) {
+    CloseSpecComPort(handle_);
+    std::uint8_t address = address_;
+    std::int32_t handle = -1;
+    if (OpenComPort(handle_, &address, baudCode, &handle) != 0) {
+        return false;
+    }
+    address_ = address;
+    baudCode_ = baudCode;
+    return true;
+}
+
 OpenPort::~OpenPort() {
     if (handle_ > 0) {
         CloseSpecComPort(handle_);

@@ -51,6 +51,9 @@ public:
     // The rate the reader answered at, in bit/s: the open's, or the last one it was set to.
     std::uint32_t bitsPerSecond() const;
     void rateChanged(std::uint8_t baudCode) { baudCode_ = baudCode; }
+    // Closes the port and opens it again at another rate, to the reader at address(): true when
+    // the reader answers there. When not, the port stays closed until a reopen that works.
+    bool reopen(std::uint8_t baudCode);
 
 private:
     std::uint8_t address_;

@@ -6,6 +6,7 @@
 #include "UHFReader_DLL_Head.h"
 #include "base/printable.h"
 #include "config/reader_info.h"
+#include "driver/com_registry.h"
 #include "driver/port_map.h"
 #include "log/UHFReader_Head.h"
 #include "protocol/hex.h"
@@ -89,6 +90,10 @@ int stopSignal() {
 }
 
 int runPorts(const Options& o) {
+    // A refused registry hides its entries from the list; the reason goes where a person sees it.
+    for (const std::string& problem : ports::registryProblems()) {
+        std::cerr << "vq-uhf: " << base::printable(problem, 1024) << "\n";
+    }
     const auto present = ports::presentPorts();
     std::vector<std::string> objects;
     if (present.empty() && !o.json) {

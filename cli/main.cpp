@@ -8,6 +8,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -39,13 +40,24 @@ int run(int argc, char** argv, bool& endsBySignal) {
         std::cerr << "vq-uhf: " << vq::base::printable(VqUhf_LastErrorText(), 1024) << "\n";
         return 1;
     }
+    // A trace asked for through the environment that cannot be written is refused the same
+    // way, before any port is held.
+    if (const std::string problem = VqUhf_TraceProblem(); !problem.empty()) {
+        std::cerr << "vq-uhf: " << vq::base::printable(problem, 1024) << "\n";
+        return 1;
+    }
     struct sigaction action {};
     action.sa_handler = stopOnSignal;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
     // Only "6b" and "eas" have no run, and without a further word they are asked for help.
-    return o.run != nullptr ? o.run(o) : 2;
+    const int status = o.run != nullptr ? o.run(o) : 2;
+    // A trace that failed on the way stopped there; the command's own result stands.
+    if (const std::string problem = VqUhf_TraceProblem(); !problem.empty()) {
+        std::cerr << "vq-uhf: " << vq::base::printable(problem, 1024) << "\n";
+    }
+    return status;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "config/reader_info.h"
 #include "protocol/reader_params.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vq::config {
@@ -94,28 +95,86 @@ ParameterChoice everyParameter(const ParameterSet& values) {
             values.scanTime};
 }
 
+bool answerUnclear(int result) {
+    using namespace proto::status;
+    return result == CommError || result == CrcError || result == LengthError ||
+           result == CommandError;
+}
+
+bool StepResult::tookEffect() const {
+    return proto::parameterInForce(result) || (possible && found == possible->second);
+}
+
+namespace {
+
+// Which of the two values the reader answers at, the new one asked first: a lost answer most
+// often follows a write the reader took.
+std::optional<std::uint8_t> probeBoth(std::pair<std::uint8_t, std::uint8_t> possible, int rounds,
+                                      const std::function<bool(std::uint8_t)>& answersAt) {
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::uint8_t value : {possible.second, possible.first}) {
+            if (answersAt(value)) {
+                return value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::vector<StepResult> writeParameters(const ParameterChoice& choice, std::uint8_t& readerAddress,
-                                        const ParameterCalls& calls) {
+                                        const ParameterCalls& calls, const ReaderProbe* probe) {
     std::vector<StepResult> results;
+    bool lost = false; // the reader's address or rate is not known: nothing more is sent
+    const auto write = [&](WriteStep step, const auto& call) {
+        if (lost) {
+            results.push_back({step, proto::status::CommError, std::nullopt, std::nullopt, false});
+            return false;
+        }
+        results.push_back({step, call(), std::nullopt, std::nullopt, true});
+        return true;
+    };
+    // After an unclear answer, where the reader is decides where the later writes go.
+    const auto settle = [&](std::uint8_t before, std::uint8_t written,
+                            const std::function<bool(std::uint8_t)>& answersAt) {
+        StepResult& r = results.back();
+        if (probe == nullptr || !answerUnclear(r.result)) {
+            return;
+        }
+        r.possible = std::pair{before, written};
+        r.found = probeBoth(*r.possible, std::max(probe->rounds, 1), answersAt);
+        lost = !r.found;
+    };
+
     if (choice.address) {
-        const int r = calls.address(readerAddress, *choice.address);
-        if (addressTakesEffect(r)) {
+        const std::uint8_t before = readerAddress;
+        write(WriteStep::Address, [&] { return calls.address(readerAddress, *choice.address); });
+        if (addressTakesEffect(results.back().result)) {
             readerAddress = *choice.address;
         }
-        results.push_back({WriteStep::Address, r});
+        settle(before, *choice.address,
+               probe ? probe->answersAtAddress : std::function<bool(std::uint8_t)>());
+        if (results.back().found) {
+            readerAddress = *results.back().found;
+        }
     }
     if (choice.power) {
-        results.push_back({WriteStep::Power, calls.power(readerAddress, *choice.power)});
+        write(WriteStep::Power, [&] { return calls.power(readerAddress, *choice.power); });
     }
     if (choice.frequency) {
-        results.push_back(
-            {WriteStep::Frequency, calls.frequency(readerAddress, *choice.frequency)});
+        write(WriteStep::Frequency,
+              [&] { return calls.frequency(readerAddress, *choice.frequency); });
     }
     if (choice.baudCode) {
-        results.push_back({WriteStep::BaudRate, calls.baud(readerAddress, *choice.baudCode)});
+        if (write(WriteStep::BaudRate,
+                  [&] { return calls.baud(readerAddress, *choice.baudCode); })) {
+            settle(probe ? probe->baudCode : 0, *choice.baudCode,
+                   probe ? probe->answersAtBaud : std::function<bool(std::uint8_t)>());
+        }
     }
     if (choice.scanTime) {
-        results.push_back({WriteStep::ScanTime, calls.scanTime(readerAddress, *choice.scanTime)});
+        write(WriteStep::ScanTime, [&] { return calls.scanTime(readerAddress, *choice.scanTime); });
     }
     return results;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The five reader parameters "Set Parameter" and "Default Parameter" write, and the texts that
@@ -70,17 +71,47 @@ struct ParameterCalls {
     std::function<int(std::uint8_t& readerAddress, std::uint8_t scanTime)> scanTime;
 };
 
+// The reader's answer to a write was lost or spoiled on the line: the reader may or may not
+// have taken the write.
+bool answerUnclear(int result);
+
+// How to find where a reader is after an address or baud-rate write whose answer was unclear.
+struct ReaderProbe {
+    // Whether the reader answers at this address, on the line as it is.
+    std::function<bool(std::uint8_t address)> answersAtAddress;
+    // Whether the reader answers at this baud code, the line switched to it; the line stays at
+    // the last rate asked.
+    std::function<bool(std::uint8_t baudCode)> answersAtBaud;
+    std::uint8_t baudCode = 0; // the rate the line talks at before the writes
+    int rounds = 3;            // each candidate is asked at most this often: the probe's own
+                               // answers cross the same poor line
+};
+
 struct StepResult {
     WriteStep step;
     int result;
+    // Only with a probe, for an address or rate write whose answer was unclear: the values the
+    // reader may have (the one before, the one written), and the one it answered at, nothing
+    // when it answered at neither.
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> possible;
+    std::optional<std::uint8_t> found;
+    // False for a write not sent because the reader's address or rate was lost before it.
+    bool sent = true;
+
+    // The value written is the reader's now: the answer said so, or the probe found it.
+    bool tookEffect() const;
 };
 
 // Writes the chosen parameters in the order "Set Parameter" writes them: address, power,
 // frequency, baud rate, scan time; each one whatever the earlier ones returned. Once an address
 // write takes effect (addressTakesEffect) readerAddress is the new address, so the later writes
-// go to it. The results in the order written.
+// go to it. With a probe, an address or rate write whose answer was unclear is followed by a
+// search for the reader at the old and the new value, before anything else is written: the
+// later writes go where it answered, and when it answered at neither they are not sent. The
+// results in the order of the choice.
 std::vector<StepResult> writeParameters(const ParameterChoice& choice, std::uint8_t& readerAddress,
-                                        const ParameterCalls& calls);
+                                        const ParameterCalls& calls,
+                                        const ReaderProbe* probe = nullptr);
 
 // " Write " or " Recovery ".
 const char* writeVerb(WriteKind kind);

@@ -28,9 +28,17 @@ bool validCom(std::int32_t com) {
 // COM rule, the registry, or what an earlier open fixed), else one of this process.
 std::int32_t portOfDevice(const std::string& path, std::int32_t& com) {
     const std::string quoted = base::quoted(path);
-    const auto device = ports::realDevice(path);
+    std::error_code why;
+    const auto device = ports::realDevice(path, &why);
     if (!device) {
-        setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
+        if (why == std::errc::too_many_symbolic_link_levels) {
+            setLastError(quoted + " is a loop of links: following them never reaches a device");
+        } else if (why == std::errc::no_such_file_or_directory ||
+                   why == std::errc::not_a_directory) {
+            setLastError(quoted + " does not exist (or a link on the way leads nowhere)");
+        } else {
+            setLastError("cannot follow " + quoted + ": " + why.message());
+        }
         return CommError;
     }
     struct stat st {};
@@ -94,9 +102,11 @@ std::int32_t openCom(int com, std::uint8_t* comAdr, std::uint8_t baudCode) {
     std::int32_t r = CommError;
     const auto entry = table.resolve(com);
     if (!entry) {
-        setLastError(comName(com) +
-                     " stands for no device: numbers from COM61 on exist only while a "
-                     "simulator or a registered link holds them");
+        const auto refused = ports::entryProblem(com);
+        setLastError(comName(com) + " stands for no device: " +
+                     (refused ? *refused
+                              : std::string("numbers from COM61 on exist only while a "
+                                            "simulator or a registered link holds them")));
     } else {
         r = openClaimed(*entry, comAdr, baudCode, port);
         if (r == Ok) {
@@ -113,6 +123,11 @@ std::int32_t openCom(int com, std::uint8_t* comAdr, std::uint8_t baudCode) {
 
 using namespace vq::drv;
 using namespace vq::proto::status;
+
+namespace {
+// The text VqUhf_TraceProblem handed out last in this thread.
+thread_local std::string tTraceProblem;
+} // namespace
 
 extern "C" {
 
@@ -180,9 +195,12 @@ int32_t AutoOpenComPort(int32_t* port, uint8_t* comAdr, uint8_t baud, int32_t* f
             setLastError("every reader port found is already open in this process");
             return PortAlreadyOpen;
         }
-        setLastError(tried.empty() ? "no USB serial port (/dev/ttyUSB*, /dev/ttyACM*) and no "
-                                     "registered simulator found"
-                                   : "no reader found: " + tried);
+        // A refused registry is why a simulator the user started is not found: say so.
+        const auto refused = vq::ports::registryProblem();
+        setLastError((tried.empty() ? std::string("no USB serial port (/dev/ttyUSB*, "
+                                                  "/dev/ttyACM*) and no registered simulator found")
+                                    : "no reader found: " + tried) +
+                     (refused ? "; " + *refused : std::string()));
         return CommError;
     });
 }
@@ -248,6 +266,11 @@ int32_t VqUhf_SetTraceFile(const char* path) {
         }
         return Ok;
     });
+}
+
+const char* VqUhf_TraceProblem(void) {
+    tTraceProblem = Trace::instance().problem();
+    return tTraceProblem.c_str();
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "driver/com_registry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
@@ -21,6 +22,17 @@ std::string serialPath(int com) {
     return entryPath(com) + ".serial";
 }
 
+std::string uidText(uid_t uid) {
+    return "uid " + std::to_string(uid);
+}
+
+// A link of an entry that another user made is refused: with the directory sound, only root
+// can have put it there, and it still does not speak for this user.
+bool ownLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::getuid();
+}
+
 std::optional<std::string> readLink(const std::string& path) {
     char buf[4096];
     const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
@@ -30,8 +42,16 @@ std::optional<std::string> readLink(const std::string& path) {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
+// The link text of an entry's link when the link is this user's.
+std::optional<std::string> readOwnLink(const std::string& path) {
+    if (!ownLink(path)) {
+        return std::nullopt;
+    }
+    return readLink(path);
+}
+
 bool ownerAlive(int com) {
-    const auto text = readLink(ownerPath(com));
+    const auto text = readOwnLink(ownerPath(com));
     if (!text) {
         return false;
     }
@@ -41,6 +61,38 @@ bool ownerAlive(int com) {
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::string> dirProblem(const std::string& dir) {
+    const std::string refused = "the COM registry " + dir + " is refused: ";
+    const uid_t me = ::getuid();
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (st.st_uid != me) {
+            return refused + "it is a link made by " + uidText(st.st_uid) + ", not by " +
+                   uidText(me);
+        }
+        if (::stat(dir.c_str(), &st) != 0) {
+            return refused + "it is a link that leads nowhere";
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return refused + "it is no directory";
+    }
+    if (st.st_uid != me) {
+        return refused + "it belongs to " + uidText(st.st_uid) + ", not to " + uidText(me) +
+               " (it must be yours, writable by you only)";
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return refused + "group or others may write it (mode " + mode + "; chmod go-w " + dir +
+               " makes it usable)";
+    }
+    return std::nullopt;
 }
 
 bool ensureDir(const std::string& dir, std::string* error) {
@@ -56,6 +108,12 @@ bool ensureDir(const std::string& dir, std::string* error) {
             }
             return false;
         }
+    }
+    if (auto problem = dirProblem(dir)) {
+        if (error) {
+            *error = *problem;
+        }
+        return false;
     }
     return true;
 }
@@ -103,22 +161,56 @@ std::string registryDir() {
     return "/tmp/vq-uhf-" + std::to_string(::getuid());
 }
 
+std::optional<std::string> registryProblem() {
+    return dirProblem(registryDir());
+}
+
+std::optional<std::string> entryProblem(int com) {
+    if (auto problem = registryProblem()) {
+        return problem;
+    }
+    for (const std::string& link : {entryPath(com), ownerPath(com), serialPath(com)}) {
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) == 0 && st.st_uid != ::getuid()) {
+            return "the COM registry entry " + link + " is refused: it was made by " +
+                   uidText(st.st_uid) + ", not by " + uidText(::getuid());
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> registryProblems() {
+    if (auto problem = registryProblem()) {
+        return {*problem};
+    }
+    std::vector<std::string> out;
+    for (int com = 1; com <= 99; ++com) {
+        if (auto problem = entryProblem(com)) {
+            out.push_back(std::move(*problem));
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> registeredDevice(int com) {
-    if (com < 1 || com > 99 || !ownerAlive(com)) {
+    if (com < 1 || com > 99 || entryProblem(com) || !ownerAlive(com)) {
         return std::nullopt;
     }
-    return readLink(entryPath(com));
+    return readOwnLink(entryPath(com));
 }
 
 std::optional<std::string> registeredSerial(int com) {
-    if (com < 1 || com > 99 || !ownerAlive(com)) {
+    if (com < 1 || com > 99 || entryProblem(com) || !ownerAlive(com)) {
         return std::nullopt;
     }
-    return readLink(serialPath(com));
+    return readOwnLink(serialPath(com));
 }
 
 std::vector<int> registeredComs() {
     std::vector<int> out;
+    if (registryProblem()) {
+        return out;
+    }
     for (int com = 1; com <= 99; ++com) {
         if (registeredDevice(com)) {
             out.push_back(com);
@@ -160,8 +252,8 @@ std::optional<int> registerDevice(const std::string& devicePath, int preferred, 
 }
 
 void unregisterDevice(int com) {
-    const auto owner = readLink(ownerPath(com));
-    if (owner && *owner == std::to_string(::getpid())) {
+    const auto owner = readOwnLink(ownerPath(com));
+    if (!registryProblem() && owner && *owner == std::to_string(::getpid())) {
         ::unlink(entryPath(com).c_str());
         ::unlink(serialPath(com).c_str());
         ::unlink(ownerPath(com).c_str());

@@ -14,7 +14,21 @@ namespace vq::ports {
 // $VQ_UHF_RUNTIME_DIR, else $XDG_RUNTIME_DIR/vq-uhf, else /tmp/vq-uhf-<uid>. Not created.
 std::string registryDir();
 
-// The device registered for COM n, when the entry exists and is not stale.
+// Why the registry directory cannot be trusted, or nothing when it can (or does not exist
+// yet). An entry decides where a port's traffic, passwords included, goes; so, as ssh does
+// with ~/.ssh, a directory that is not this user's, or that group or others may write (the
+// fallback sits in /tmp, where anyone can make it first), is refused whole, and its entries
+// mean nothing.
+std::optional<std::string> registryProblem();
+
+// Why the entry of COM n is refused: the directory's problem, or a link of the entry
+// (COM<n>, .owner, .serial) that another user made. Nothing when the entry is sound or absent.
+std::optional<std::string> entryProblem(int com);
+
+// Every refusal that hides entries now: the directory's, or each refused entry's.
+std::vector<std::string> registryProblems();
+
+// The device registered for COM n, when the entry exists, is not stale and is not refused.
 std::optional<std::string> registeredDevice(int com);
 
 // The serial registered with the live entry of COM n; nothing when the entry has none.
@@ -25,7 +39,8 @@ std::vector<int> registeredComs();
 
 // Registers devicePath for this process. preferred 1..99 asks for that number only; 0 takes
 // the lowest free number from kFirstRegistryCom on. Stale entries are replaced. Returns the
-// number, or nothing (with a reason in *error) when none could be had. A serial (not empty)
+// number, or nothing (with a reason in *error) when none could be had or the directory is
+// refused. A serial (not empty)
 // tells this device apart from others that may hold the number before or after it.
 inline constexpr int kFirstRegistryCom = 61;
 std::optional<int> registerDevice(const std::string& devicePath, int preferred,

@@ -67,10 +67,13 @@ bool deviceExists(const std::string& device) {
     return ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-std::optional<std::string> realDevice(const std::string& path) {
+std::optional<std::string> realDevice(const std::string& path, std::error_code* why) {
     std::error_code ec;
     auto real = std::filesystem::canonical(path, ec);
     if (ec) {
+        if (why) {
+            *why = ec;
+        }
         return std::nullopt;
     }
     return real.string();

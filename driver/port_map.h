@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vq::ports {
@@ -46,8 +47,9 @@ bool probedAutomatically(const PortEntry& entry);
 bool deviceExists(const std::string& device);
 
 // The device a path names, links followed ("/dev/serial/by-id/..." -> "/dev/ttyUSB0"); nothing
-// when it does not exist.
-std::optional<std::string> realDevice(const std::string& path);
+// when it does not exist, with the reason in *why when given (ENOENT, ELOOP for a loop of links,
+// EACCES, ...).
+std::optional<std::string> realDevice(const std::string& path, std::error_code* why = nullptr);
 
 // The names udev made for device that stay the same across re-plugs and reboots: the links in
 // /dev/serial/by-id (adapter model and serial number) and /dev/serial/by-path (the USB socket)

@@ -1,5 +1,6 @@
 #include "driver/trace.h"
 
+#include "base/printable.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
 
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vq::drv {
 
@@ -40,7 +44,9 @@ Trace& Trace::instance() {
 
 Trace::Trace() {
     if (const char* path = std::getenv("VQ_UHF_TRACE"); path && *path) {
-        setFile(path);
+        if (std::string why = setFile(path); !why.empty()) {
+            problem_ = "VQ_UHF_TRACE: " + why;
+        }
     }
 }
 
@@ -49,15 +55,43 @@ std::string Trace::setFile(const std::string& path) {
     if (std::FILE* old = file_.exchange(nullptr)) {
         std::fclose(old);
     }
+    problem_.clear();
+    path_ = path;
     if (path.empty()) {
         return {};
     }
-    std::FILE* f = std::fopen(path.c_str(), "ae");
+    const std::string cannot = "cannot use the trace file " + base::quoted(path) + ": ";
+    // O_NONBLOCK: opening a FIFO without a reader fails at once instead of waiting for one.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0) {
+            return cannot +
+                   (S_ISFIFO(st.st_mode) ? "it is a FIFO nobody reads" : "it is no regular file");
+        }
+        return cannot + std::strerror(error);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannot + "it is no regular file";
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "a");
     if (f == nullptr) {
-        return "cannot open the trace file " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        ::close(fd);
+        return cannot + std::strerror(error);
     }
     file_.store(f, std::memory_order_release);
     return {};
+}
+
+std::string Trace::problem() {
+    std::lock_guard lock(mutex_);
+    return problem_;
 }
 
 void Trace::frame(int com, const proto::Frame& frame) {
@@ -83,8 +117,19 @@ void Trace::line(int com, const std::string& text) {
     if (f == nullptr) {
         return;
     }
-    std::fprintf(f, "%s COM%d %s\n", utcNow().c_str(), com, text.c_str());
-    std::fflush(f);
+    errno = 0;
+    const bool written =
+        std::fprintf(f, "%s COM%d %s\n", utcNow().c_str(), com, text.c_str()) >= 0 &&
+        std::fflush(f) == 0;
+    if (!written) {
+        // A full disk or a file size limit: stop here, so that the reason is given once and
+        // the trace does not go on with holes in it.
+        const int error = errno;
+        problem_ = "the trace file " + base::quoted(path_) + " could not be written (" +
+                   (error != 0 ? std::strerror(error) : "write error") + "); the trace stopped";
+        file_.store(nullptr, std::memory_order_release);
+        std::fclose(f);
+    }
 }
 
 } // namespace vq::drv

@@ -19,9 +19,17 @@ VQ_UHF_API const char* VqUhf_LastErrorText(void);
  * one line each: UTC time, COM number, direction ("->" sent, "<-" received), the frame in hex,
  * and the decoded command, address, SEQ and status; "!!" lines say why an answer failed.
  * NULL or "" turns the trace off. The environment variable VQ_UHF_TRACE=FILE turns it on when
- * the library loads. Returns 0, or 0xFF when the file cannot be opened (the trace is then off;
- * VqUhf_LastErrorText says why). */
+ * the library loads. The file must be a regular file: a FIFO, a device or a folder is refused
+ * at once (a FIFO nobody reads would block the caller). Returns 0, or 0xFF when the file cannot
+ * be opened or is no regular file (the trace is then off; VqUhf_LastErrorText says why). */
 VQ_UHF_API int32_t VqUhf_SetTraceFile(const char* path);
+
+/* Why the trace asked for is not being written, or "" when it is (or is off): VQ_UHF_TRACE named
+ * a file that VqUhf_SetTraceFile would refuse, or a write to the trace file failed (a full disk,
+ * a size limit), after which the trace stops. A program shows it once, at its start for
+ * VQ_UHF_TRACE and when it ends for a failed write. VqUhf_SetTraceFile clears it. The text
+ * stays valid until the next call of this function in this thread. */
+VQ_UHF_API const char* VqUhf_TraceProblem(void);
 
 /* How many times the port of this handle was re-opened since it was opened: after its device
  * went away (adapter unplugged, simulator stopped) and came back under the same COM number as

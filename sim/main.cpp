@@ -118,7 +118,8 @@ int run(int argc, char** argv) {
     if (stopFd < 0) {
         return fatal(std::string("cannot watch for signals: ") + std::strerror(errno));
     }
-    ServeOptions serve{options.lineRate, options.faultRate, options.seed, {}};
+    ServeOptions serve{
+        options.lineRate, options.faultRate, options.seed, options.targetedFaults, {}};
     if (conveyor) {
         // The first tag enters with the first request, so a client finds the conveyor at its
         // start however long it took to come.
@@ -147,7 +148,7 @@ int run(int argc, char** argv) {
     const bool served = server.run(stopFd, &error);
     vq::ports::unregisterDevice(*com);
     ::close(stopFd);
-    if (options.faultRate > 0.0) {
+    if (options.faultRate > 0.0 || !options.targetedFaults.empty()) {
         std::cerr << "vq-uhf-sim: " << server.faults().faulted() << " of "
                   << server.faults().answers() << " answers spoiled\n";
     }

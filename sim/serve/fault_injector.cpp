@@ -2,18 +2,50 @@
 
 namespace vq::sim {
 
-FaultDecision FaultInjector::apply(std::vector<std::vector<std::uint8_t>>& frames) {
+std::optional<FaultKind> faultKindNamed(const std::string& word) {
+    if (word == "corrupt") {
+        return FaultKind::Corrupt;
+    }
+    if (word == "truncate") {
+        return FaultKind::Truncate;
+    }
+    if (word == "delay") {
+        return FaultKind::Delay;
+    }
+    if (word == "drop") {
+        return FaultKind::Drop;
+    }
+    return std::nullopt;
+}
+
+FaultDecision FaultInjector::apply(std::vector<std::vector<std::uint8_t>>& frames,
+                                   std::uint8_t cmd) {
     ++answers_;
     std::size_t total = 0;
     for (const auto& frame : frames) {
         total += frame.size();
     }
-    if (total < 2 || rate_ <= 0.0 || unit() >= rate_) {
+    if (total < 2) {
+        return {};
+    }
+    for (TargetedFault& t : targeted_) {
+        if (t.cmd == cmd && t.count > 0) {
+            --t.count;
+            ++faulted_;
+            return spoil(t.kind, frames, total);
+        }
+    }
+    if (rate_ <= 0.0 || unit() >= rate_) {
         return {};
     }
     ++faulted_;
+    return spoil(static_cast<FaultKind>(1 + below(4)), frames, total);
+}
+
+FaultDecision FaultInjector::spoil(FaultKind kind, std::vector<std::vector<std::uint8_t>>& frames,
+                                   std::size_t total) {
     FaultDecision decision;
-    decision.kind = static_cast<FaultKind>(1 + below(4));
+    decision.kind = kind;
     switch (decision.kind) {
     case FaultKind::Corrupt: {
         auto& frame = frames[below(frames.size())];

@@ -35,6 +35,26 @@ template <typename T> std::optional<T> parseNumber(const std::string& text, int 
     return value;
 }
 
+// "14:drop", "11:corrupt:2".
+std::optional<TargetedFault> parseTargetedFault(const std::string& text) {
+    const auto first = text.find(':');
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto second = text.find(':', first + 1);
+    const auto cmd = parseNumber<unsigned>(text.substr(0, first), 16);
+    const auto kind = faultKindNamed(text.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    std::optional<std::uint32_t> count = 1;
+    if (second != std::string::npos) {
+        count = parseNumber<std::uint32_t>(text.substr(second + 1));
+    }
+    if (!cmd || *cmd > 0xFF || !kind || !count || *count < 1 || *count > 1'000'000) {
+        return std::nullopt;
+    }
+    return TargetedFault{static_cast<std::uint8_t>(*cmd), *kind, *count};
+}
+
 } // namespace
 
 std::string usageText() {
@@ -48,6 +68,9 @@ std::string usageText() {
            "                    COM number (default VQSIM0001)\n"
            "  --line-rate       answer at the pace of a real 8N1 line\n"
            "  --fault-rate P    spoil that share of answers, 0 to 1 (default 0)\n"
+           "  --fault-on CMD:KIND[:COUNT]\n"
+           "                    spoil the next COUNT (default 1) answers to command CMD (hex)\n"
+           "                    as KIND: corrupt, truncate, delay or drop; repeatable\n"
            "  --fixed-order     tags answer every inventory in field order (default: random\n"
            "                    order each round, as Gen2 slots give, seeded by --seed)\n"
            "  --baud CODE       initial baud code " +
@@ -119,7 +142,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         } else if (name == "--scenario" || name == "--tags" || name == "--seed" ||
                    name == "--com" || name == "--serial" || name == "--fault-rate" ||
                    name == "--baud" || name == "--address" || name == "--conveyor" ||
-                   name == "--dwell" || name == "--gap" || name == "--dump") {
+                   name == "--dwell" || name == "--gap" || name == "--dump" ||
+                   name == "--fault-on") {
             const auto text = value();
             if (!text) {
                 return bad("needs a value");
@@ -158,6 +182,13 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                     return bad("not a share from 0 to 1");
                 }
                 options.faultRate = *p;
+            } else if (name == "--fault-on") {
+                auto fault = parseTargetedFault(*text);
+                if (!fault) {
+                    return bad("not CMD:KIND[:COUNT] (command code in hex, corrupt, truncate, "
+                               "delay or drop, answers 1 to 1000000)");
+                }
+                options.targetedFaults.push_back(*fault);
             } else if (name == "--conveyor") {
                 const auto n = parseNumber<std::size_t>(*text);
                 if (!n || *n < 1 || *n > kMaxConveyorTags) {

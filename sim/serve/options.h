@@ -1,6 +1,8 @@
 // Command line of vq-uhf-sim.
 #pragma once
 
+#include "sim/serve/fault_injector.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ struct Options {
     bool lineRate = false;
     bool fixedOrder = false;
     double faultRate = 0.0;
+    // --fault-on CMD:KIND[:COUNT], in the order given.
+    std::vector<TargetedFault> targetedFaults;
     std::optional<std::uint8_t> baud;
     std::optional<std::uint8_t> address;
     bool help = false;

@@ -34,7 +34,8 @@ bool fail(std::string* error, const std::string& what) {
 } // namespace
 
 PtyServer::PtyServer(Reader& reader, const ServeOptions& options)
-    : reader_(reader), options_(options), faults_(options.faultRate, options.seed),
+    : reader_(reader), options_(options),
+      faults_(options.faultRate, options.seed, options.targetedFaults),
       servingBaud_(reader.params().baudCode) {}
 
 PtyServer::~PtyServer() {
@@ -162,7 +163,7 @@ void PtyServer::answer(const proto::Frame& request, Clock::time_point now) {
             encoded.push_back(std::move(*bytes));
         }
     }
-    const FaultDecision fault = faults_.apply(encoded);
+    const FaultDecision fault = faults_.apply(encoded, request.cmd);
 
     // The answer follows the request on the line, then each frame takes its own bytes' time.
     Clock::time_point due = now;

@@ -21,6 +21,7 @@ struct ServeOptions {
     bool lineRate = false;
     double faultRate = 0.0;
     std::uint64_t seed = 1;
+    std::vector<TargetedFault> targetedFaults;
     // Called with the time a request arrived, before the reader answers it: a field that changes
     // with time (a conveyor) is brought up to that moment.
     std::function<void(std::chrono::steady_clock::time_point)> beforeRequest;

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -654,6 +655,26 @@ TEST_F(CliTest, SignalsEndALongInventoryAndFreeThePort) {
     std::filesystem::remove(out);
 }
 
+// A registry directory others may write is refused, and the command line says why where the
+// user looks: opening a number from it, and the port list.
+TEST(CliRegistry, ARegistryOthersMayWriteIsRefusedWithTheReason) {
+    std::string dir = (std::filesystem::temp_directory_path() / "vq-cli-reg-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(dir.data()));
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("/dev/null", (dir + "/COM61").c_str()), 0);
+    ASSERT_EQ(::symlink(std::to_string(::getpid()).c_str(), (dir + "/COM61.owner").c_str()), 0);
+    const std::vector<std::string> env{"VQ_UHF_RUNTIME_DIR=" + dir};
+    const std::string reason = "the COM registry " + dir + " is refused: group or others may write";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--port", "61"}, {"ports"}}) {
+        const CliRun r = vq::test::runCli(VQ_CLI_EXECUTABLE, args, env);
+        EXPECT_EQ(r.exitStatus, args[0] == "ports" ? 0 : 1) << args[0];
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("COM61"), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CliTest, TraceOptionRecordsTheFrames) {
     const auto trace = std::filesystem::temp_directory_path() /
                        ("vq-cli-trace-" + std::to_string(::getpid()) + ".log");
@@ -664,9 +685,63 @@ TEST_F(CliTest, TraceOptionRecordsTheFrames) {
     EXPECT_NE(text.find("<- 5A"), std::string::npos) << text;
     EXPECT_NE(text.find("GetInfo"), std::string::npos) << text;
     std::filesystem::remove(trace);
-    const CliRun bad = runCli({"info", "--port", port_, "--trace", "/nonexistent-dir/t.log"});
-    EXPECT_EQ(bad.exitStatus, 1);
-    EXPECT_NE(bad.err.find("/nonexistent-dir/t.log"), std::string::npos) << bad.err;
+}
+
+// A trace that cannot be written is refused before the port is held, whether asked for by
+// option or by VQ_UHF_TRACE: a FIFO nobody reads (which would block forever), a device that
+// swallows it, a folder, a missing folder. The port is still free afterwards.
+TEST_F(CliTest, ATraceThatCannotBeWrittenIsRefusedBeforeThePort) {
+    const auto fifo =
+        std::filesystem::temp_directory_path() / ("vq-cli-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo.string(), "it is a FIFO nobody reads"},
+        {"/dev/full", "it is no regular file"},
+        {std::filesystem::temp_directory_path().string(), "Is a directory"},
+        {"/nonexistent-dir/t.log", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        for (bool byEnvironment : {false, true}) {
+            SCOPED_TRACE(c.path + (byEnvironment ? " (VQ_UHF_TRACE)" : " (--trace)"));
+            std::vector<std::string> args{"info", "--port", port_};
+            std::vector<std::string> env;
+            if (byEnvironment) {
+                env.push_back("VQ_UHF_TRACE=" + c.path);
+            } else {
+                args.insert(args.end(), {"--trace", c.path});
+            }
+            const CliRun r = vq::test::runCli(VQ_CLI_EXECUTABLE, args, env);
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("'" + c.path + "': " + c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(vq::test::lines(r.err).size(), 1u) << r.err;
+        }
+    }
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(runCli({"info", "--port", port_}).exitStatus, 0) << "port still held";
+}
+
+// A trace write that fails halfway (here the file size limit) stops the trace and is said once
+// when the command ends; the command's own result stands.
+TEST_F(CliTest, ATraceWriteThatFailsIsSaidOnce) {
+    const auto trace = std::filesystem::temp_directory_path() /
+                       ("vq-cli-full-" + std::to_string(::getpid()) + ".log");
+    std::ofstream(trace) << std::string(2048, 'x');
+    // ulimit -f counts 512-byte blocks in sh: the file is already at the limit.
+    const CliRun r = vq::test::runCli(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", VQ_CLI_EXECUTABLE,
+                    "inventory", "--port", port_, "--rounds", "3", "--trace", trace.string()});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("300833B2DDD9014000000001"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "vq-uhf: the trace file '" + trace.string() +
+                         "' could not be written (File too large); the trace stopped\n");
+    EXPECT_EQ(std::filesystem::file_size(trace), 2048u);
+    std::filesystem::remove(trace);
 }
 
 // With standard output closed by the caller, the trace file (opened first) must not become

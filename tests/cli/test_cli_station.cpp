@@ -131,6 +131,80 @@ TEST_F(StationTest, ConfigWritesInTheWindowsOrderAndReadsBack) {
     EXPECT_EQ(infoJson(), shipped);
 }
 
+// A write whose answer is lost on the line (the simulator's --fault-on; the reader has done
+// the write) is a failed write: exit status 1, however the other writes went. An address or
+// rate write whose answer is lost leaves the reader at the old or the new value: both are said,
+// the reader is looked for at both before the next write, the later writes go where it
+// answers, and the read-back and the JSON say where that is.
+TEST_F(StationTest, ConfigUnderALostAnswerSaysWhereTheReaderIs) {
+    struct Case {
+        const char* fault;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::vector<std::string> inOutput;
+        const char* err;
+        std::string infoBaud;
+        std::string infoHas;
+    };
+    const Case cases[] = {
+        {"12:drop",
+         {"--power", "20", "--scan-time", "20", "--json"},
+         1,
+         {R"({"writes":[{"setting":"power","value":20,"result":48,"text":"0x30 )",
+          R"({"setting":"scan_time","value":20,"result":0}],"settings":{)",
+          R"("power":20,"scan_time":20,"baud":57600})"},
+         "vq-uhf: 1 of 2 writes failed\n",
+         "57600",
+         R"("address":12,)"},
+        {"11:drop",
+         {"--new-address", "05", "--power", "20", "--json"},
+         0,
+         {R"({"writes":[{"setting":"address","value":5,"result":48,"text":"0x30 )",
+          R"("possible":[12,5],"found":5},{"setting":"power","value":20,"result":0}])",
+          R"("settings":{"port":)", R"(,"address":5,)"},
+         "",
+         "57600",
+         R"("address":5,)"},
+        {"11:drop",
+         {"--new-address", "05", "--power", "20"},
+         0,
+         {"; the reader may be at address 0C or 05, and answers at 05\npower 20 dBm: done\n",
+          "Address:     05\n"},
+         "",
+         "57600",
+         R"("power":20,)"},
+        {"14:drop",
+         {"--new-baud", "115200", "--scan-time", "20", "--json"},
+         0,
+         {R"({"setting":"baud","value":115200,"result":48,"text":"0x30 )",
+          R"("possible":[57600,115200],"found":115200},)",
+          R"({"setting":"scan_time","value":20,"result":0}])", R"("scan_time":20,"baud":115200})"},
+         "vq-uhf: note: the reader now talks at 115200 bit/s: give later commands --baud 115200\n",
+         "115200",
+         R"("scan_time":20,)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + c.options.front() +
+                     (c.options.back() == "--json" ? " --json" : ""));
+        sim_.reset();
+        sim_ = std::make_unique<vq::test::SimProcess>(
+            std::vector<std::string>{"--scenario", (folder_ / "scenario.json").string(),
+                                     "--fixed-order", "--fault-on", c.fault});
+        port_ = std::to_string(sim_->com());
+        std::vector<std::string> args{"config", "--port", port_};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        for (const std::string& part : c.inOutput) {
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\nin:\n" << r.out;
+        }
+        EXPECT_EQ(r.err, c.err);
+        // What the reader has, asked afresh.
+        const std::string info = infoJson(c.infoBaud);
+        EXPECT_NE(info.find(c.infoHas), std::string::npos) << info;
+    }
+}
+
 // Every value outside what "Set Parameter" offers is refused by the command line, before the
 // port opens (exit status 2), naming the option and its range; the reader keeps its settings.
 TEST_F(StationTest, ConfigRefusesValuesOutsideTheRangesBeforeAnythingIsSent) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,139 @@ TEST(ParameterWrite, ChosenParametersOnlyAndTheNewAddressFollowed) {
     std::uint8_t reader = 0x00;
     EXPECT_TRUE(writeParameters({}, reader, none.parameterCalls()).empty());
     EXPECT_TRUE(none.calls.empty());
+}
+
+// With a probe, an address or rate write whose answer was unclear is followed by a search for
+// the reader at the new value, then the old, before anything else goes out; the later writes go
+// where it answered, and none goes out when it answered at neither. A clear answer, a refusal
+// and the window (no probe) look for nothing.
+TEST(ParameterWrite, AnUnclearAddressOrRateAnswerIsProbedBeforeTheNextWrite) {
+    struct Case {
+        const char* what;
+        int addressAnswer;
+        int baudAnswer;
+        std::vector<int> readerAt; // the values the probe's reader answers at
+        std::vector<std::string> calls;
+        std::optional<std::uint8_t> found; // of the probed write
+        bool tookEffect;
+        bool laterSent;
+    };
+    const Case cases[] = {
+        {"address taken, answer lost",
+         0x30,
+         0,
+         {5},
+         {"address 5@0", "probe adr 5", "power 7@5", "baud 6@5", "scan 10@5"},
+         5,
+         true,
+         true},
+        {"address not taken, answer spoiled",
+         0x31,
+         0,
+         {0},
+         {"address 5@0", "probe adr 5", "probe adr 0", "power 7@0", "baud 6@0", "scan 10@0"},
+         0,
+         false,
+         true},
+        {"stale answer, reader at the new address",
+         0xEE,
+         0,
+         {5},
+         {"address 5@0", "probe adr 5", "power 7@5", "baud 6@5", "scan 10@5"},
+         5,
+         true,
+         true},
+        {"reader found nowhere",
+         0x30,
+         0,
+         {},
+         {"address 5@0", "probe adr 5", "probe adr 0", "probe adr 5", "probe adr 0", "probe adr 5",
+          "probe adr 0"},
+         std::nullopt,
+         false,
+         false},
+        {"rate taken, answer lost",
+         0,
+         0x30,
+         {6},
+         {"address 5@0", "power 7@5", "baud 6@5", "probe baud 6", "scan 10@5"},
+         6,
+         true,
+         true},
+        {"rate not taken",
+         0,
+         0x32,
+         {5},
+         {"address 5@0", "power 7@5", "baud 6@5", "probe baud 6", "probe baud 5", "scan 10@5"},
+         5,
+         false,
+         true},
+        {"rate lost",
+         0,
+         0x30,
+         {},
+         {"address 5@0", "power 7@5", "baud 6@5", "probe baud 6", "probe baud 5", "probe baud 6",
+          "probe baud 5", "probe baud 6", "probe baud 5"},
+         std::nullopt,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordedWrites w;
+        w.answers = {c.addressAnswer, 0, c.baudAnswer, 0};
+        ReaderProbe probe;
+        probe.baudCode = 5;
+        const auto at = [&](const std::string& what, std::uint8_t value) {
+            w.calls.push_back(what + " " + std::to_string(value));
+            // A probe takes no answer from the write list.
+            w.answers.insert(w.answers.begin() + static_cast<std::ptrdiff_t>(w.calls.size()) - 1,
+                             0);
+            return std::ranges::count(c.readerAt, value) > 0;
+        };
+        probe.answersAtAddress = [&](std::uint8_t a) { return at("probe adr", a); };
+        probe.answersAtBaud = [&](std::uint8_t b) { return at("probe baud", b); };
+        ParameterChoice choice;
+        choice.address = 5;
+        choice.power = 7;
+        choice.baudCode = 6;
+        choice.scanTime = 10;
+        std::uint8_t reader = 0;
+        const auto results = writeParameters(choice, reader, w.parameterCalls(), &probe);
+        EXPECT_EQ(w.calls, c.calls);
+        ASSERT_EQ(results.size(), 4u);
+        const StepResult& probed = results[c.addressAnswer != 0 ? 0 : 2];
+        ASSERT_TRUE(probed.possible);
+        EXPECT_EQ(probed.possible->first, c.addressAnswer != 0 ? 0 : 5);
+        EXPECT_EQ(probed.possible->second, c.addressAnswer != 0 ? 5 : 6);
+        EXPECT_EQ(probed.found, c.found);
+        EXPECT_EQ(probed.tookEffect(), c.tookEffect);
+        EXPECT_EQ(results.back().sent, c.laterSent);
+        for (const StepResult& r : results) {
+            EXPECT_EQ(r.possible.has_value(), &r == &probed) << static_cast<int>(r.step);
+        }
+    }
+
+    // A clear answer, a refusal by the reader, and no probe at all: nothing is looked for.
+    for (const int answer : {0x00, 0x13, 0x05}) {
+        RecordedWrites w;
+        w.answers = {answer};
+        ReaderProbe probe;
+        int probes = 0;
+        probe.answersAtAddress = [&](std::uint8_t) { return ++probes > 0; };
+        ParameterChoice choice;
+        choice.address = 5;
+        std::uint8_t reader = 0;
+        const auto results = writeParameters(choice, reader, w.parameterCalls(), &probe);
+        EXPECT_EQ(probes, 0) << answer;
+        EXPECT_FALSE(results.front().possible) << answer;
+    }
+    RecordedWrites w;
+    w.answers = {0x30};
+    ParameterChoice choice;
+    choice.address = 5;
+    std::uint8_t reader = 0;
+    EXPECT_FALSE(writeParameters(choice, reader, w.parameterCalls()).front().possible);
 }
 
 } // namespace

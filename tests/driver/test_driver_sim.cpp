@@ -367,6 +367,9 @@ TEST_F(ReaderSim, TraceRecordsEveryFrameWithItsMeaning) {
         }
     }
     std::filesystem::remove(file);
-    EXPECT_EQ(VqUhf_SetTraceFile("/nonexistent-dir/trace.log"), 0xFF);
-    EXPECT_NE(lastError().find("/nonexistent-dir/trace.log"), std::string::npos) << lastError();
+    for (const char* bad : {"/nonexistent-dir/trace.log", "/dev/full", "/tmp"}) {
+        EXPECT_EQ(VqUhf_SetTraceFile(bad), 0xFF) << bad;
+        EXPECT_NE(lastError().find(bad), std::string::npos) << lastError();
+    }
+    EXPECT_STREQ(VqUhf_TraceProblem(), "") << "a refused SetTraceFile answers for itself";
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vq::drv;
@@ -176,6 +178,148 @@ TEST_F(RegistryTest, NumberKeepsTheDeviceOfItsFirstOpen) {
     EXPECT_EQ(table.resolve(70)->device, "/dev/zero");
     ASSERT_EQ(vq::ports::registerDevice("/dev/full", 70), 70);
     EXPECT_EQ(table.resolve(70)->device, "/dev/full");
+}
+
+// The registry decides where a port's traffic goes, passwords included: a directory another
+// user made or may write, and a link another user made, are refused, for lookups, for `auto`
+// (registeredComs) and for registering. Another user is simulated by giving the directory or a
+// link to another uid, which needs root (as the tests run in CI).
+TEST_F(RegistryTest, AnotherUsersDirectoryOrLinkIsRefused) {
+    const std::string entry = dir_ + "/COM61";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t dirOwner;
+        const char* foreignLink; // made by another uid, relative to dir_
+        const char* expected;    // in the refusal; nullptr: the entry is used
+    };
+    const uid_t me = ::getuid();
+    const uid_t other = me + 4242;
+    const Case cases[] = {
+        {"sound", 0700, me, nullptr, nullptr},
+        {"readable by all", 0755, me, nullptr, nullptr},
+        {"writable by others", 0777, me, nullptr, "group or others may write it (mode 0777"},
+        {"writable by group", 0770, me, nullptr, "group or others may write it"},
+        {"another user's", 0700, other, nullptr, "belongs to uid"},
+        {"foreign device link", 0700, me, "/COM61", "COM61 is refused: it was made by uid"},
+        {"foreign owner link", 0700, me, "/COM61.owner", "COM61.owner is refused"},
+        {"foreign serial link", 0700, me, "/COM61.serial", "COM61.serial is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir_.c_str(), me, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(vq::ports::registerDevice("/dev/null", 61, nullptr, "SER1"), 61);
+        if ((c.dirOwner != me || c.foreignLink) && me != 0) {
+            GTEST_SKIP() << "giving files to another uid needs root";
+        }
+        if (c.foreignLink) {
+            ASSERT_EQ(::lchown((dir_ + c.foreignLink).c_str(), other, static_cast<gid_t>(-1)), 0);
+        }
+        ASSERT_EQ(::chmod(dir_.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(dir_.c_str(), c.dirOwner, static_cast<gid_t>(-1)), 0);
+
+        const auto problem = vq::ports::entryProblem(61);
+        const auto device = vq::ports::registeredDevice(61);
+        if (!c.expected) {
+            EXPECT_FALSE(problem) << *problem;
+            EXPECT_EQ(device, "/dev/null");
+            EXPECT_EQ(vq::ports::registeredSerial(61), "SER1");
+            EXPECT_EQ(vq::ports::registeredComs(), std::vector<int>{61});
+            EXPECT_TRUE(vq::ports::registryProblems().empty());
+        } else {
+            ASSERT_TRUE(problem);
+            EXPECT_NE(problem->find(c.expected), std::string::npos) << *problem;
+            EXPECT_FALSE(device);
+            EXPECT_FALSE(vq::ports::registeredSerial(61));
+            EXPECT_TRUE(vq::ports::registeredComs().empty());
+            EXPECT_EQ(vq::ports::registryProblems(), std::vector<std::string>{*problem});
+            EXPECT_EQ(vq::ports::resolveCom(61), std::nullopt);
+        }
+        // Nothing registers into a refused directory.
+        std::string error;
+        const auto com = vq::ports::registerDevice("/dev/zero", 0, &error);
+        if (vq::ports::registryProblem()) {
+            EXPECT_FALSE(com);
+            EXPECT_NE(error.find("is refused"), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(com);
+        }
+        ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir_.c_str(), me, static_cast<gid_t>(-1)), 0);
+        for (const char* name :
+             {"/COM61", "/COM61.owner", "/COM61.serial", "/COM62", "/COM62.owner"}) {
+            ::unlink((dir_ + name).c_str());
+        }
+    }
+}
+
+// The attack on the fallback directory, with two real uids: root makes /tmp/vq-uhf-<uid> first
+// (open to all, or its own) with an entry to its own device; the user, without a runtime
+// directory of its own, must neither use the entry nor register there. The directory made the
+// user's own, with the user's links, works.
+TEST(RegistrySecurity, FallbackDirectoryOfAnotherUserIsRefused) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as two users";
+    }
+    const uid_t user = 40000 + static_cast<uid_t>(::getpid() % 20000);
+    const std::string dir = "/tmp/vq-uhf-" + std::to_string(user);
+    struct Case {
+        const char* what;
+        uid_t dirOwner;
+        mode_t mode;
+        uid_t linkOwner;
+        bool used;
+    };
+    const Case cases[] = {
+        {"made by root, open to all", 0, 0777, 0, false},
+        {"made by root, closed", 0, 0755, 0, false},
+        {"the user's but open to all", user, 0777, user, false},
+        {"the user's, with root's links", user, 0700, 0, false},
+        {"the user's own", user, 0700, user, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        const std::string pid = std::to_string(::getpid());
+        ASSERT_EQ(::symlink("/dev/null", (dir + "/COM61").c_str()), 0);
+        ASSERT_EQ(::symlink(pid.c_str(), (dir + "/COM61.owner").c_str()), 0);
+        for (const char* name : {"/COM61", "/COM61.owner"}) {
+            ASSERT_EQ(::lchown((dir + name).c_str(), c.linkOwner, c.linkOwner), 0);
+        }
+        ASSERT_EQ(::chown(dir.c_str(), c.dirOwner, c.dirOwner), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::unsetenv("VQ_UHF_RUNTIME_DIR");
+            ::unsetenv("XDG_RUNTIME_DIR");
+            if (::setgid(user) != 0 || ::setuid(user) != 0) {
+                ::_exit(10);
+            }
+            if (vq::ports::registryDir() != dir) {
+                ::_exit(11);
+            }
+            const bool seen = vq::ports::registeredDevice(61).has_value() &&
+                              vq::ports::registeredComs() == std::vector<int>{61};
+            const bool refused = vq::ports::entryProblem(61).has_value();
+            std::string error;
+            const auto com = vq::ports::registerDevice("/dev/zero", 62, &error);
+            if (com) {
+                vq::ports::unregisterDevice(*com);
+            }
+            if (seen != c.used || refused == c.used || com.has_value() != (c.mode == 0700)) {
+                ::_exit(12);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // The stable names of a device are the udev links in /dev/serial/by-id and by-path that lead to

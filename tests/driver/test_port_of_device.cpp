@@ -103,6 +103,9 @@ TEST(PortOfDevice, WhatIsNoSerialDeviceIsRefusedWithItsReason) {
     const std::string file = (links.path / "plain-file").string();
     std::ofstream(file) << "not a device";
     const std::string dangling = links.link("dangling", (links.path / "gone").string());
+    // Two links that lead to each other: no device at the end, though both names exist.
+    const std::string loop = links.link("loop-a", (links.path / "loop-b").string());
+    links.link("loop-b", loop);
     const struct {
         const char* path;
         std::int32_t result;
@@ -110,6 +113,7 @@ TEST(PortOfDevice, WhatIsNoSerialDeviceIsRefusedWithItsReason) {
     } cases[] = {
         {"/dev/ttyUSB-none", 0x30, "'/dev/ttyUSB-none' does not exist"},
         {dangling.c_str(), 0x30, "'" + dangling + "' does not exist"},
+        {loop.c_str(), 0x30, "'" + loop + "' is a loop of links"},
         {file.c_str(), 0xFF, "is not a serial device"},
         {"", 0xFF, "the device path is empty"},
         {nullptr, 0xFF, "no device path"},

@@ -205,15 +205,20 @@ TEST_F(PasswordFile, MissingOrEmptyFileIsAnError) {
     EXPECT_NE(r.error.find("empty"), std::string::npos);
 }
 
-// A password file is a small regular file: a device, a FIFO, a folder or a big file is refused
-// before anything is read from it without end.
+// A password file is a small regular file of text: a device, a FIFO, a folder, a big file or
+// one holding a NUL byte (a binary file, /proc/self/environ) is refused before anything is read
+// from it without end or taken from it as a password.
 TEST_F(PasswordFile, OnlyASmallRegularFileIsRead) {
     const std::string fifo = path + ".fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string nul = path + ".nul";
+    std::ofstream(nul) << std::string("pppp\0pppp\n", 10);
     const std::pair<std::string, const char*> refused[] = {
         {"/dev/zero", "'/dev/zero' is not a regular file"},
         {fifo, "is not a regular file"},
         {"/tmp", "is not a regular file"},
+        {nul, "holds a NUL byte: it is no text file of one line"},
+        {"/proc/self/environ", "'/proc/self/environ' holds a NUL byte"},
         {path, "holds more than 4096 bytes"},
     };
     write(std::string(vq::base::kMaxSecretFileBytes + 1, 'p'));
@@ -225,6 +230,7 @@ TEST_F(PasswordFile, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(r.error.find("pppp"), std::string::npos) << "the content is never shown";
     }
     std::remove(fifo.c_str());
+    std::remove(nul.c_str());
     write(std::string(vq::base::kMaxSecretFileBytes - 1, 'p') + "\n");
     EXPECT_TRUE(resolvePassword(path, nullptr).ok);
 }

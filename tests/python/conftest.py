@@ -48,7 +48,7 @@ class Simulator:
 def start_sim(tmp_path, monkeypatch):
     """start_sim(scenario=None, *args) -> Simulator, stopped at the end of the test."""
     registry = tmp_path / "registry"
-    registry.mkdir()
+    registry.mkdir(mode=0o700)  # the driver refuses a registry others may write
     # The driver reads the registry directory from the environment at every look-up.
     monkeypatch.setenv("VQ_UHF_RUNTIME_DIR", str(registry))
     started = []

@@ -107,6 +107,29 @@ TEST(FaultInjector, SameSeedSameFaultsAndTheRateIsKept) {
     EXPECT_LT(a.faulted(), 1200u);
 }
 
+// A targeted fault spoils the next answers to its command only, in its own way, whatever the
+// rate; then that command is answered as before.
+TEST(FaultInjector, TargetedFaultsHitTheirCommandTheirCountOfTimes) {
+    FaultInjector faults(0.0, 1, {{0x20, FaultKind::Drop, 2}, {0x21, FaultKind::Corrupt, 1}});
+    const auto once = [&](std::uint8_t cmd) {
+        Answer answer = sampleAnswer();
+        const FaultKind kind = faults.apply(answer, cmd).kind;
+        return std::pair{kind, answer};
+    };
+    EXPECT_EQ(once(0x22).first, FaultKind::None);
+    for (int i = 0; i < 2; ++i) {
+        const auto [kind, answer] = once(0x20);
+        EXPECT_EQ(kind, FaultKind::Drop);
+        EXPECT_TRUE(answer.empty());
+    }
+    EXPECT_EQ(once(0x20).second, sampleAnswer());
+    const auto [kind, answer] = once(0x21);
+    EXPECT_EQ(kind, FaultKind::Corrupt);
+    EXPECT_EQ(wholeFrames(answer), 2u);
+    EXPECT_EQ(once(0x21).second, sampleAnswer());
+    EXPECT_EQ(faults.faulted(), 3u);
+}
+
 TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     const auto plain = parseOptions({});
     ASSERT_TRUE(std::holds_alternative<Options>(plain));
@@ -114,9 +137,10 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(std::get<Options>(plain).seed, 1u);
     EXPECT_EQ(std::get<Options>(plain).serial, "VQSIM0001");
 
-    const auto parsed = parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com",
-                                      "70", "--line-rate", "--fault-rate=0.25", "--baud", "6",
-                                      "--address", "2a", "--serial", "FT12AB"});
+    const auto parsed =
+        parseOptions({"--scenario", "f.json", "--tags=200", "--seed", "9", "--com", "70",
+                      "--line-rate", "--fault-rate=0.25", "--baud", "6", "--address", "2a",
+                      "--serial", "FT12AB", "--fault-on", "14:drop", "--fault-on=1a:truncate:3"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.scenario, "f.json");
@@ -128,6 +152,13 @@ TEST(Options, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(o.baud, 6);
     EXPECT_EQ(o.address, 0x2A);
     EXPECT_EQ(o.serial, "FT12AB");
+    ASSERT_EQ(o.targetedFaults.size(), 2u);
+    EXPECT_EQ(o.targetedFaults[0].cmd, 0x14);
+    EXPECT_EQ(o.targetedFaults[0].kind, FaultKind::Drop);
+    EXPECT_EQ(o.targetedFaults[0].count, 1u);
+    EXPECT_EQ(o.targetedFaults[1].cmd, 0x1A);
+    EXPECT_EQ(o.targetedFaults[1].kind, FaultKind::Truncate);
+    EXPECT_EQ(o.targetedFaults[1].count, 3u);
 }
 
 TEST(Options, RefusalsNameTheOption) {
@@ -139,6 +170,11 @@ TEST(Options, RefusalsNameTheOption) {
         {{"--com", "100"}, "--com"},
         {{"--fault-rate", "1.5"}, "--fault-rate"},
         {{"--fault-rate", "nan"}, "--fault-rate"},
+        {{"--fault-on", "14"}, "--fault-on"},
+        {{"--fault-on", "14:lose"}, "--fault-on"},
+        {{"--fault-on", "100:drop"}, "--fault-on"},
+        {{"--fault-on", "14:drop:0"}, "--fault-on"},
+        {{"--fault-on", "14:drop:"}, "--fault-on"},
         {{"--baud", "3"}, "--baud"},
         {{"--baud", "256"}, "--baud"},
         {{"--address", "FF"}, "--address"},
