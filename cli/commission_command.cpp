@@ -11,6 +11,7 @@
 #include "commission/journal.h"
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
+#include "protocol/hex.h"
 #include "protocol/messages.h"
 #include "reads/csv_sink.h"
 #include "reads/json_text.h"
@@ -290,7 +291,11 @@ int runCommission(const Options& o) {
     if (a.waitSeconds) {
         settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
     }
-    auto state = commission::stateOfJournal(journal.events(), settings.run);
+    const gs1::SerialTemplate& tmpl = *a.tagTemplate;
+    auto state =
+        commission::stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
+            return proto::toHex(tmpl.epc(serial).epc);
+        });
     if (const auto* why = std::get_if<std::string>(&state)) {
         std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why << "\n";
         return 2;

@@ -72,7 +72,8 @@ struct Commissioner::Holds {
 };
 
 std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
-                                                   const RunSettings& settings) {
+                                                   const RunSettings& settings,
+                                                   const EpcOfSerial& epcOf) {
     RunState state(settings.serialStart, settings.count);
     if (events.empty()) {
         return state;
@@ -99,12 +100,31 @@ std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& eve
         return std::string("it was begun ") + (was.lock ? "with" : "without") +
                " --lock: resume it with the options it was begun with, or begin another journal";
     }
+    // Lines of one serial mostly follow each other: its EPC is made once for them.
+    std::uint64_t lastSerial = 0;
+    std::string lastEpc;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Event& e = events[i];
-        if (e.step != Step::Run && (e.serial < settings.serialStart ||
-                                    e.serial - settings.serialStart >= settings.count)) {
-            return "line " + std::to_string(i + 1) + " names serial " + std::to_string(e.serial) +
-                   ", which is not one of this run's";
+        const std::string line = "line " + std::to_string(i + 1) + ": ";
+        if (e.step == Step::Run) {
+            if (!e.run || *e.run != was) {
+                return line + "a run line with other options than the first";
+            }
+            continue;
+        }
+        if (e.serial < settings.serialStart || e.serial - settings.serialStart >= settings.count) {
+            return line + "serial " + std::to_string(e.serial) + " is not one of this run's";
+        }
+        if (lastEpc.empty() || lastSerial != e.serial) {
+            lastSerial = e.serial;
+            lastEpc = epcOf(e.serial);
+        }
+        if (e.epc != lastEpc) {
+            return line + "EPC " + e.epc + " is not the EPC of serial " + std::to_string(e.serial) +
+                   " (" + lastEpc + ")";
+        }
+        if (const auto why = state.refuses(e, settings.lock)) {
+            return line + *why;
         }
         state.apply(e);
     }

@@ -57,10 +57,15 @@ struct Report {
     bool complete() const { return error.empty() && done == count; }
 };
 
+// The EPC, upper-case hex, that a serial of the run is given.
+using EpcOfSerial = std::function<std::string(std::uint64_t)>;
+
 // The state a journal's events leave for these settings, or why the journal cannot be taken up
-// with them (another run's journal, other settings).
+// with them (another run's journal, other settings, a line that does not follow from the lines
+// before it or names an EPC that is not its serial's), with the line's number.
 std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
-                                                   const RunSettings& settings);
+                                                   const RunSettings& settings,
+                                                   const EpcOfSerial& epcOf);
 
 class Commissioner {
 public:

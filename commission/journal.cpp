@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -67,7 +68,8 @@ bool readAll(int fd, std::string& out, std::string* error) {
 // Syncs the file on a thread of its own, so that the run's reader calls go on meanwhile.
 class Journal::Syncer {
 public:
-    explicit Syncer(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+    Syncer(int fd, std::function<void(std::uint64_t)> hook)
+        : fd_(fd), hook_(std::move(hook)), thread_([this] { loop(); }) {}
     ~Syncer() {
         {
             std::lock_guard lock(mutex_);
@@ -113,6 +115,9 @@ private:
                 rc = ::fsync(fd_);
             } while (rc != 0 && errno == EINTR);
             const int savedErrno = errno;
+            if (rc == 0 && hook_) {
+                hook_(target);
+            }
             lock.lock();
             if (rc != 0) {
                 error_ = std::string("cannot sync it to disk: ") + std::strerror(savedErrno);
@@ -123,6 +128,7 @@ private:
     }
 
     int fd_;
+    std::function<void(std::uint64_t)> hook_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t appended_ = 0;
@@ -140,11 +146,25 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
     if (path.empty()) {
         return std::string("the journal needs a file name");
     }
-    j.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (j.fd_ >= 0) {
+    // An existing file is only read here: it is checked whole, and by the caller against the
+    // run, before a byte of it changes. A missing one is created by the first append, so that
+    // a run refused or failing before it has anything to say leaves no file behind.
+    j.fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (j.fd_ < 0 && errno == ENOENT) {
+        std::filesystem::path dir = std::filesystem::path(path).parent_path();
+        if (dir.empty()) {
+            dir = ".";
+        }
+        struct stat ds {};
+        if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+            errno = ENOENT;
+            return systemError("cannot open " + named(path));
+        }
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+            return systemError("cannot create " + named(path));
+        }
         j.created_ = true;
-    } else if (errno == EEXIST) {
-        j.fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        return j;
     }
     if (j.fd_ < 0) {
         return systemError("cannot open " + named(path));
@@ -158,25 +178,16 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
                                     : systemError("cannot lock " + named(path));
     }
     std::string error;
-    if (j.created_) {
-        if (!syncDirectoryOf(path, &error)) {
-            return error;
-        }
-        j.syncer_ = std::make_unique<Syncer>(j.fd_);
-        return j;
-    }
-
     std::string text;
     if (!readAll(j.fd_, text, &error)) {
         return error + " " + named(path);
     }
     // The last line without its line end: an append that a crash cut short. Its step never
-    // began, since a step waits for its line to be synced.
+    // began, since a step waits for its line to be synced. It is cut off only when the run
+    // appends its first line, once everything else was found in order.
     const std::size_t complete = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
     if (complete < text.size()) {
-        if (::ftruncate(j.fd_, static_cast<off_t>(complete)) != 0 || ::fsync(j.fd_) != 0) {
-            return systemError("cannot cut the unfinished last line off " + named(path));
-        }
+        j.cutAt_ = static_cast<off_t>(complete);
         j.note_ = named(path) + ": its last line was cut short (" +
                   std::to_string(text.size() - complete) +
                   " bytes, an append a crash interrupted) and is dropped";
@@ -195,13 +206,47 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
         j.events_.push_back(std::move(std::get<Event>(event)));
         at = end + 1;
     }
-    j.syncer_ = std::make_unique<Syncer>(j.fd_);
     return j;
+}
+
+bool Journal::readyToAppend(std::string* error) {
+    if (syncer_) {
+        return true;
+    }
+    if (broken_) {
+        return false;
+    }
+    broken_ = true; // until it is ready
+    if (created_) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            *error = errno == EEXIST ? named(path_) + " was created by another run meanwhile"
+                                     : systemError("cannot create " + named(path_));
+            return false;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            *error = systemError("cannot lock " + named(path_));
+            return false;
+        }
+        if (!syncDirectoryOf(path_, error)) {
+            return false;
+        }
+    } else if (cutAt_ >= 0) {
+        if (::ftruncate(fd_, cutAt_) != 0 || ::fsync(fd_) != 0) {
+            *error = systemError("cannot cut the unfinished last line off " + named(path_));
+            return false;
+        }
+        cutAt_ = -1;
+    }
+    broken_ = false;
+    syncer_ = std::make_unique<Syncer>(fd_, syncHook_);
+    return true;
 }
 
 Journal::Journal(Journal&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), created_(other.created_),
-      broken_(other.broken_), events_(std::move(other.events_)), note_(std::move(other.note_)),
+      broken_(other.broken_), cutAt_(other.cutAt_), events_(std::move(other.events_)),
+      note_(std::move(other.note_)), syncHook_(std::move(other.syncHook_)),
       syncer_(std::move(other.syncer_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
@@ -214,6 +259,8 @@ Journal& Journal::operator=(Journal&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         created_ = other.created_;
         broken_ = other.broken_;
+        cutAt_ = other.cutAt_;
+        syncHook_ = std::move(other.syncHook_);
         events_ = std::move(other.events_);
         note_ = std::move(other.note_);
         syncer_ = std::move(other.syncer_);
@@ -229,6 +276,9 @@ Journal::~Journal() {
 }
 
 bool Journal::append(const Event& event, std::string* error) {
+    if (!syncer_ && !broken_ && !readyToAppend(error)) {
+        return false;
+    }
     if (!broken_ && syncer_) {
         if (const std::string why = syncer_->error(); !why.empty()) {
             broken_ = true;
@@ -260,6 +310,9 @@ bool Journal::append(const Event& event, std::string* error) {
 
 bool Journal::sync(std::string* error) {
     if (!syncer_) {
+        if (!broken_) {
+            return true; // nothing appended yet: nothing to sync
+        }
         *error = named(path_) + " is not open";
         return false;
     }

@@ -5,15 +5,21 @@
 // change begins; a kill loses nothing written, a power cut at most lines after the last sync,
 // none of which announces a change that began; and at most the last line is cut short.
 //
-// Opening creates the file (and syncs its directory, so the new name survives a power cut too),
-// or reads back every event of an existing one; a last line without its line end is the append
-// a crash cut short: it is dropped and cut off the file, and note() says so. Any other line that
-// is not an event means the file is damaged or not a journal: opening refuses it. An open
+// Opening reads back every event of an existing file and changes none of its bytes: the caller
+// checks them against its run before the first append. A last line without its line end is the
+// append a crash cut short: it is dropped, note() says so, and the first append cuts it off the
+// file. Any other line that is not an event means the file is damaged or not a journal: opening
+// refuses it. A missing file is created by the first append (and its directory synced, so the
+// new name survives a power cut too): a run that ends before it appends leaves no file. An open
 // journal holds an exclusive lock (flock), so two runs never share one.
 #pragma once
 
 #include "commission/event.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -33,6 +39,7 @@ public:
     ~Journal();
 
     const std::string& path() const { return path_; }
+    // Whether the file did not exist when opened (it is created by the first append).
     bool created() const { return created_; }
     // The events read back when it was opened.
     const std::vector<Event>& events() const { return events_; }
@@ -47,16 +54,25 @@ public:
     // failed.
     bool sync(std::string* error);
 
+    // Called on the sync thread after each fsync that succeeded, with the number of lines
+    // appended so far that are now on disk; for tests of the order of syncs and tag calls. Set
+    // before the first append.
+    void setSyncHook(std::function<void(std::uint64_t)> hook) { syncHook_ = std::move(hook); }
+
 private:
     class Syncer;
     Journal();
+    // Creates the file, or cuts off a last line cut short, before the first line is appended.
+    bool readyToAppend(std::string* error);
 
     std::string path_;
     int fd_ = -1;
     bool created_ = false;
     bool broken_ = false;
+    off_t cutAt_ = -1; // where a last line cut short begins, until the first append cuts it
     std::vector<Event> events_;
     std::string note_;
+    std::function<void(std::uint64_t)> syncHook_;
     std::unique_ptr<Syncer> syncer_;
 };
 

@@ -1,5 +1,8 @@
 #include "commission/run_state.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace vq::commission {
 
 namespace {
@@ -64,6 +67,58 @@ void RunState::apply(const Event& event) {
     if (state != SerialState::Retired) {
         serialOfTid_[event.tid] = serial;
     }
+}
+
+std::optional<std::string> RunState::refuses(const Event& event, bool lock) const {
+    if (event.step == Step::Run) {
+        return std::nullopt;
+    }
+    const SerialRecord& r = record(event.serial);
+    const bool sameTag = r.tid == event.tid;
+    const auto after = [&](std::initializer_list<SerialState> states) {
+        return std::ranges::find(states, r.state) != states.end();
+    };
+    const char* needs = nullptr;
+    switch (event.step) {
+    case Step::Writing:
+        needs = after({SerialState::Free}) ? nullptr : "a serial that is free";
+        break;
+    case Step::Written:
+    case Step::Released:
+        needs =
+            after({SerialState::InDoubt}) && sameTag ? nullptr : "its writing line for that TID";
+        break;
+    case Step::Verified:
+        needs =
+            after({SerialState::Written}) && sameTag ? nullptr : "its written line for that TID";
+        break;
+    case Step::Done:
+        if (lock) {
+            needs = after({SerialState::Verified}) && sameTag ? nullptr
+                                                              : "its verified line for that TID";
+        } else {
+            needs = after({SerialState::Written}) && sameTag ? nullptr
+                                                             : "its written line for that TID";
+        }
+        break;
+    case Step::Failed:
+        needs =
+            after({SerialState::InDoubt, SerialState::Written, SerialState::Verified}) && sameTag
+                ? nullptr
+                : "its writing line for that TID";
+        break;
+    case Step::Retired:
+        needs =
+            after({SerialState::Done, SerialState::Retired}) ? "a serial not settled yet" : nullptr;
+        break;
+    case Step::Run:
+        break;
+    }
+    if (needs == nullptr) {
+        return std::nullopt;
+    }
+    return "a " + std::string(stepName(event.step)) + " line for serial " +
+           std::to_string(event.serial) + " and TID " + event.tid + " needs " + needs;
 }
 
 Decision RunState::decide(const FieldTag& tag) const {

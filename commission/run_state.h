@@ -59,6 +59,10 @@ public:
 
     // Every event in journal order, those read back and those appended since.
     void apply(const Event& event);
+    // Why a tag event read back cannot follow the events applied so far (a step out of its
+    // order, another tag's TID, a serial settled already), or nothing when it can. With `lock`,
+    // a serial is done only after it was verified.
+    std::optional<std::string> refuses(const Event& event, bool lock) const;
 
     Decision decide(const FieldTag& tag) const;
 

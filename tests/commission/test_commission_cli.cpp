@@ -207,6 +207,9 @@ TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
         {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.812345.6789", "--serial-start",
           "1", "--count", "1", "--journal", journal()},
          "needs {serial} exactly once"},
+        {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.{serial}.1", "--serial-start",
+          "1", "--count", "1", "--journal", journal()},
+         "{serial} must stand in the serial field, not in itemReference"},
         {{"commission", "--tag-uri", kTemplate, "--serial-start", "274877906943", "--count", "2",
           "--journal", journal()},
          "serial 274877906944 does not fit --tag-uri: serial: 274877906944 is more than"},
@@ -230,6 +233,53 @@ TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
     const CliRun other = runCli(base);
     EXPECT_EQ(other.exitStatus, 2);
     EXPECT_NE(other.err.find("it was begun with --count 3, not 2"), std::string::npos) << other.err;
+}
+
+// A refused run leaves the file given as --journal as it was, byte for byte; a run that ends
+// before its first line (the port does not open) leaves no file.
+TEST_F(CommissionCli, ARefusalLeavesTheJournalAsItWas) {
+    const std::string run = R"({"time":"t","step":"run","result":"started","template":")" +
+                            std::string(kTemplate) +
+                            R"(","serial_start":1,"count":3,"lock":false})"
+                            "\n";
+    const std::string cutShort = run + R"({"time":"t","step":"writing","serial":1,"epc":"30)";
+    const std::string foreign =
+        vq::test::epcOfSerial("urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1);
+    const std::string tid = "E2806894200091A2168ECA38";
+    const std::string notItsEpc = run + R"({"time":"t","step":"writing","serial":1,"epc":")" +
+                                  foreign + R"(","tid":")" + tid +
+                                  R"(","result":"started","old_epc":"E2"})"
+                                  "\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> args;
+        int status;
+        std::string why;
+    } rows[] = {
+        {"{\"sensor\":\"t1\",\"value\":21}\n{\"sensor\":\"t2\"}\n",
+         {"--count", "3"},
+         1,
+         "is damaged or no journal: line 1"},
+        {cutShort, {"--count", "2"}, 2, "it was begun with --count 3, not 2"},
+        {notItsEpc, {"--count", "3"}, 2, "line 2: EPC " + foreign.substr(0, 4)},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(journal(), std::ios::binary | std::ios::trunc) << row.text;
+        std::vector<std::string> args{"commission", "--port",    "99",
+                                      "--tag-uri",  kTemplate,   "--serial-start",
+                                      "1",          "--journal", journal()};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, row.status) << r.err;
+        EXPECT_NE(r.err.find(row.why), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(journal()), row.text) << row.why;
+    }
+
+    fs::remove(journal());
+    const CliRun noPort = runCli({"commission", "--port", "99", "--tag-uri", kTemplate,
+                                  "--serial-start", "1", "--count", "3", "--journal", journal()});
+    EXPECT_NE(noPort.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(journal())) << noPort.err;
 }
 
 } // namespace

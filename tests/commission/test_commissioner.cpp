@@ -92,9 +92,11 @@ protected:
             settings.accessPassword = kPassword;
         }
         settings.idlePause = std::chrono::milliseconds(0);
-        auto state = stateOfJournal(journal.events(), settings.run);
         const auto tmpl =
             std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
+        auto state = stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
+            return vq::proto::toHex(tmpl.epc(serial).epc);
+        });
         TagCalls tags(7, 0xFF);
         Commissioner::Hooks hooks;
         hooks.done = [this](const CommissionedTag& t) { done_.push_back(t); };
