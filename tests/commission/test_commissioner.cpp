@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace vq::commission;
@@ -86,6 +89,9 @@ protected:
     Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr) {
         auto opened = Journal::open(journalPath());
         Journal& journal = std::get<Journal>(opened);
+        if (syncHook_) {
+            journal.setSyncHook(syncHook_);
+        }
         Settings settings;
         settings.run = {kTemplate, 1000, count, lock};
         if (lock) {
@@ -123,6 +129,7 @@ protected:
 
     fs::path dir_;
     std::vector<CommissionedTag> done_;
+    std::function<void(std::uint64_t)> syncHook_;
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -192,6 +199,78 @@ TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
     EXPECT_EQ(reads[3].bytes("password"), zero);
     EXPECT_EQ(reads[4].arg("num"), 4);
     EXPECT_EQ(reads[4].bytes("password"), password);
+}
+
+// The line that announces a change is synced, not only written, before the call that makes the
+// change: the sync hook is slow on purpose, so a call that does not wait for it runs first.
+TEST_F(Commissioning, TheAnnouncingLineIsSyncedBeforeTheWriteCall) {
+    std::mutex mutex;
+    std::uint64_t synced = 0;
+    syncHook_ = [&](std::uint64_t lines) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::lock_guard lock(mutex);
+        synced = lines;
+    };
+    const auto syncedWhenCalled = [&](fake::Reply reply, std::uint64_t lines, const char* what) {
+        return reply.whileRunning([&synced, &mutex, lines, what] {
+            const std::lock_guard lock(mutex);
+            EXPECT_GE(synced, lines) << what << ": its line was not synced before the call";
+        });
+    };
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    // run, writing
+    fake::script("WriteCard_G2", syncedWhenCalled(fake::Reply(0), 2, "the EPC write"));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    // run, writing, written, verified
+    fake::script("WriteCard_G2", syncedWhenCalled(fake::Reply(0), 4, "the password write"));
+    fake::script("ReadCard_G2", fake::Reply(0x05));
+    fake::script("ReadCard_G2", data("000000001234ABCD"));
+    fake::script("Inventory_G2", field({}));
+    EXPECT_TRUE(run(1, true).complete());
+    EXPECT_EQ(fake::calls("WriteCard_G2").size(), 2u);
+}
+
+// What the read-back must find before a tag is done: a PC word that says a GS1 EPC of its
+// length, the serial's EPC, the TID the write was meant for; a read that fails proves nothing.
+TEST_F(Commissioning, AReadBackThatDoesNotMatchIsNoDone) {
+    const struct {
+        fake::Reply epcRead;
+        std::optional<fake::Reply> tidRead;
+        const char* why;
+    } rows[] = {
+        {data(pcAndEpc(kEpc1001)), std::nullopt, "verify failed: it reads back as "},
+        {data("3500" + std::string(kEpc1000)), std::nullopt,
+         "verify failed: its PC word 3500 does not say a GS1 EPC of 6 words"},
+        {data("2C00" + std::string(kEpc1000)), std::nullopt,
+         "verify failed: its PC word 2C00 does not say a GS1 EPC of 6 words"},
+        {data(pcAndEpc(kEpc1000)), data(kOtherTid),
+         "verify failed: the EPC is on tag E28068942000CB7E8DBA0373"},
+        {fake::Reply(0xFB), std::nullopt, "verify failed: reading the EPC back: 0xFB"},
+        {data(pcAndEpc(kEpc1000)), fake::Reply(0xFB), "verify failed: reading the TID back: 0xFB"},
+    };
+    for (const auto& row : rows) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        done_.clear();
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", row.epcRead);
+        if (row.tidRead) {
+            fake::script("ReadCard_G2", *row.tidRead);
+        }
+        fake::script("Inventory_G2", field({})); // the look at the field after the failure
+        std::vector<std::string> notes;
+        const Report r = run(1, false, &notes);
+        EXPECT_EQ(r.done, 0u) << row.why;
+        EXPECT_TRUE(done_.empty()) << row.why;
+        EXPECT_EQ(steps(), "run writing written failed ") << row.why;
+        ASSERT_EQ(notes.size(), 1u) << row.why;
+        EXPECT_NE(notes[0].find(row.why), std::string::npos) << notes[0];
+    }
 }
 
 // A write the reader reports as failed is followed by a look at the field: what the tag holds
