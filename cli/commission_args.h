@@ -16,6 +16,7 @@ struct CommissionArgs {
     std::string journal;
     std::optional<double> waitSeconds; // none: no limit
     std::string passwordFile;
+    std::string ledger; // empty: the user's own (commission::defaultLedgerPath)
     // Read from passwordFile once every option checked out; never printed.
     std::optional<std::uint32_t> accessPassword;
     std::string passwordWarning; // said on stderr before the run (a file others can read)

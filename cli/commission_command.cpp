@@ -9,6 +9,7 @@
 #include "base/secret_file.h"
 #include "commission/commissioner.h"
 #include "commission/journal.h"
+#include "commission/ledger.h"
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
 #include "protocol/hex.h"
@@ -172,6 +173,12 @@ std::string summary(const commission::Report& r, const CommissionArgs& a, const 
     if (!r.retired.empty()) {
         text += "; retired, never given again: " + serialsText(r.retired);
     }
+    if (r.alreadyCommissioned != 0) {
+        text += "; " + std::to_string(r.alreadyCommissioned) + " already commissioned, left alone";
+    }
+    if (r.otherGs1 != 0) {
+        text += "; " + std::to_string(r.otherGs1) + " holding another GS1 EPC, left alone";
+    }
     if (r.stopped) {
         text += "; stopped by a signal";
     }
@@ -240,6 +247,14 @@ Problem readAccessPasswordFile(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
+Problem readLedger(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--ledger takes a file name");
+    }
+    o.commission.ledger = v;
+    return std::nullopt;
+}
+
 Problem checkCommission(Options& o, const GivenOptions& given) {
     CommissionArgs& a = o.commission;
     if (given.contains("--access-password-file") != o.lock) {
@@ -300,12 +315,34 @@ int runCommission(const Options& o) {
         std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why << "\n";
         return 2;
     }
+    // The serials are taken in the ledger before the port opens: a run that would give
+    // another journal's EPCs never writes a tag.
+    std::string ledger = a.ledger;
+    std::string error;
+    if (ledger.empty() && (ledger = commission::defaultLedgerPath(&error)).empty()) {
+        std::cerr << "vq-uhf: " << error << "\n";
+        return kExitFailure;
+    }
+    const std::string journalId = commission::journalId(a.journal);
+    const commission::Taken taken = commission::takeRanges(
+        ledger, journalId, commission::serialRanges(tmpl, a.serialStart, a.count), o.allowOverlap);
+    if (!taken.ok) {
+        std::cerr << "vq-uhf: " << taken.error << "\n";
+        return 2;
+    }
     if (!journal.note().empty()) {
         std::cerr << "vq-uhf: " << journal.note() << "\n";
     }
+    settings.overwrite = o.overwrite;
 
     OpenPort port(o);
     if (!port.ok()) {
+        // Nothing was journaled: the serials go back to the ledger with the journal unmade.
+        if (taken.added && journal.created()) {
+            if (const auto why = commission::giveBackRanges(ledger, journalId)) {
+                std::cerr << "vq-uhf: " << *why << "\n";
+            }
+        }
         return fail("opening the port", port.result());
     }
     commission::TagCalls tags(port.handle(), *port.address());

@@ -223,6 +223,9 @@ void addCommands(CommandLine& line) {
         .value("--wait", readWait)
         .flag("--lock", &Options::lock)
         .value("--access-password-file", readAccessPasswordFile)
+        .flag("--overwrite", &Options::overwrite)
+        .value("--ledger", readLedger)
+        .flag("--allow-overlap", &Options::allowOverlap)
         .value("--format", readFormat)
         .needs({"--tag-uri", "--serial-start", "--count", "--journal"})
         .check(checkCommission);

@@ -130,6 +130,8 @@ struct Options {
     int filter = 0;
     // commission
     bool lock = false;
+    bool overwrite = false;
+    bool allowOverlap = false;
     CommissionArgs commission;
 };
 

@@ -1,5 +1,6 @@
 #include "commission/commissioner.h"
 
+#include "gs1/epc_uri.h"
 #include "protocol/codes.h"
 #include "protocol/gen2_memory.h"
 #include "protocol/hex.h"
@@ -134,7 +135,34 @@ std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& eve
 Commissioner::Commissioner(TagCalls& tags, Journal& journal, RunState state,
                            const gs1::SerialTemplate& tmpl, Settings settings, Hooks hooks)
     : tags_(tags), journal_(journal), state_(std::move(state)), template_(tmpl),
-      settings_(std::move(settings)), hooks_(std::move(hooks)) {}
+      settings_(std::move(settings)), hooks_(std::move(hooks)) {
+    const gs1::DecodedEpc own = gs1::decode(template_.epc(state_.serialStart()).epc);
+    ownScheme_ = gs1::identityName(own.scheme);
+    ownCompanyPrefix_ = own.field(0);
+}
+
+bool Commissioner::mayOverwrite(const Found& tag) {
+    const gs1::DecodedEpc held = gs1::decode(tag.epc);
+    if (held.scheme == gs1::Scheme::Raw || settings_.overwrite) {
+        return true;
+    }
+    const bool own =
+        gs1::identityName(held.scheme) == ownScheme_ && held.field(0) == ownCompanyPrefix_;
+    if (notBlank_.insert(tag.tid).second) {
+        ++(own ? report_.alreadyCommissioned : report_.otherGs1);
+        const std::string uri = gs1::pureIdentityUri(tag.epc);
+        if (hooks_.note) {
+            hooks_.note(own ? "already commissioned: " + uri + " (tag " + tag.tid +
+                                  "): left alone; --overwrite writes it"
+                            : "tag " + tag.tid + " holds the GS1 EPC " + uri +
+                                  ": left alone; --overwrite writes it");
+        }
+        lastSaid_.clear();
+    }
+    leaveAlone_.push_back(tag.epc);
+    pause();
+    return false;
+}
 
 Report Commissioner::run() {
     lastTag_ = Clock::now();
@@ -302,6 +330,9 @@ bool Commissioner::serve(const Found& tag) {
 }
 
 bool Commissioner::giveNewSerial(const Found& tag) {
+    if (!mayOverwrite(tag)) {
+        return true;
+    }
     const auto serial = state_.nextFreeSerial();
     if (!serial) {
         say("no serial " + tag.tid, "no serial left for tag " + tag.tid +

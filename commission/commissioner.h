@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,8 @@ struct Settings {
     std::optional<std::chrono::milliseconds> wait;
     // Pause between inventory rounds while no tag can be served.
     std::chrono::milliseconds idlePause{20};
+    // Write tags that hold a GS1 EPC already; without it only blank ones (no GS1 EPC).
+    bool overwrite = false;
 };
 
 struct CommissionedTag {
@@ -50,6 +53,10 @@ struct Report {
     std::uint64_t count = 0;
     std::vector<std::uint64_t> unfinished;
     std::vector<std::uint64_t> retired;
+    // Tags left alone without --overwrite: holding an EPC of the template's scheme and company
+    // prefix, or another GS1 EPC; each tag counted once.
+    std::uint64_t alreadyCommissioned = 0;
+    std::uint64_t otherGs1 = 0;
     bool stopped = false;  // a stop request ended it
     bool timedOut = false; // --wait ran out
     std::string error;     // the journal could not be written: the run stopped there
@@ -103,6 +110,8 @@ private:
     Event tagEvent(Step step, std::uint64_t serial, const std::string& tid, const Bytes& epc,
                    std::string result) const;
     void pause();
+    // False when the tag holds a GS1 EPC and the run may not overwrite it (said once).
+    bool mayOverwrite(const Found& tag);
 
     TagCalls& tags_;
     Journal& journal_;
@@ -115,6 +124,9 @@ private:
     std::vector<Bytes> field_; // the EPCs of the latest inventory round
     // EPCs in the field to leave alone while they stay there (done or refused tags).
     std::vector<Bytes> leaveAlone_;
+    std::string ownScheme_;          // "sgtin", the template's
+    std::string ownCompanyPrefix_;   // the template's first field
+    std::set<std::string> notBlank_; // TIDs of tags left alone for their GS1 EPC
     std::chrono::steady_clock::time_point lastTag_;
     std::chrono::steady_clock::time_point roundStart_;
 };

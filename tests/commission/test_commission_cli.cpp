@@ -39,6 +39,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vq-commission-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
         std::ofstream(dir_ / "password") << "1234ABCD\n";
+        // The runs' own ledger: never the user's.
+        ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -280,6 +282,39 @@ TEST_F(CommissionCli, ARefusalLeavesTheJournalAsItWas) {
                                   "--serial-start", "1", "--count", "3", "--journal", journal()});
     EXPECT_NE(noPort.exitStatus, 0);
     EXPECT_FALSE(fs::exists(journal())) << noPort.err;
+}
+
+// Two runs on two journals with the same item: the second would give the first one's EPCs to
+// other tags, and is refused before the port opens, naming the first journal.
+TEST_F(CommissionCli, ARangeAnotherJournalGaveIsRefused) {
+    const std::string dump = path("dump.jsonl");
+    {
+        vq::test::SimProcess sim(
+            {"--conveyor", "2", "--dwell", "400", "--gap", "100", "--seed", "12", "--dump", dump});
+        const CliRun a =
+            runCli({"commission", "--port", std::to_string(sim.com()), "--tag-uri", kTemplate,
+                    "--serial-start", "1", "--count", "2", "--journal", path("jA"), "--wait", "5"});
+        ASSERT_EQ(a.exitStatus, 0) << a.err;
+    }
+    const auto runB = [&](std::vector<std::string> more) {
+        std::vector<std::string> args{"commission", "--port", "99",        "--tag-uri", kTemplate,
+                                      "--count",    "2",      "--journal", path("jB")};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCli(args);
+    };
+    const CliRun b = runB({"--serial-start", "2"});
+    EXPECT_EQ(b.exitStatus, 2);
+    EXPECT_NE(b.err.find("its serials overlap those of the journal"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(fs::path(path("jA")).filename().string() + "'"), std::string::npos)
+        << b.err;
+    EXPECT_FALSE(fs::exists(path("jB")));
+    // Serials no journal gave pass on to the port (which is not there here).
+    const CliRun c = runB({"--serial-start", "3"});
+    EXPECT_EQ(c.err.find("overlap"), std::string::npos) << c.err;
+    EXPECT_NE(c.exitStatus, 2) << c.err;
+    // ... and go back to the ledger, as no journal was begun.
+    const CliRun d = runB({"--serial-start", "3", "--journal", path("jC")});
+    EXPECT_EQ(d.err.find("overlap"), std::string::npos) << d.err;
 }
 
 } // namespace

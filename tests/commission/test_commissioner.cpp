@@ -86,7 +86,8 @@ protected:
     }
 
     // Runs until every scripted inventory is used.
-    Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr) {
+    Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr,
+               bool overwrite = false) {
         auto opened = Journal::open(journalPath());
         Journal& journal = std::get<Journal>(opened);
         if (syncHook_) {
@@ -98,6 +99,7 @@ protected:
             settings.accessPassword = kPassword;
         }
         settings.idlePause = std::chrono::milliseconds(0);
+        settings.overwrite = overwrite;
         const auto tmpl =
             std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
         auto state = stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
@@ -378,6 +380,53 @@ TEST_F(Commissioning, AnotherLengthWritesThePcWordWithTheEpc) {
     EXPECT_EQ(write.arg("wordPtr"), 1);
     EXPECT_EQ(write.bytes("epc"), bytes(oldEpc));
     EXPECT_EQ(write.bytes("writeData"), bytes("3400" + std::string(kEpc1000)));
+}
+
+// Only blank tags (no GS1 EPC) are written unless --overwrite: a tag with an EPC of the
+// template's scheme and company prefix is named once as commissioned already, any other GS1
+// EPC once too, and both are counted.
+TEST_F(Commissioning, ATagHoldingAGs1EpcIsWrittenOnlyWithOverwrite) {
+    const std::string ownItem = "3034257BF7194E4000000005"; // sgtin 0614141.812345.5
+    // The same company's other item is its own; an SSCC is another GS1 EPC.
+    const std::string otherItem = "3034257BF7194E8000000005"; // sgtin 0614141.812346.5
+    const std::string sscc = "3134257BF43B9ACA2A000000";      // sscc 0614141.1000000042
+    const std::string otherTid = "E2806894200011112222AAAA";
+    for (int round = 0; round < 2; ++round) { // each stays in the field for two rounds
+        fake::script("Inventory_G2", field({ownItem}));
+    }
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({}));
+    fake::script("Inventory_G2", field({otherItem}));
+    fake::script("ReadCard_G2", data(otherTid));
+    fake::script("Inventory_G2", field({sscc}));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("Inventory_G2", field({}));
+    std::vector<std::string> notes;
+    const Report r = run(2, false, &notes);
+    EXPECT_EQ(fake::calls("WriteCard_G2").size(), 0u);
+    EXPECT_EQ(r.alreadyCommissioned, 2u);
+    EXPECT_EQ(r.otherGs1, 1u);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "already commissioned: urn:epc:id:sgtin:0614141.812345.5 (tag " +
+                             std::string(kTid) + "): left alone; --overwrite writes it",
+                         "already commissioned: urn:epc:id:sgtin:0614141.812346.5 (tag " +
+                             otherTid + "): left alone; --overwrite writes it",
+                         "tag " + std::string(kOtherTid) +
+                             " holds the GS1 EPC urn:epc:id:sscc:0614141.1000000042: left alone; "
+                             "--overwrite writes it"}));
+    EXPECT_EQ(steps(), "run ");
+
+    fs::remove(journalPath());
+    fake::reset();
+    fake::setDefaultResult("Inventory_G2", 0xFB);
+    fake::script("Inventory_G2", field({ownItem}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({}));
+    EXPECT_EQ(run(2, false, nullptr, true).done, 1u) << "--overwrite writes it";
+    EXPECT_EQ(fake::calls("WriteCard_G2").at(0).bytes("epc"), bytes(ownItem));
 }
 
 TEST_F(Commissioning, SeveralTagsInTheFieldAreSaidOnceAndNothingIsWritten) {
