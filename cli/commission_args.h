@@ -15,6 +15,7 @@ struct CommissionArgs {
     std::uint64_t count = 0;
     std::string journal;
     std::optional<double> waitSeconds; // none: no limit
+    double doubtTimeoutSeconds = 30;
     std::string passwordFile;
     std::string ledger; // empty: the user's own (commission::defaultLedgerPath)
     // Read from passwordFile once every option checked out; never printed.

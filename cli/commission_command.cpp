@@ -162,8 +162,9 @@ std::string serialsText(const std::vector<std::uint64_t>& serials) {
 std::string summary(const commission::Report& r, const CommissionArgs& a, const Progress& p) {
     std::string text =
         "commissioned " + std::to_string(r.done) + " of " + std::to_string(r.count) + " serials (" +
-        std::to_string(a.serialStart) + " to " + std::to_string(a.serialStart + a.count - 1) +
-        "), " + std::to_string(r.doneThisRun) + " in this run, " +
+        std::to_string(a.serialStart) + " to " +
+        std::to_string(a.serialStart + a.count + r.retired.size() - 1) + "), " +
+        std::to_string(r.doneThisRun) + " in this run, " +
         reads::formatElapsed(std::chrono::duration_cast<reads::Clock::duration>(p.elapsed())) +
         ", " + reads::oneDecimal(p.tagsPerMinute()) + " tags/min";
     if (!r.unfinished.empty()) {
@@ -227,15 +228,36 @@ Problem readJournal(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
-Problem readWait(Options& o, const std::string& v) {
-    double seconds = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) ||
-        seconds > kMaxWaitSeconds) {
-        return "--wait takes seconds, more than 0 and at most " +
-               std::to_string(static_cast<long>(kMaxWaitSeconds)) + ", not " + quoted(v);
+std::optional<double> seconds(const std::string& v) {
+    double s = -1;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(s > 0) ||
+        s > kMaxWaitSeconds) {
+        return std::nullopt;
     }
-    o.commission.waitSeconds = seconds;
+    return s;
+}
+
+std::string secondsProblem(const char* option, const std::string& v) {
+    return std::string(option) + " takes seconds, more than 0 and at most " +
+           std::to_string(static_cast<long>(kMaxWaitSeconds)) + ", not " + quoted(v);
+}
+
+Problem readWait(Options& o, const std::string& v) {
+    const auto s = seconds(v);
+    if (!s) {
+        return secondsProblem("--wait", v);
+    }
+    o.commission.waitSeconds = *s;
+    return std::nullopt;
+}
+
+Problem readDoubtTimeout(Options& o, const std::string& v) {
+    const auto s = seconds(v);
+    if (!s) {
+        return secondsProblem("--doubt-timeout", v);
+    }
+    o.commission.doubtTimeoutSeconds = *s;
     return std::nullopt;
 }
 
@@ -334,6 +356,7 @@ int runCommission(const Options& o) {
         std::cerr << "vq-uhf: " << journal.note() << "\n";
     }
     settings.overwrite = o.overwrite;
+    settings.doubtTimeout = std::chrono::milliseconds(std::llround(a.doubtTimeoutSeconds * 1000));
 
     OpenPort port(o);
     if (!port.ok()) {
@@ -356,6 +379,14 @@ int runCommission(const Options& o) {
     };
     hooks.note = [&](const std::string& text) { progress.note(text); };
     hooks.stopRequested = [] { return stopSignal() != 0; };
+    hooks.takeSerial = [&](std::uint64_t serial) -> std::optional<std::string> {
+        if (serial > kMaxSerial) {
+            return std::string("past the last serial a journal holds");
+        }
+        const commission::Taken more = commission::takeRanges(
+            ledger, journalId, commission::serialRanges(tmpl, serial, 1), o.allowOverlap);
+        return more.ok ? std::nullopt : std::optional(more.error);
+    };
     commission::Commissioner commissioner(tags, journal,
                                           std::move(std::get<commission::RunState>(state)),
                                           *a.tagTemplate, settings, std::move(hooks));

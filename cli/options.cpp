@@ -221,6 +221,7 @@ void addCommands(CommandLine& line) {
         .value("--count", readCount)
         .value("--journal", readJournal)
         .value("--wait", readWait)
+        .value("--doubt-timeout", readDoubtTimeout)
         .flag("--lock", &Options::lock)
         .value("--access-password-file", readAccessPasswordFile)
         .flag("--overwrite", &Options::overwrite)

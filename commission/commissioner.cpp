@@ -113,7 +113,7 @@ std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& eve
             }
             continue;
         }
-        if (e.serial < settings.serialStart || e.serial - settings.serialStart >= settings.count) {
+        if (!state.isRunSerial(e.serial)) {
             return line + "serial " + std::to_string(e.serial) + " is not one of this run's";
         }
         if (lastEpc.empty() || lastSerial != e.serial) {
@@ -166,6 +166,7 @@ bool Commissioner::mayOverwrite(const Found& tag) {
 
 Report Commissioner::run() {
     lastTag_ = Clock::now();
+    takenUpTo_ = state_.serialStart() + (state_.count() - 1);
     Event start;
     start.step = Step::Run;
     start.result = journal_.events().empty() ? "started" : "resumed";
@@ -178,6 +179,9 @@ Report Commissioner::run() {
             }
             if (hooks_.stopRequested && hooks_.stopRequested()) {
                 report_.stopped = true;
+                break;
+            }
+            if (!retireStale()) {
                 break;
             }
             if (settings_.wait && Clock::now() - lastTag_ >= *settings_.wait) {
@@ -197,6 +201,32 @@ Report Commissioner::run() {
     report_.unfinished = state_.unfinished();
     report_.retired = state_.retired();
     return report_;
+}
+
+bool Commissioner::retireStale() {
+    const auto now = Clock::now();
+    for (const std::uint64_t serial : state_.unfinished()) {
+        const auto [at, isNew] = waitingSince_.try_emplace(serial, now);
+        if (isNew || now - at->second < settings_.doubtTimeout) {
+            continue;
+        }
+        const SerialRecord r = state_.record(serial);
+        const char* known = r.state == SerialState::InDoubt
+                                ? "its write began and did not end: the tag may hold the EPC"
+                                : "the tag holds the EPC, unchecked";
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - at->second);
+        const std::string why = "unfinished, its tag " + r.tid + " gone for " +
+                                std::to_string(seconds.count()) + " s; " + known;
+        if (!log(tagEvent(Step::Retired, serial, r.tid, bytesOf(r.epc), why))) {
+            return false;
+        }
+        waitingSince_.erase(at);
+        if (hooks_.note) {
+            hooks_.note("serial " + std::to_string(serial) + " retired, never given again: " + why);
+        }
+        lastSaid_.clear();
+    }
+    return true;
 }
 
 bool Commissioner::log(Event event, bool beforeAChange) {
@@ -287,6 +317,9 @@ bool Commissioner::serveField() {
 bool Commissioner::serve(const Found& tag) {
     const Decision d = state_.decide({tag.tid, tag.epcHex});
     const std::uint64_t serial = d.serial.value_or(0);
+    if (d.serial) {
+        waitingSince_.erase(serial); // its tag is back: its wait begins anew if it stays unfinished
+    }
     const Bytes epc = d.serial ? bytesOf(state_.record(serial).epc) : Bytes{};
     switch (d.action) {
     case Action::Skip:
@@ -341,6 +374,15 @@ bool Commissioner::giveNewSerial(const Found& tag) {
         leaveAlone_.push_back(tag.epc);
         pause();
         return true;
+    }
+    if (*serial > takenUpTo_) {
+        if (hooks_.takeSerial) {
+            if (const auto why = hooks_.takeSerial(*serial)) {
+                report_.error = "serial " + std::to_string(*serial) + ": " + *why;
+                return false;
+            }
+        }
+        takenUpTo_ = *serial;
     }
     const gs1::EncodeResult encoded = template_.epc(*serial);
     if (!encoded.ok()) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,9 @@ struct Settings {
     std::optional<std::chrono::milliseconds> wait;
     // Pause between inventory rounds while no tag can be served.
     std::chrono::milliseconds idlePause{20};
+    // How long a serial may stay unfinished (in doubt, written or verified) while its tag is not
+    // back: then it is retired, never given again, and the run goes on with the next one.
+    std::chrono::milliseconds doubtTimeout{30000};
     // Write tags that hold a GS1 EPC already; without it only blank ones (no GS1 EPC).
     bool overwrite = false;
 };
@@ -81,6 +85,9 @@ public:
         // What the operator should know: said once for each situation.
         std::function<void(const std::string&)> note;
         std::function<bool()> stopRequested;
+        // Asked before the first serial past serialStart + count - 1 is given (retired serials
+        // moved the end): why it may not be (another journal has it), or nothing.
+        std::function<std::optional<std::string>(std::uint64_t)> takeSerial;
     };
 
     Commissioner(TagCalls& tags, Journal& journal, RunState state, const gs1::SerialTemplate& tmpl,
@@ -110,6 +117,8 @@ private:
     Event tagEvent(Step step, std::uint64_t serial, const std::string& tid, const Bytes& epc,
                    std::string result) const;
     void pause();
+    // Retires the serials whose tags stayed away longer than the doubt timeout.
+    bool retireStale();
     // False when the tag holds a GS1 EPC and the run may not overwrite it (said once).
     bool mayOverwrite(const Found& tag);
 
@@ -127,6 +136,9 @@ private:
     std::string ownScheme_;          // "sgtin", the template's
     std::string ownCompanyPrefix_;   // the template's first field
     std::set<std::string> notBlank_; // TIDs of tags left alone for their GS1 EPC
+    // Since when each unfinished serial has waited for its tag in this run.
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> waitingSince_;
+    std::uint64_t takenUpTo_ = 0; // the last serial the run has taken
     std::chrono::steady_clock::time_point lastTag_;
     std::chrono::steady_clock::time_point roundStart_;
 };

@@ -60,6 +60,9 @@ void RunState::apply(const Event& event) {
         return;
     }
     serials_[serial] = {state, event.epc, event.tid};
+    if (state == SerialState::Retired) {
+        ++retired_;
+    }
     if (state == SerialState::Done) {
         doneEpcs_[event.epc] = serial;
         ++done_;
@@ -153,10 +156,14 @@ std::optional<std::uint64_t> RunState::nextFreeSerial() const {
          ++it) {
         ++candidate;
     }
-    if (candidate - start_ >= count_) {
+    if (!isRunSerial(candidate)) {
         return std::nullopt;
     }
     return candidate;
+}
+
+bool RunState::isRunSerial(std::uint64_t serial) const {
+    return serial >= start_ && serial - start_ < count_ + retired_;
 }
 
 const SerialRecord& RunState::record(std::uint64_t serial) const {

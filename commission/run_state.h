@@ -66,8 +66,12 @@ public:
 
     Decision decide(const FieldTag& tag) const;
 
-    // The lowest serial that may be given to a new tag.
+    // The lowest serial that may be given to a new tag. A retired serial is lost, and moves the
+    // end of the run's serials one on: the run still ends at `count` tags done.
     std::optional<std::uint64_t> nextFreeSerial() const;
+    // Whether a serial is one the run may give: from the first, before the end (as retired
+    // serials moved it so far).
+    bool isRunSerial(std::uint64_t serial) const;
     const SerialRecord& record(std::uint64_t serial) const;
     // Whether an EPC is that of a done serial: its tag needs nothing more.
     bool isDoneEpc(const std::string& epc) const;
@@ -76,6 +80,7 @@ public:
     std::uint64_t serialStart() const { return start_; }
     std::uint64_t count() const { return count_; }
     std::uint64_t doneCount() const { return done_; }
+    std::uint64_t retiredCount() const { return retired_; }
     // Serials a tag may still finish: in doubt, written or verified.
     std::vector<std::uint64_t> unfinished() const;
     std::vector<std::uint64_t> retired() const;
@@ -88,6 +93,7 @@ private:
     std::map<std::string, std::uint64_t> doneEpcs_;
     std::map<std::string, int> failures_;
     std::uint64_t done_ = 0;
+    std::uint64_t retired_ = 0;
 };
 
 } // namespace vq::commission

@@ -100,6 +100,7 @@ protected:
         }
         settings.idlePause = std::chrono::milliseconds(0);
         settings.overwrite = overwrite;
+        settings.doubtTimeout = doubtTimeout_;
         const auto tmpl =
             std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
         auto state = stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
@@ -132,6 +133,7 @@ protected:
     fs::path dir_;
     std::vector<CommissionedTag> done_;
     std::function<void(std::uint64_t)> syncHook_;
+    std::chrono::milliseconds doubtTimeout_{30000};
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -358,6 +360,57 @@ TEST_F(Commissioning, AResumedTagIsFinishedFromWhatItHolds) {
         EXPECT_EQ(steps(), writeHappened ? "run writing run written done "
                                          : "run writing run released writing written done ");
     }
+}
+
+// A serial whose tag left during its write is retired once the doubt timeout ran out: journaled
+// with the TID and what is known, never given again, and the run still ends at --count done.
+TEST_F(Commissioning, ASerialWhoseTagIsGoneIsRetiredAndTheRunGoesOn) {
+    doubtTimeout_ = std::chrono::milliseconds(0);
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0xFB));
+    fake::script("Inventory_G2", field({})); // the look after the failure: gone
+    fake::script("Inventory_G2", field({}));
+    fake::script("Inventory_G2", field({kOtherOld}));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1001)));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("Inventory_G2", field({}));
+    std::vector<std::string> notes;
+    const Report r = run(1, false, &notes);
+    EXPECT_EQ(steps(), "run writing failed retired writing written done ");
+    EXPECT_TRUE(r.complete()) << "1 of 1 done";
+    EXPECT_EQ(r.retired, std::vector<std::uint64_t>{1000});
+    EXPECT_TRUE(r.unfinished.empty());
+    ASSERT_EQ(done_.size(), 1u);
+    EXPECT_EQ(done_[0].serial, 1001u);
+    const auto events = [&] {
+        std::vector<Event> all;
+        std::ifstream in(journalPath());
+        for (std::string line; std::getline(in, line);) {
+            all.push_back(std::get<Event>(eventFromJsonLine(line)));
+        }
+        return all;
+    }();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[3].tid, kTid);
+    EXPECT_EQ(events[3].epc, kEpc1000);
+    EXPECT_NE(events[3].result.find("its write began and did not end"), std::string::npos)
+        << events[3].result;
+    EXPECT_NE(std::ranges::find_if(notes,
+                                   [](const std::string& n) {
+                                       return n.starts_with(
+                                           "serial 1000 retired, never given again");
+                                   }),
+              notes.end());
+    // The journal reads back: the retired serial moved the run's end to 1001.
+    const auto tmpl = std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
+    const auto back = stateOfJournal(events, {kTemplate, 1000, 1, false}, [&](std::uint64_t s) {
+        return vq::proto::toHex(tmpl.epc(s).epc);
+    });
+    ASSERT_TRUE(std::holds_alternative<RunState>(back)) << std::get<std::string>(back);
+    EXPECT_EQ(std::get<RunState>(back).doneCount(), 1u);
 }
 
 // An EPC of another length: the PC word goes with it in the same request, its length set, the

@@ -105,7 +105,9 @@ TEST(RunState, ReleasedSerialsComeBackRetiredOnesNever) {
     EXPECT_TRUE(s.isDoneEpc("3034257BF7194E40000003E9"));
     s.apply(tagEvent(Step::Writing, 1002, kOther, "3034257BF7194E40000003EA"));
     EXPECT_EQ(s.unfinished(), std::vector<std::uint64_t>{1002});
-    EXPECT_FALSE(s.nextFreeSerial()) << "all three serials are given";
+    EXPECT_EQ(s.nextFreeSerial(), 1003u) << "the retired serial moved the end one on";
+    s.apply(tagEvent(Step::Writing, 1003, kOther, "3034257BF7194E40000003EB"));
+    EXPECT_FALSE(s.nextFreeSerial()) << "3 serials and the retired one are given";
 }
 
 TEST(RunState, ATagThatFailsTooOftenIsLeftAlone) {
