@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vq::cli {
@@ -43,17 +45,28 @@ std::optional<std::uint64_t> wholeNumber(const std::string& v) {
     return n;
 }
 
-// What a commissioned tag looks like on standard output.
+// Whether the CSV header goes out: not with --no-header, and not into a file that has lines
+// already (appended to with >>), which has it from the first run.
+bool csvHeaderWanted(bool noHeader) {
+    struct stat st {};
+    return !noHeader &&
+           !(::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0);
+}
+
+// What a commissioned tag looks like on standard output. A report from the journal knows no
+// time per tag (took < 0) and no COM number (com < 0): its CSV leaves ms empty, its JSON
+// lines leave both out.
 class TagOutput {
 public:
-    TagOutput(OutputFormat format, int com) : format_(format), com_(com) {
-        if (format_ == OutputFormat::Csv) {
+    TagOutput(OutputFormat format, int com, bool header) : format_(format), com_(com) {
+        if (format_ == OutputFormat::Csv && header) {
             std::cout << "time,serial,epc,tid,uri,locked,ms\n" << std::flush;
         }
     }
 
     void write(const commission::CommissionedTag& t) {
         const double ms = std::chrono::duration<double, std::milli>(t.took).count();
+        const bool timed = t.took.count() >= 0;
         std::string line;
         switch (format_) {
         case OutputFormat::Text:
@@ -62,7 +75,7 @@ public:
         case OutputFormat::Csv:
             line = t.time + "," + std::to_string(t.serial) + "," + t.epc + "," + t.tid + "," +
                    reads::csvField(t.uri) + "," + (t.locked ? "true" : "false") + "," +
-                   reads::oneDecimal(ms);
+                   (timed ? reads::oneDecimal(ms) : "");
             break;
         case OutputFormat::Jsonl:
             line = "{\"time\":" + reads::jsonString(t.time) +
@@ -70,7 +83,8 @@ public:
                    ",\"epc\":" + reads::jsonString(t.epc) + ",\"tid\":" + reads::jsonString(t.tid) +
                    ",\"uri\":" + reads::jsonString(t.uri) +
                    ",\"locked\":" + (t.locked ? "true" : "false") +
-                   ",\"ms\":" + reads::oneDecimal(ms) + ",\"com\":" + std::to_string(com_) + "}";
+                   (timed ? ",\"ms\":" + reads::oneDecimal(ms) : "") +
+                   (com_ >= 0 ? ",\"com\":" + std::to_string(com_) : "") + "}";
             break;
         }
         std::cout << line << '\n' << std::flush;
@@ -279,6 +293,22 @@ Problem readLedger(Options& o, const std::string& v) {
 
 Problem checkCommission(Options& o, const GivenOptions& given) {
     CommissionArgs& a = o.commission;
+    if (o.commissionReport) {
+        for (const char* option :
+             {"--tag-uri", "--serial-start", "--count", "--wait", "--doubt-timeout", "--lock",
+              "--access-password-file", "--overwrite", "--ledger", "--allow-overlap"}) {
+            if (given.contains(option)) {
+                return "--report reads the journal alone: " + std::string(option) +
+                       " does not go with it";
+            }
+        }
+        return std::nullopt;
+    }
+    if (!given.contains("--tag-uri") || !given.contains("--serial-start") ||
+        !given.contains("--count")) {
+        return std::string("commission needs --tag-uri, --serial-start, --count and --journal "
+                           "(or --report and --journal)");
+    }
     if (given.contains("--access-password-file") != o.lock) {
         return std::string(o.lock ? "--lock needs --access-password-file: the access password "
                                     "comes only from a file"
@@ -311,7 +341,103 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// vq-uhf commission --report: every done tag from the journal alone, as the run printed it (the
+// record of a lot, also for a tag whose output line a kill lost), and on stderr what became of
+// the other serials.
+int runCommissionReport(const Options& o) {
+    const std::string& path = o.commission.journal;
+    auto read = commission::Journal::read(path);
+    if (const auto* why = std::get_if<std::string>(&read)) {
+        std::cerr << "vq-uhf: " << *why << "\n";
+        return kExitFailure;
+    }
+    const auto& events = std::get<std::vector<commission::Event>>(read);
+    const std::string named = "the journal '" + base::printable(path) + "'";
+    if (events.empty() || !events.front().run) {
+        std::cerr << "vq-uhf: " << named << " does not begin with the line of a run\n";
+        return kExitFailure;
+    }
+    const commission::RunSettings run = *events.front().run;
+    auto parsed = gs1::SerialTemplate::parse(run.tagTemplate);
+    if (const auto* why = std::get_if<std::string>(&parsed)) {
+        std::cerr << "vq-uhf: " << named << ": its template: " << *why << "\n";
+        return kExitFailure;
+    }
+    const auto& tmpl = std::get<gs1::SerialTemplate>(parsed);
+    auto state = commission::stateOfJournal(
+        events, run, [&](std::uint64_t serial) { return proto::toHex(tmpl.epc(serial).epc); });
+    if (const auto* why = std::get_if<std::string>(&state)) {
+        std::cerr << "vq-uhf: " << named << ": " << *why << "\n";
+        return kExitFailure;
+    }
+    const auto& s = std::get<commission::RunState>(state);
+
+    TagOutput output(o.format, -1, csvHeaderWanted(o.noHeader));
+    std::map<std::uint64_t, std::string> lastFailure;
+    std::map<std::uint64_t, std::string> retiredWhy;
+    std::uint64_t failures = 0;
+    for (const commission::Event& e : events) {
+        switch (e.step) {
+        case commission::Step::Done: {
+            commission::CommissionedTag t;
+            t.time = e.time;
+            t.serial = e.serial;
+            t.epc = e.epc;
+            t.uri = tmpl.uri(e.serial);
+            t.tid = e.tid;
+            t.locked = run.lock;
+            t.took = std::chrono::microseconds(-1);
+            output.write(t);
+            break;
+        }
+        case commission::Step::Failed:
+            ++failures;
+            lastFailure[e.serial] = e.result;
+            break;
+        case commission::Step::Retired:
+            retiredWhy[e.serial] = "tag " + e.tid + ": " + e.result;
+            break;
+        default:
+            break;
+        }
+    }
+    std::uint64_t inDoubt = 0, written = 0, verified = 0;
+    const std::vector<std::uint64_t> unfinished = s.unfinished();
+    for (const std::uint64_t serial : unfinished) {
+        switch (s.record(serial).state) {
+        case commission::SerialState::InDoubt:
+            ++inDoubt;
+            break;
+        case commission::SerialState::Written:
+            ++written;
+            break;
+        default:
+            ++verified;
+            break;
+        }
+    }
+    std::cerr << "vq-uhf: " << named << ": " << run.tagTemplate << ", serials from "
+              << run.serialStart << ", " << run.count << " tags: done " << s.doneCount()
+              << ", in doubt " << inDoubt << ", written " << written << ", verified " << verified
+              << ", retired " << s.retiredCount() << "; " << failures << " failed attempts\n";
+    for (const auto& [serial, why] : retiredWhy) {
+        std::cerr << "vq-uhf: retired " << serial << ": " << base::printable(why, 400) << "\n";
+    }
+    for (const std::uint64_t serial : unfinished) {
+        const auto failure = lastFailure.find(serial);
+        std::cerr << "vq-uhf: unfinished " << serial << ": tag " << s.record(serial).tid
+                  << (failure == lastFailure.end()
+                          ? std::string()
+                          : ", last failure: " + base::printable(failure->second, 400))
+                  << "\n";
+    }
+    return 0;
+}
+
 int runCommission(const Options& o) {
+    if (o.commissionReport) {
+        return runCommissionReport(o);
+    }
     const CommissionArgs& a = o.commission;
     if (!a.passwordWarning.empty()) {
         std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
@@ -369,7 +495,7 @@ int runCommission(const Options& o) {
         return fail("opening the port", port.result());
     }
     commission::TagCalls tags(port.handle(), *port.address());
-    TagOutput output(o.format, port.handle());
+    TagOutput output(o.format, port.handle(), csvHeaderWanted(o.noHeader));
     Progress progress(a.count, std::get<commission::RunState>(state).doneCount());
     commission::Commissioner::Hooks hooks;
     hooks.done = [&](const commission::CommissionedTag& t) {

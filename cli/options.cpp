@@ -228,7 +228,9 @@ void addCommands(CommandLine& line) {
         .value("--ledger", readLedger)
         .flag("--allow-overlap", &Options::allowOverlap)
         .value("--format", readFormat)
-        .needs({"--tag-uri", "--serial-start", "--count", "--journal"})
+        .flag("--report", &Options::commissionReport)
+        .flag("--no-header", &Options::noHeader)
+        .needs({"--journal"})
         .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))
         .flag("--json", &Options::json)

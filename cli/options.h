@@ -132,6 +132,8 @@ struct Options {
     bool lock = false;
     bool overwrite = false;
     bool allowOverlap = false;
+    bool commissionReport = false;
+    bool noHeader = false;
     CommissionArgs commission;
 };
 

@@ -63,6 +63,26 @@ bool readAll(int fd, std::string& out, std::string* error) {
     }
 }
 
+// Every line of `text` (complete lines only) as an event.
+bool eventsOf(const std::string& text, const std::string& path, std::vector<Event>& events,
+              std::string* error) {
+    std::size_t lineNumber = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, end - at);
+        ++lineNumber;
+        auto event = eventFromJsonLine(line);
+        if (const auto* why = std::get_if<std::string>(&event)) {
+            *error = named(path) + " is damaged or no journal: line " + std::to_string(lineNumber) +
+                     ": " + *why;
+            return false;
+        }
+        events.push_back(std::move(std::get<Event>(event)));
+        at = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 // Syncs the file on a thread of its own, so that the run's reader calls go on meanwhile.
@@ -193,20 +213,31 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
                   " bytes, an append a crash interrupted) and is dropped";
         text.resize(complete);
     }
-    std::size_t lineNumber = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        const std::string_view line(text.data() + at, end - at);
-        ++lineNumber;
-        auto event = eventFromJsonLine(line);
-        if (const auto* why = std::get_if<std::string>(&event)) {
-            return named(path) + " is damaged or no journal: line " + std::to_string(lineNumber) +
-                   ": " + *why;
-        }
-        j.events_.push_back(std::move(std::get<Event>(event)));
-        at = end + 1;
+    if (!eventsOf(text, path, j.events_, &error)) {
+        return error;
     }
     return j;
+}
+
+std::variant<std::vector<Event>, std::string> Journal::read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return systemError("cannot open " + named(path));
+    }
+    std::string text;
+    std::string error;
+    const bool ok = readAll(fd, text, &error);
+    ::close(fd);
+    if (!ok) {
+        return error + " " + named(path);
+    }
+    // A line being appended, or cut short by a crash: not an event yet.
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::vector<Event> events;
+    if (!eventsOf(text, path, events, &error)) {
+        return error;
+    }
+    return events;
 }
 
 bool Journal::readyToAppend(std::string* error) {

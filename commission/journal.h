@@ -31,6 +31,9 @@ class Journal {
 public:
     // The journal, or why it cannot be used.
     static std::variant<Journal, std::string> open(const std::string& path);
+    // Every complete line's event, read without taking the journal (a run may be appending to
+    // it), or why it cannot be read.
+    static std::variant<std::vector<Event>, std::string> read(const std::string& path);
 
     Journal(Journal&& other) noexcept;
     Journal& operator=(Journal&& other) noexcept;

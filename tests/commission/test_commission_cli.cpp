@@ -317,4 +317,64 @@ TEST_F(CommissionCli, ARangeAnotherJournalGaveIsRefused) {
     EXPECT_EQ(d.err.find("overlap"), std::string::npos) << d.err;
 }
 
+// The record of a lot from the journal alone, no reader: every done tag as the run printed it,
+// and what became of the other serials.
+TEST_F(CommissionCli, AReportPrintsEveryDoneTagFromTheJournalAlone) {
+    const auto epc = [](std::uint64_t serial) { return vq::test::epcOfSerial(kTemplate, serial); };
+    const auto line = [&](const char* step, std::uint64_t serial, const char* tid,
+                          const std::string& more = "") {
+        return R"({"time":"2026-12-15T21:04:06.401Z","step":")" + std::string(step) +
+               R"(","serial":)" + std::to_string(serial) + R"(,"epc":")" + epc(serial) +
+               R"(","tid":")" + tid + "\"" + more + "}\n";
+    };
+    const char* tidA = "E2806894200091A2168ECA38";
+    const char* tidB = "E28068942000754E521C1E11";
+    const char* tidC = "E28068942000CB7E8DBA0373";
+    std::ofstream(journal())
+        << R"({"time":"t","step":"run","result":"started","template":")" << kTemplate
+        << R"(","serial_start":1,"count":2,"lock":false})"
+           "\n"
+        << line("writing", 1, tidA, R"(,"result":"started","old_epc":"E2")")
+        << line("written", 1, tidA, R"(,"result":"ok")")
+        << line("done", 1, tidA, R"(,"result":"ok")")
+        << line("writing", 2, tidB, R"(,"result":"started","old_epc":"E2")")
+        << line("failed", 2, tidB, R"x(,"result":"write failed: 0xFB (no tag)","holds":"unknown")x")
+        << line("retired", 2, tidB, R"(,"result":"unfinished, its tag gone for 30 s")")
+        << line("writing", 3, tidC, R"(,"result":"started","old_epc":"E2")");
+    const CliRun r =
+        runCli({"commission", "--report", "--journal", journal(), "--format", "jsonl"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"time":"2026-12-15T21:04:06.401Z","serial":1,"epc":")" + epc(1) +
+                         R"(","tid":")" + tidA +
+                         R"(","uri":"urn:epc:tag:sgtin-96:1.0614141.812345.1","locked":false})"
+                         "\n");
+    EXPECT_NE(r.err.find("done 1, in doubt 1, written 0, verified 0, retired 1; 1 failed attempts"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("retired 2: tag " + std::string(tidB) + ": unfinished, its tag gone"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("unfinished 3: tag " + std::string(tidC)), std::string::npos) << r.err;
+
+    // CSV: the header once per file, also when a second report is appended to it.
+    const std::string csv = path("lot.csv");
+    for (int i = 0; i < 2; ++i) {
+        const std::string command = std::string(VQ_CLI_EXECUTABLE) +
+                                    " commission --report --format csv --journal '" + journal() +
+                                    "' >> '" + csv + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    EXPECT_EQ(occurrences(slurp(csv), "time,serial,epc,tid,uri,locked,ms\n"), 1u) << slurp(csv);
+    EXPECT_EQ(occurrences(slurp(csv), "," + epc(1) + ","), 2u) << slurp(csv);
+    const CliRun bare = runCli(
+        {"commission", "--report", "--journal", journal(), "--format", "csv", "--no-header"});
+    EXPECT_EQ(bare.out.find("time,serial"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find(",1," + epc(1) + "," + tidA), std::string::npos) << bare.out;
+
+    const CliRun refused =
+        runCli({"commission", "--report", "--journal", journal(), "--count", "2"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.err.find("--count does not go with it"), std::string::npos) << refused.err;
+}
+
 } // namespace
