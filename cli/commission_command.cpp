@@ -12,8 +12,11 @@
 #include "commission/ledger.h"
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
+#include "driver/UHFReader_DLL_Head.h"
+#include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "reads/csv_sink.h"
 #include "reads/json_text.h"
 #include "reads/summary.h"
@@ -160,6 +163,57 @@ private:
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point firstDone_;
+};
+
+// A spoiled answer to the open's Connect (a CRC error, a cut or lost frame) is a fault of the
+// line, not of the reader: the open is tried twice more before the run gives up.
+constexpr int kOpenAttempts = 3;
+
+bool spoiledAnswer(std::int32_t result) {
+    const auto code = static_cast<std::uint8_t>(result & 0xFF);
+    return code == proto::status::CommError || code == proto::status::CrcError ||
+           code == proto::status::LengthError;
+}
+
+// The run's inventories wait the reader's scan time when an answer is lost: the shortest one
+// is set for the run, and the reader's own is set again when the run ends, however it ends
+// (a signal ends it between two tags, and this object with it).
+class ShortScanTime {
+public:
+    ShortScanTime(std::int32_t handle, std::uint8_t address) : handle_(handle), address_(address) {
+        std::uint8_t version[2] = {}, type = 0, tr = 0, high = 0, low = 0, power = 0, scan = 0;
+        std::uint8_t a = address_;
+        if (GetReaderInformation(&a, version, &type, &tr, &high, &low, &power, &scan, handle_) !=
+                0 ||
+            scan <= proto::kMinScanTime) {
+            return;
+        }
+        std::uint8_t shortest = proto::kMinScanTime;
+        a = address_;
+        if (WriteScanTime(&a, &shortest, handle_) == 0) {
+            readers_ = scan;
+        }
+    }
+    ~ShortScanTime() {
+        if (readers_) {
+            for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+                std::uint8_t a = address_;
+                std::uint8_t scan = *readers_;
+                if (WriteScanTime(&a, &scan, handle_) == 0) {
+                    return;
+                }
+            }
+            std::cerr << "vq-uhf: the reader's scan time could not be set back to "
+                      << static_cast<int>(*readers_) << " x 100 ms: set it with vq-uhf config\n";
+        }
+    }
+    ShortScanTime(const ShortScanTime&) = delete;
+    ShortScanTime& operator=(const ShortScanTime&) = delete;
+
+private:
+    std::int32_t handle_;
+    std::uint8_t address_;
+    std::optional<std::uint8_t> readers_; // the reader's own, while the run's is set
 };
 
 std::string serialsText(const std::vector<std::uint64_t>& serials) {
@@ -484,7 +538,14 @@ int runCommission(const Options& o) {
     settings.overwrite = o.overwrite;
     settings.doubtTimeout = std::chrono::milliseconds(std::llround(a.doubtTimeoutSeconds * 1000));
 
-    OpenPort port(o);
+    std::optional<OpenPort> openPort;
+    for (int attempt = 1;; ++attempt) {
+        openPort.emplace(o);
+        if (openPort->ok() || !spoiledAnswer(openPort->result()) || attempt == kOpenAttempts) {
+            break;
+        }
+    }
+    OpenPort& port = *openPort;
     if (!port.ok()) {
         // Nothing was journaled: the serials go back to the ledger with the journal unmade.
         if (taken.added && journal.created()) {
@@ -494,6 +555,7 @@ int runCommission(const Options& o) {
         }
         return fail("opening the port", port.result());
     }
+    const ShortScanTime scanTime(port.handle(), *port.address());
     commission::TagCalls tags(port.handle(), *port.address());
     TagOutput output(o.format, port.handle(), csvHeaderWanted(o.noHeader));
     Progress progress(a.count, std::get<commission::RunState>(state).doneCount());

@@ -377,4 +377,31 @@ TEST_F(CommissionCli, AReportPrintsEveryDoneTagFromTheJournalAlone) {
     EXPECT_NE(refused.err.find("--count does not go with it"), std::string::npos) << refused.err;
 }
 
+// A spoiled answer to the open's Connect is tried again (seed 1 spoils the first one at this
+// rate: a plain open fails on it); the reader's scan time, short during the run, is its own
+// again afterwards.
+TEST_F(CommissionCli, TheOpenOutlastsASpoiledConnectAndTheScanTimeIsSetBack) {
+    {
+        vq::test::SimProcess sim({"--conveyor", "3", "--fault-rate", "0.5", "--seed", "1"});
+        const std::string com = std::to_string(sim.com());
+        const CliRun plain = runCli({"info", "--port", com});
+        ASSERT_NE(plain.err.find("opening the port failed"), std::string::npos)
+            << "the seed no longer spoils the first Connect: " << plain.err;
+    }
+    vq::test::SimProcess sim({"--conveyor", "3", "--fault-rate", "0.5", "--seed", "1"});
+    const CliRun r = runCli(commission(sim, "1", {"--wait", "1"}));
+    EXPECT_EQ(r.err.find("opening the port failed"), std::string::npos) << r.err;
+
+    vq::test::SimProcess calm({"--conveyor", "2", "--dwell", "500", "--gap", "100"});
+    const std::string com = std::to_string(calm.com());
+    const CliRun before = runCli({"info", "--json", "--port", com});
+    ASSERT_EQ(before.exitStatus, 0) << before.err;
+    ASSERT_EQ(before.out.find(R"("scan_time":3,)"), std::string::npos) << before.out;
+    const CliRun run = runCli({"commission", "--port", com, "--tag-uri", kTemplate,
+                               "--serial-start", "1", "--count", "1", "--journal", path("j2")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const CliRun after = runCli({"info", "--json", "--port", com});
+    EXPECT_EQ(after.out, before.out);
+}
+
 } // namespace
