@@ -496,12 +496,6 @@ int runCommission(const Options& o) {
     if (!a.passwordWarning.empty()) {
         std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
     }
-    auto opened = commission::Journal::open(a.journal);
-    if (const auto* why = std::get_if<std::string>(&opened)) {
-        std::cerr << "vq-uhf: " << *why << "\n";
-        return kExitFailure;
-    }
-    commission::Journal& journal = std::get<commission::Journal>(opened);
     commission::Settings settings;
     settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock};
     settings.accessPassword = a.accessPassword;
@@ -509,14 +503,27 @@ int runCommission(const Options& o) {
         settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
     }
     const gs1::SerialTemplate& tmpl = *a.tagTemplate;
-    auto state =
-        commission::stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
-            return proto::toHex(tmpl.epc(serial).epc);
+    // Each line is checked against the run as it is read; nothing else of it is kept.
+    commission::JournalCheck check(
+        settings.run, [&](std::uint64_t serial) { return proto::toHex(tmpl.epc(serial).epc); });
+    bool refused = false;
+    auto opened = commission::Journal::open(
+        a.journal, [&](commission::Event&& e, std::size_t line) -> std::optional<std::string> {
+            auto why = check.add(e, line);
+            refused = why.has_value();
+            return why;
         });
-    if (const auto* why = std::get_if<std::string>(&state)) {
-        std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why << "\n";
-        return 2;
+    if (const auto* why = std::get_if<std::string>(&opened)) {
+        if (refused) {
+            std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why
+                      << "\n";
+            return 2;
+        }
+        std::cerr << "vq-uhf: " << *why << "\n";
+        return kExitFailure;
     }
+    commission::Journal& journal = std::get<commission::Journal>(opened);
+    std::variant<commission::RunState, std::string> state = std::move(check.state());
     // The serials are taken in the ledger before the port opens: a run that would give
     // another journal's EPCs never writes a tag.
     std::string ledger = a.ledger;

@@ -72,64 +72,73 @@ struct Commissioner::Holds {
     std::string otherTid;             // a tag other than this one that holds the serial's EPC
 };
 
+JournalCheck::JournalCheck(const RunSettings& settings, EpcOfSerial epcOf)
+    : settings_(settings), epcOf_(std::move(epcOf)), state_(settings.serialStart, settings.count) {}
+
+std::optional<std::string> JournalCheck::add(const Event& e, std::size_t lineNumber) {
+    if (!begun_) {
+        if (e.step != Step::Run || !e.run) {
+            return std::string("it does not begin with the line of a run");
+        }
+        begun_ = true;
+        const RunSettings& was = *e.run;
+        const auto differs = [](const char* option, const std::string& then,
+                                const std::string& now) {
+            return "it was begun with " + std::string(option) + " " + then + ", not " + now +
+                   ": resume it with the options it was begun with, or begin another journal";
+        };
+        if (was.tagTemplate != settings_.tagTemplate) {
+            return differs("--tag-uri", was.tagTemplate, settings_.tagTemplate);
+        }
+        if (was.serialStart != settings_.serialStart) {
+            return differs("--serial-start", std::to_string(was.serialStart),
+                           std::to_string(settings_.serialStart));
+        }
+        if (was.count != settings_.count) {
+            return differs("--count", std::to_string(was.count), std::to_string(settings_.count));
+        }
+        if (was.lock != settings_.lock) {
+            return std::string("it was begun ") + (was.lock ? "with" : "without") +
+                   " --lock: resume it with the options it was begun with, or begin another "
+                   "journal";
+        }
+        return std::nullopt;
+    }
+    const auto line = [&] { return "line " + std::to_string(lineNumber) + ": "; };
+    if (e.step == Step::Run) {
+        if (!e.run || *e.run != settings_) {
+            return line() + "a run line with other options than the first";
+        }
+        return std::nullopt;
+    }
+    if (!state_.isRunSerial(e.serial)) {
+        return line() + "serial " + std::to_string(e.serial) + " is not one of this run's";
+    }
+    if (lastEpc_.empty() || lastSerial_ != e.serial) {
+        lastSerial_ = e.serial;
+        lastEpc_ = epcOf_(e.serial);
+    }
+    if (e.epc != lastEpc_) {
+        return line() + "EPC " + e.epc + " is not the EPC of serial " + std::to_string(e.serial) +
+               " (" + lastEpc_ + ")";
+    }
+    if (const auto why = state_.refuses(e, settings_.lock)) {
+        return line() + *why;
+    }
+    state_.apply(e);
+    return std::nullopt;
+}
+
 std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
                                                    const RunSettings& settings,
                                                    const EpcOfSerial& epcOf) {
-    RunState state(settings.serialStart, settings.count);
-    if (events.empty()) {
-        return state;
-    }
-    if (events.front().step != Step::Run || !events.front().run) {
-        return std::string("it does not begin with the line of a run");
-    }
-    const RunSettings& was = *events.front().run;
-    const auto differs = [](const char* option, const std::string& then, const std::string& now) {
-        return "it was begun with " + std::string(option) + " " + then + ", not " + now +
-               ": resume it with the options it was begun with, or begin another journal";
-    };
-    if (was.tagTemplate != settings.tagTemplate) {
-        return differs("--tag-uri", was.tagTemplate, settings.tagTemplate);
-    }
-    if (was.serialStart != settings.serialStart) {
-        return differs("--serial-start", std::to_string(was.serialStart),
-                       std::to_string(settings.serialStart));
-    }
-    if (was.count != settings.count) {
-        return differs("--count", std::to_string(was.count), std::to_string(settings.count));
-    }
-    if (was.lock != settings.lock) {
-        return std::string("it was begun ") + (was.lock ? "with" : "without") +
-               " --lock: resume it with the options it was begun with, or begin another journal";
-    }
-    // Lines of one serial mostly follow each other: its EPC is made once for them.
-    std::uint64_t lastSerial = 0;
-    std::string lastEpc;
+    JournalCheck check(settings, epcOf);
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
-        const std::string line = "line " + std::to_string(i + 1) + ": ";
-        if (e.step == Step::Run) {
-            if (!e.run || *e.run != was) {
-                return line + "a run line with other options than the first";
-            }
-            continue;
+        if (auto why = check.add(events[i], i + 1)) {
+            return *why;
         }
-        if (!state.isRunSerial(e.serial)) {
-            return line + "serial " + std::to_string(e.serial) + " is not one of this run's";
-        }
-        if (lastEpc.empty() || lastSerial != e.serial) {
-            lastSerial = e.serial;
-            lastEpc = epcOf(e.serial);
-        }
-        if (e.epc != lastEpc) {
-            return line + "EPC " + e.epc + " is not the EPC of serial " + std::to_string(e.serial) +
-                   " (" + lastEpc + ")";
-        }
-        if (const auto why = state.refuses(e, settings.lock)) {
-            return line + *why;
-        }
-        state.apply(e);
     }
-    return state;
+    return std::move(check.state());
 }
 
 Commissioner::Commissioner(TagCalls& tags, Journal& journal, RunState state,
@@ -169,7 +178,7 @@ Report Commissioner::run() {
     takenUpTo_ = state_.serialStart() + (state_.count() - 1);
     Event start;
     start.step = Step::Run;
-    start.result = journal_.events().empty() ? "started" : "resumed";
+    start.result = journal_.lines() == 0 ? "started" : "resumed";
     start.run = settings_.run;
     if (log(start)) {
         for (;;) {

@@ -78,6 +78,25 @@ std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& eve
                                                    const RunSettings& settings,
                                                    const EpcOfSerial& epcOf);
 
+// The same, a line at a time as the journal is read (Journal::Visitor): nothing is kept but
+// the state.
+class JournalCheck {
+public:
+    JournalCheck(const RunSettings& settings, EpcOfSerial epcOf);
+    // Why the journal cannot be taken up, from this line on; nothing while it can.
+    std::optional<std::string> add(const Event& e, std::size_t line);
+    RunState& state() { return state_; }
+
+private:
+    RunSettings settings_;
+    EpcOfSerial epcOf_;
+    RunState state_;
+    bool begun_ = false;
+    // Lines of one serial mostly follow each other: its EPC is made once for them.
+    std::uint64_t lastSerial_ = 0;
+    std::string lastEpc_;
+};
+
 class Commissioner {
 public:
     struct Hooks {

@@ -160,7 +160,7 @@ private:
 
 Journal::Journal() = default;
 
-std::variant<Journal, std::string> Journal::open(const std::string& path) {
+std::variant<Journal, std::string> Journal::open(const std::string& path, const Visitor& visit) {
     Journal j;
     j.path_ = path;
     if (path.empty()) {
@@ -197,24 +197,50 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
         return errno == EWOULDBLOCK ? named(path) + " is in use by another run"
                                     : systemError("cannot lock " + named(path));
     }
-    std::string error;
-    std::string text;
-    if (!readAll(j.fd_, text, &error)) {
-        return error + " " + named(path);
+    // Read in pieces and handed on line by line: a journal of a million tags is never held
+    // whole.
+    const Visitor collect = [&j](Event&& e, std::size_t) -> std::optional<std::string> {
+        j.events_.push_back(std::move(e));
+        return std::nullopt;
+    };
+    const Visitor& take = visit ? visit : collect;
+    std::string pending;
+    std::vector<char> buffer(1 << 20);
+    off_t complete = 0;
+    for (;;) {
+        const ssize_t n = ::read(j.fd_, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return systemError("reading") + " " + named(path);
+        }
+        if (n == 0) {
+            break;
+        }
+        pending.append(buffer.data(), static_cast<std::size_t>(n));
+        std::size_t at = 0;
+        for (std::size_t end; (end = pending.find('\n', at)) != std::string::npos; at = end + 1) {
+            ++j.lines_;
+            auto event = eventFromJsonLine(std::string_view(pending).substr(at, end - at));
+            if (const auto* why = std::get_if<std::string>(&event)) {
+                return named(path) + " is damaged or no journal: line " + std::to_string(j.lines_) +
+                       ": " + *why;
+            }
+            if (auto why = take(std::move(std::get<Event>(event)), j.lines_)) {
+                return *why;
+            }
+        }
+        complete += static_cast<off_t>(at);
+        pending.erase(0, at);
     }
     // The last line without its line end: an append that a crash cut short. Its step never
     // began, since a step waits for its line to be synced. It is cut off only when the run
     // appends its first line, once everything else was found in order.
-    const std::size_t complete = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-    if (complete < text.size()) {
-        j.cutAt_ = static_cast<off_t>(complete);
-        j.note_ = named(path) + ": its last line was cut short (" +
-                  std::to_string(text.size() - complete) +
+    if (!pending.empty()) {
+        j.cutAt_ = complete;
+        j.note_ = named(path) + ": its last line was cut short (" + std::to_string(pending.size()) +
                   " bytes, an append a crash interrupted) and is dropped";
-        text.resize(complete);
-    }
-    if (!eventsOf(text, path, j.events_, &error)) {
-        return error;
     }
     return j;
 }
@@ -276,9 +302,9 @@ bool Journal::readyToAppend(std::string* error) {
 
 Journal::Journal(Journal&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), created_(other.created_),
-      broken_(other.broken_), cutAt_(other.cutAt_), events_(std::move(other.events_)),
-      note_(std::move(other.note_)), syncHook_(std::move(other.syncHook_)),
-      syncer_(std::move(other.syncer_)) {}
+      broken_(other.broken_), cutAt_(other.cutAt_), lines_(other.lines_),
+      events_(std::move(other.events_)), note_(std::move(other.note_)),
+      syncHook_(std::move(other.syncHook_)), syncer_(std::move(other.syncer_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
     if (this != &other) {
@@ -291,6 +317,7 @@ Journal& Journal::operator=(Journal&& other) noexcept {
         created_ = other.created_;
         broken_ = other.broken_;
         cutAt_ = other.cutAt_;
+        lines_ = other.lines_;
         syncHook_ = std::move(other.syncHook_);
         events_ = std::move(other.events_);
         note_ = std::move(other.note_);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,8 +30,13 @@ namespace vq::commission {
 
 class Journal {
 public:
-    // The journal, or why it cannot be used.
-    static std::variant<Journal, std::string> open(const std::string& path);
+    // Takes each event read back with its line number; a text refuses the journal with it.
+    using Visitor = std::function<std::optional<std::string>(Event&&, std::size_t line)>;
+
+    // The journal, or why it cannot be used. Each event read back goes to `visit` as it is
+    // read; without one, events() keeps them all.
+    static std::variant<Journal, std::string> open(const std::string& path,
+                                                   const Visitor& visit = {});
     // Every complete line's event, read without taking the journal (a run may be appending to
     // it), or why it cannot be read.
     static std::variant<std::vector<Event>, std::string> read(const std::string& path);
@@ -44,8 +50,10 @@ public:
     const std::string& path() const { return path_; }
     // Whether the file did not exist when opened (it is created by the first append).
     bool created() const { return created_; }
-    // The events read back when it was opened.
+    // The events read back when it was opened without a visitor.
     const std::vector<Event>& events() const { return events_; }
+    // The number of whole lines it had when it was opened.
+    std::size_t lines() const { return lines_; }
     // What opening had to mend (a line cut short), for the operator; empty when nothing.
     const std::string& note() const { return note_; }
 
@@ -73,6 +81,7 @@ private:
     bool created_ = false;
     bool broken_ = false;
     off_t cutAt_ = -1; // where a last line cut short begins, until the first append cuts it
+    std::size_t lines_ = 0;
     std::vector<Event> events_;
     std::string note_;
     std::function<void(std::uint64_t)> syncHook_;
