@@ -314,7 +314,7 @@ std::optional<std::string> giveBackRanges(const std::string& ledgerPath,
         return lock.error();
     }
     std::vector<Entry> entries;
-    if (const auto why = readEntries(ledgerPath, entries)) {
+    if (auto why = readEntries(ledgerPath, entries)) {
         return why;
     }
     std::erase_if(entries, [&](const Entry& e) { return e.journal == journal; });

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         std::fputs("1234ABCD\n", p);
         std::fclose(p);
     }
+    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
