@@ -337,6 +337,17 @@ Problem readAccessPasswordFile(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
+Problem readUserData(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    // Its length against what one write request carries: in checkCommission, which knows the
+    // EPC length.
+    if (!bytes || bytes->empty() || bytes->size() % 2 != 0) {
+        return "--user-data takes whole 16-bit words of hex (4 hex digits each), not " + quoted(v);
+    }
+    o.commission.userData = proto::toHex(*bytes);
+    return std::nullopt;
+}
+
 Problem readLedger(Options& o, const std::string& v) {
     if (v.empty()) {
         return std::string("--ledger takes a file name");
@@ -350,7 +361,8 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
     if (o.commissionReport) {
         for (const char* option :
              {"--tag-uri", "--serial-start", "--count", "--wait", "--doubt-timeout", "--lock",
-              "--access-password-file", "--overwrite", "--ledger", "--allow-overlap"}) {
+              "--user-data", "--access-password-file", "--overwrite", "--ledger",
+              "--allow-overlap"}) {
             if (given.contains(option)) {
                 return "--report reads the journal alone: " + std::string(option) +
                        " does not go with it";
@@ -382,6 +394,11 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
         if (epc.epc.size() > proto::kMaxEpcBytes) {
             return "--tag-uri: its EPCs are longer than the " +
                    std::to_string(proto::kMaxEpcBytes) + " bytes a tag holds";
+        }
+        if (a.userData.size() / 2 > proto::maxWriteBytesPerRequest(epc.epc.size())) {
+            return "--user-data: more than the " +
+                   std::to_string(proto::maxWriteBytesPerRequest(epc.epc.size())) +
+                   " bytes one write request carries to a tag of this EPC";
         }
     }
     if (o.lock) {
@@ -497,7 +514,7 @@ int runCommission(const Options& o) {
         std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
     }
     commission::Settings settings;
-    settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock};
+    settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData};
     settings.accessPassword = a.accessPassword;
     if (a.waitSeconds) {
         settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
@@ -600,6 +617,7 @@ std::string commissionHelp() {
                "--journal FILE\n"
                "                         [--wait SECONDS] [--doubt-timeout SECONDS]\n"
                "                         [--lock --access-password-file F] [--overwrite]\n"
+               "                         [--user-data HEX]\n"
                "                         [--ledger FILE] [--allow-overlap]\n"
                "                         [--format text|csv|jsonl] [--no-header] [port options]\n"
                "       vq-uhf commission --report --journal FILE [--format text|csv|jsonl] "
@@ -626,6 +644,8 @@ std::string commissionHelp() {
            "(default 30):\n"
            "                    it is never given again, and the next serial takes its place\n"
            "  --overwrite       write tags that hold a GS1 EPC too (default: blank tags only)\n"
+           "  --user-data HEX   words written into each tag's user bank from word 0 and read "
+           "back\n"
            "  --ledger FILE     the ledger of serials given across journals (default\n"
            "                    $XDG_STATE_HOME/vq-uhf/ledger.jsonl); a range another journal "
            "has is\n"

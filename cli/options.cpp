@@ -225,6 +225,7 @@ void addCommands(CommandLine& line) {
         .flag("--lock", &Options::lock)
         .value("--access-password-file", readAccessPasswordFile)
         .flag("--overwrite", &Options::overwrite)
+        .value("--user-data", readUserData)
         .value("--ledger", readLedger)
         .flag("--allow-overlap", &Options::allowOverlap)
         .value("--format", readFormat)

@@ -97,6 +97,10 @@ std::optional<std::string> JournalCheck::add(const Event& e, std::size_t lineNum
         if (was.count != settings_.count) {
             return differs("--count", std::to_string(was.count), std::to_string(settings_.count));
         }
+        if (was.userData != settings_.userData) {
+            return differs("--user-data", was.userData.empty() ? "(none)" : was.userData,
+                           settings_.userData.empty() ? "(none)" : settings_.userData);
+        }
         if (was.lock != settings_.lock) {
             return std::string("it was begun ") + (was.lock ? "with" : "without") +
                    " --lock: resume it with the options it was begun with, or begin another "
@@ -473,6 +477,10 @@ bool Commissioner::finish(std::uint64_t serial, const Found& tag, const Bytes& e
             lastTag_ = Clock::now();
             return failed(serial, tag, epc, "verify failed: " + *why, probe(tag, epc));
         }
+        if (const auto why = writeUserData(epc)) {
+            lastTag_ = Clock::now();
+            return failed(serial, tag, epc, "user data failed: " + *why, probe(tag, epc));
+        }
         if (settings_.run.lock &&
             !log(tagEvent(Step::Verified, serial, tag.tid, epc, "ok"), true)) {
             return false;
@@ -527,6 +535,27 @@ std::optional<std::string> Commissioner::verify(const Found& tag, const Bytes& e
     }
     if (hex(tid) != tag.tid) {
         return "the EPC is on tag " + hex(tid) + ", not on tag " + tag.tid;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Commissioner::writeUserData(const Bytes& epc) {
+    if (settings_.run.userData.empty()) {
+        return std::nullopt;
+    }
+    // Writing the same words again is no change: a resumed tag gets them once more.
+    const Bytes data = bytesOf(settings_.run.userData);
+    if (const CallResult r = tags_.write(epc, proto::bank::User, 0, data, 0); !r.ok()) {
+        return "writing it: " + r.text();
+    }
+    Bytes back;
+    if (const CallResult r = tags_.read(epc, proto::bank::User, 0,
+                                        static_cast<std::uint8_t>(data.size() / 2), 0, back);
+        !r.ok()) {
+        return "reading it back: " + r.text();
+    }
+    if (back != data) {
+        return "it reads back as " + hex(back);
     }
     return std::nullopt;
 }

@@ -130,6 +130,7 @@ private:
                 bool resumedLock);
     std::optional<std::string> verify(const Found& tag, const Bytes& epc);
     std::optional<std::string> lock(const Bytes& epc, bool resumed);
+    std::optional<std::string> writeUserData(const Bytes& epc);
     Holds probe(const Found& tag, const Bytes& epc);
     bool failed(std::uint64_t serial, const Found& tag, const Bytes& epc, const std::string& what,
                 const Holds& holds);

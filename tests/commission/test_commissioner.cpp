@@ -94,7 +94,7 @@ protected:
             journal.setSyncHook(syncHook_);
         }
         Settings settings;
-        settings.run = {kTemplate, 1000, count, lock};
+        settings.run = {kTemplate, 1000, count, lock, userData_};
         if (lock) {
             settings.accessPassword = kPassword;
         }
@@ -134,6 +134,7 @@ protected:
     std::vector<CommissionedTag> done_;
     std::function<void(std::uint64_t)> syncHook_;
     std::chrono::milliseconds doubtTimeout_{30000};
+    std::string userData_;
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -406,11 +407,49 @@ TEST_F(Commissioning, ASerialWhoseTagIsGoneIsRetiredAndTheRunGoesOn) {
               notes.end());
     // The journal reads back: the retired serial moved the run's end to 1001.
     const auto tmpl = std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
-    const auto back = stateOfJournal(events, {kTemplate, 1000, 1, false}, [&](std::uint64_t s) {
+    const auto back = stateOfJournal(events, {kTemplate, 1000, 1, false, {}}, [&](std::uint64_t s) {
         return vq::proto::toHex(tmpl.epc(s).epc);
     });
     ASSERT_TRUE(std::holds_alternative<RunState>(back)) << std::get<std::string>(back);
     EXPECT_EQ(std::get<RunState>(back).doneCount(), 1u);
+}
+
+// --user-data: written into the user bank from word 0 after the read-back, addressed by the new
+// EPC, and read back; a user bank that reads back otherwise is no done.
+TEST_F(Commissioning, UserDataIsWrittenAndReadBack) {
+    userData_ = "00C0FFEE";
+    for (const bool readsBack : {true, false}) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        done_.clear();
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(readsBack ? "00C0FFEE" : "0000FFEE"));
+        fake::script("Inventory_G2", field({}));
+        std::vector<std::string> notes;
+        const Report r = run(1, false, &notes);
+        EXPECT_EQ(r.done, readsBack ? 1u : 0u);
+        const auto write = fake::calls("WriteCard_G2").at(1);
+        EXPECT_EQ(write.arg("mem"), 3);
+        EXPECT_EQ(write.arg("wordPtr"), 0);
+        EXPECT_EQ(write.bytes("epc"), bytes(kEpc1000));
+        EXPECT_EQ(write.bytes("writeData"), bytes("00C0FFEE"));
+        const auto read = fake::calls("ReadCard_G2").at(3);
+        EXPECT_EQ(read.arg("mem"), 3);
+        EXPECT_EQ(read.arg("num"), 2);
+        if (!readsBack) {
+            EXPECT_EQ(steps(), "run writing written failed ");
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find("user data failed: it reads back as 0000FFEE"),
+                      std::string::npos)
+                << notes[0];
+        }
+    }
 }
 
 // An EPC of another length: the PC word goes with it in the same request, its length set, the

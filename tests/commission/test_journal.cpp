@@ -46,7 +46,7 @@ Event runEvent() {
     e.time = "2026-12-15T21:04:05.123Z";
     e.step = Step::Run;
     e.result = "started";
-    e.run = RunSettings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 50, true};
+    e.run = RunSettings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 50, true, {}};
     return e;
 }
 

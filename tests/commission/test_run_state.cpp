@@ -122,7 +122,7 @@ TEST(RunState, ATagThatFailsTooOftenIsLeftAlone) {
 }
 
 TEST(RunState, AJournalIsTakenUpOnlyWithItsOwnSettings) {
-    const RunSettings settings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, true};
+    const RunSettings settings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, true, {}};
     Event run;
     run.step = Step::Run;
     run.result = "started";
@@ -133,10 +133,11 @@ TEST(RunState, AJournalIsTakenUpOnlyWithItsOwnSettings) {
     EXPECT_TRUE(std::holds_alternative<RunState>(stateOfJournal({}, settings, epcOf)));
 
     const std::pair<RunSettings, const char*> others[] = {
-        {{"urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1000, 3, true}, "--tag-uri"},
-        {{settings.tagTemplate, 1001, 3, true}, "--serial-start 1000, not 1001"},
-        {{settings.tagTemplate, 1000, 4, true}, "--count 3, not 4"},
-        {{settings.tagTemplate, 1000, 3, false}, "begun with --lock"},
+        {{"urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1000, 3, true, {}}, "--tag-uri"},
+        {{settings.tagTemplate, 1001, 3, true, {}}, "--serial-start 1000, not 1001"},
+        {{settings.tagTemplate, 1000, 4, true, {}}, "--count 3, not 4"},
+        {{settings.tagTemplate, 1000, 3, false, {}}, "begun with --lock"},
+        {{settings.tagTemplate, 1000, 3, true, "ABCD"}, "--user-data (none), not ABCD"},
     };
     for (const auto& [other, named] : others) {
         const auto refused = stateOfJournal({run}, other, epcOf);
@@ -156,7 +157,8 @@ TEST(RunState, AJournalIsTakenUpOnlyWithItsOwnSettings) {
 // item's EPC, or a step its serial's tag never reached, refuses the journal with its number.
 TEST(RunState, AJournalLineThatDoesNotFollowIsRefusedWithItsNumber) {
     for (const bool lock : {false, true}) {
-        const RunSettings settings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, lock};
+        const RunSettings settings{
+            "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, lock, {}};
         Event run;
         run.step = Step::Run;
         run.result = "started";
