@@ -55,11 +55,17 @@ void RunState::apply(const Event& event) {
     case Step::Failed:
         break;
     }
+    unfinished_.erase(serial);
     if (state == SerialState::Free) {
         serials_.erase(serial);
+        freeFrom_ = std::min(freeFrom_, serial);
         return;
     }
     serials_[serial] = {state, event.epc, event.tid};
+    if (state == SerialState::InDoubt || state == SerialState::Written ||
+        state == SerialState::Verified) {
+        unfinished_.insert(serial);
+    }
     if (state == SerialState::Retired) {
         ++retired_;
     }
@@ -151,11 +157,13 @@ Decision RunState::decide(const FieldTag& tag) const {
 }
 
 std::optional<std::uint64_t> RunState::nextFreeSerial() const {
-    std::uint64_t candidate = start_;
-    for (auto it = serials_.lower_bound(start_); it != serials_.end() && it->first == candidate;
+    // Every serial below freeFrom_ is given: the walk starts there, not at the first serial.
+    std::uint64_t candidate = std::max(start_, freeFrom_);
+    for (auto it = serials_.lower_bound(candidate); it != serials_.end() && it->first == candidate;
          ++it) {
         ++candidate;
     }
+    freeFrom_ = candidate;
     if (!isRunSerial(candidate)) {
         return std::nullopt;
     }
@@ -181,14 +189,7 @@ int RunState::failuresOf(const std::string& tid) const {
 }
 
 std::vector<std::uint64_t> RunState::unfinished() const {
-    std::vector<std::uint64_t> serials;
-    for (const auto& [serial, r] : serials_) {
-        if (r.state == SerialState::InDoubt || r.state == SerialState::Written ||
-            r.state == SerialState::Verified) {
-            serials.push_back(serial);
-        }
-    }
-    return serials;
+    return {unfinished_.begin(), unfinished_.end()};
 }
 
 std::vector<std::uint64_t> RunState::retired() const {

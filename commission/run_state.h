@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ private:
     std::map<std::string, int> failures_;
     std::uint64_t done_ = 0;
     std::uint64_t retired_ = 0;
+    std::set<std::uint64_t> unfinished_; // in doubt, written or verified: few
+    mutable std::uint64_t freeFrom_ = 0; // no free serial below it
 };
 
 } // namespace vq::commission
