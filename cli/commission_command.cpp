@@ -337,6 +337,14 @@ Problem readAccessPasswordFile(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
+Problem readKillPasswordFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--kill-password-file takes a file name");
+    }
+    o.commission.killPasswordFile = v;
+    return std::nullopt;
+}
+
 Problem readUserData(Options& o, const std::string& v) {
     const auto bytes = proto::parseHex(v);
     // Its length against what one write request carries: in checkCommission, which knows the
@@ -361,8 +369,8 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
     if (o.commissionReport) {
         for (const char* option :
              {"--tag-uri", "--serial-start", "--count", "--wait", "--doubt-timeout", "--lock",
-              "--user-data", "--access-password-file", "--overwrite", "--ledger",
-              "--allow-overlap"}) {
+              "--user-data", "--kill-password-file", "--access-password-file", "--overwrite",
+              "--ledger", "--allow-overlap"}) {
             if (given.contains(option)) {
                 return "--report reads the journal alone: " + std::string(option) +
                        " does not go with it";
@@ -408,6 +416,18 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
         }
         a.accessPassword = p.password;
         a.passwordWarning = p.warning;
+    }
+    if (given.contains("--kill-password-file")) {
+        if (!o.lock) {
+            return std::string("--kill-password-file goes with --lock, which keeps the kill "
+                               "password from being read or changed without the access password");
+        }
+        const commission::PasswordFile k = commission::readKillPasswordFile(a.killPasswordFile);
+        if (!k.password) {
+            return "--kill-password-file: " + k.error;
+        }
+        a.killPassword = k.password;
+        a.killPasswordWarning = k.warning;
     }
     return std::nullopt;
 }
@@ -510,12 +530,15 @@ int runCommission(const Options& o) {
         return runCommissionReport(o);
     }
     const CommissionArgs& a = o.commission;
-    if (!a.passwordWarning.empty()) {
-        std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
+    for (const std::string* warning : {&a.passwordWarning, &a.killPasswordWarning}) {
+        if (!warning->empty()) {
+            std::cerr << "vq-uhf: " << *warning << "\n";
+        }
     }
     commission::Settings settings;
     settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData};
     settings.accessPassword = a.accessPassword;
+    settings.killPassword = a.killPassword;
     if (a.waitSeconds) {
         settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
     }
@@ -616,7 +639,9 @@ std::string commissionHelp() {
                "usage: vq-uhf commission --tag-uri TEMPLATE --serial-start N --count K "
                "--journal FILE\n"
                "                         [--wait SECONDS] [--doubt-timeout SECONDS]\n"
-               "                         [--lock --access-password-file F] [--overwrite]\n"
+               "                         [--lock --access-password-file F [--kill-password-file "
+               "F]]\n"
+               "                         [--overwrite]\n"
                "                         [--user-data HEX]\n"
                "                         [--ledger FILE] [--allow-overlap]\n"
                "                         [--format text|csv|jsonl] [--no-header] [port options]\n"
@@ -643,6 +668,9 @@ std::string commissionHelp() {
            "  --doubt-timeout S retire a serial whose tag left unfinished after S seconds "
            "(default 30):\n"
            "                    it is never given again, and the next serial takes its place\n"
+           "  --kill-password-file F  with --lock: the kill password written into each tag "
+           "before the\n"
+           "                    locks, from a file as the access password\n"
            "  --overwrite       write tags that hold a GS1 EPC too (default: blank tags only)\n"
            "  --user-data HEX   words written into each tag's user bank from word 0 and read "
            "back\n"

@@ -224,6 +224,7 @@ void addCommands(CommandLine& line) {
         .value("--doubt-timeout", readDoubtTimeout)
         .flag("--lock", &Options::lock)
         .value("--access-password-file", readAccessPasswordFile)
+        .value("--kill-password-file", readKillPasswordFile)
         .flag("--overwrite", &Options::overwrite)
         .value("--user-data", readUserData)
         .value("--ledger", readLedger)

@@ -588,6 +588,14 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
             return "writing the access password: " + r.text();
         }
     }
+    // With the access password: after a lock of an earlier attempt it is writable only so.
+    if (settings_.killPassword) {
+        if (const CallResult r = tags_.write(epc, proto::bank::Reserved, proto::kKillPasswordWord,
+                                             bytesOfPassword(*settings_.killPassword), password);
+            !r.ok()) {
+            return "writing the kill password: " + r.text();
+        }
+    }
     for (const std::uint8_t area :
          {proto::area::AccessPassword, proto::area::KillPassword, proto::area::Epc}) {
         if (const CallResult r = tags_.lock(epc, area, proto::level::Secured, password); !r.ok()) {
@@ -612,6 +620,9 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     }
     if (u32(words, 2 * proto::kPasswordWords) != password) {
         return std::string("the access password read back is not the one written");
+    }
+    if (settings_.killPassword && u32(words, 0) != *settings_.killPassword) {
+        return std::string("the kill password read back is not the one written");
     }
     return std::nullopt;
 }

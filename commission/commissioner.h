@@ -29,6 +29,9 @@ struct Settings {
     RunSettings run;
     // With run.lock: the password written into each tag and locked with.
     std::optional<std::uint32_t> accessPassword;
+    // With run.lock: the kill password written into each tag before the locks; none: left as
+    // it is.
+    std::optional<std::uint32_t> killPassword;
     // How long to wait for the next tag; none: as long as it takes.
     std::optional<std::chrono::milliseconds> wait;
     // Pause between inventory rounds while no tag can be served.

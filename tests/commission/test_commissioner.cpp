@@ -97,6 +97,7 @@ protected:
         settings.run = {kTemplate, 1000, count, lock, userData_};
         if (lock) {
             settings.accessPassword = kPassword;
+            settings.killPassword = killPassword_;
         }
         settings.idlePause = std::chrono::milliseconds(0);
         settings.overwrite = overwrite;
@@ -135,6 +136,7 @@ protected:
     std::function<void(std::uint64_t)> syncHook_;
     std::chrono::milliseconds doubtTimeout_{30000};
     std::string userData_;
+    std::optional<std::uint32_t> killPassword_;
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -448,6 +450,43 @@ TEST_F(Commissioning, UserDataIsWrittenAndReadBack) {
             EXPECT_NE(notes[0].find("user data failed: it reads back as 0000FFEE"),
                       std::string::npos)
                 << notes[0];
+        }
+    }
+}
+
+// --kill-password-file: the kill password goes into words 0-1 of the Reserved bank with the
+// access password, before the locks, and must read back with it.
+TEST_F(Commissioning, TheKillPasswordIsWrittenBeforeTheLocksAndChecked) {
+    killPassword_ = 0xAABBCCDD;
+    for (const bool readsBack : {true, false}) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0)); // the access password
+        fake::script("WriteCard_G2", fake::Reply(0)); // the kill password
+        fake::script("ReadCard_G2", fake::Reply(0x05));
+        fake::script("ReadCard_G2", data(readsBack ? "AABBCCDD1234ABCD" : "000000001234ABCD"));
+        fake::script("Inventory_G2", field({}));
+        std::vector<std::string> notes;
+        const Report r = run(1, true, &notes);
+        EXPECT_EQ(r.done, readsBack ? 1u : 0u);
+        const auto kill = fake::calls("WriteCard_G2").at(2);
+        EXPECT_EQ(kill.arg("mem"), 0);
+        EXPECT_EQ(kill.arg("wordPtr"), 0);
+        EXPECT_EQ(kill.bytes("writeData"), bytes("AABBCCDD"));
+        EXPECT_EQ(kill.bytes("password"), bytes("1234ABCD"));
+        EXPECT_EQ(fake::callNames().at(7), "SetCardProtect_G2") << "the locks come after it";
+        if (!readsBack) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find("lock failed: the kill password read back is not the one"),
+                      std::string::npos)
+                << notes[0];
+            EXPECT_EQ(notes[0].find("AABBCCDD"), std::string::npos) << "never shown";
         }
     }
 }
