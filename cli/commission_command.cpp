@@ -9,9 +9,14 @@
 #include "base/secret_file.h"
 #include "commission/commissioner.h"
 #include "commission/journal.h"
+#include "commission/ledger.h"
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
+#include "driver/UHFReader_DLL_Head.h"
+#include "protocol/codes.h"
+#include "protocol/hex.h"
 #include "protocol/messages.h"
+#include "protocol/reader_params.h"
 #include "reads/csv_sink.h"
 #include "reads/json_text.h"
 #include "reads/summary.h"
@@ -22,6 +27,8 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vq::cli {
@@ -41,17 +48,28 @@ std::optional<std::uint64_t> wholeNumber(const std::string& v) {
     return n;
 }
 
-// What a commissioned tag looks like on standard output.
+// Whether the CSV header goes out: not with --no-header, and not into a file that has lines
+// already (appended to with >>), which has it from the first run.
+bool csvHeaderWanted(bool noHeader) {
+    struct stat st {};
+    return !noHeader &&
+           !(::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0);
+}
+
+// What a commissioned tag looks like on standard output. A report from the journal knows no
+// time per tag (took < 0) and no COM number (com < 0): its CSV leaves ms empty, its JSON
+// lines leave both out.
 class TagOutput {
 public:
-    TagOutput(OutputFormat format, int com) : format_(format), com_(com) {
-        if (format_ == OutputFormat::Csv) {
+    TagOutput(OutputFormat format, int com, bool header) : format_(format), com_(com) {
+        if (format_ == OutputFormat::Csv && header) {
             std::cout << "time,serial,epc,tid,uri,locked,ms\n" << std::flush;
         }
     }
 
     void write(const commission::CommissionedTag& t) {
         const double ms = std::chrono::duration<double, std::milli>(t.took).count();
+        const bool timed = t.took.count() >= 0;
         std::string line;
         switch (format_) {
         case OutputFormat::Text:
@@ -60,7 +78,7 @@ public:
         case OutputFormat::Csv:
             line = t.time + "," + std::to_string(t.serial) + "," + t.epc + "," + t.tid + "," +
                    reads::csvField(t.uri) + "," + (t.locked ? "true" : "false") + "," +
-                   reads::oneDecimal(ms);
+                   (timed ? reads::oneDecimal(ms) : "");
             break;
         case OutputFormat::Jsonl:
             line = "{\"time\":" + reads::jsonString(t.time) +
@@ -68,7 +86,8 @@ public:
                    ",\"epc\":" + reads::jsonString(t.epc) + ",\"tid\":" + reads::jsonString(t.tid) +
                    ",\"uri\":" + reads::jsonString(t.uri) +
                    ",\"locked\":" + (t.locked ? "true" : "false") +
-                   ",\"ms\":" + reads::oneDecimal(ms) + ",\"com\":" + std::to_string(com_) + "}";
+                   (timed ? ",\"ms\":" + reads::oneDecimal(ms) : "") +
+                   (com_ >= 0 ? ",\"com\":" + std::to_string(com_) : "") + "}";
             break;
         }
         std::cout << line << '\n' << std::flush;
@@ -146,6 +165,57 @@ private:
     std::chrono::steady_clock::time_point firstDone_;
 };
 
+// A spoiled answer to the open's Connect (a CRC error, a cut or lost frame) is a fault of the
+// line, not of the reader: the open is tried twice more before the run gives up.
+constexpr int kOpenAttempts = 3;
+
+bool spoiledAnswer(std::int32_t result) {
+    const auto code = static_cast<std::uint8_t>(result & 0xFF);
+    return code == proto::status::CommError || code == proto::status::CrcError ||
+           code == proto::status::LengthError;
+}
+
+// The run's inventories wait the reader's scan time when an answer is lost: the shortest one
+// is set for the run, and the reader's own is set again when the run ends, however it ends
+// (a signal ends it between two tags, and this object with it).
+class ShortScanTime {
+public:
+    ShortScanTime(std::int32_t handle, std::uint8_t address) : handle_(handle), address_(address) {
+        std::uint8_t version[2] = {}, type = 0, tr = 0, high = 0, low = 0, power = 0, scan = 0;
+        std::uint8_t a = address_;
+        if (GetReaderInformation(&a, version, &type, &tr, &high, &low, &power, &scan, handle_) !=
+                0 ||
+            scan <= proto::kMinScanTime) {
+            return;
+        }
+        std::uint8_t shortest = proto::kMinScanTime;
+        a = address_;
+        if (WriteScanTime(&a, &shortest, handle_) == 0) {
+            readers_ = scan;
+        }
+    }
+    ~ShortScanTime() {
+        if (readers_) {
+            for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+                std::uint8_t a = address_;
+                std::uint8_t scan = *readers_;
+                if (WriteScanTime(&a, &scan, handle_) == 0) {
+                    return;
+                }
+            }
+            std::cerr << "vq-uhf: the reader's scan time could not be set back to "
+                      << static_cast<int>(*readers_) << " x 100 ms: set it with vq-uhf config\n";
+        }
+    }
+    ShortScanTime(const ShortScanTime&) = delete;
+    ShortScanTime& operator=(const ShortScanTime&) = delete;
+
+private:
+    std::int32_t handle_;
+    std::uint8_t address_;
+    std::optional<std::uint8_t> readers_; // the reader's own, while the run's is set
+};
+
 std::string serialsText(const std::vector<std::uint64_t>& serials) {
     std::string text;
     for (std::size_t i = 0; i < serials.size() && i < 20; ++i) {
@@ -160,8 +230,9 @@ std::string serialsText(const std::vector<std::uint64_t>& serials) {
 std::string summary(const commission::Report& r, const CommissionArgs& a, const Progress& p) {
     std::string text =
         "commissioned " + std::to_string(r.done) + " of " + std::to_string(r.count) + " serials (" +
-        std::to_string(a.serialStart) + " to " + std::to_string(a.serialStart + a.count - 1) +
-        "), " + std::to_string(r.doneThisRun) + " in this run, " +
+        std::to_string(a.serialStart) + " to " +
+        std::to_string(a.serialStart + a.count + r.retired.size() - 1) + "), " +
+        std::to_string(r.doneThisRun) + " in this run, " +
         reads::formatElapsed(std::chrono::duration_cast<reads::Clock::duration>(p.elapsed())) +
         ", " + reads::oneDecimal(p.tagsPerMinute()) + " tags/min";
     if (!r.unfinished.empty()) {
@@ -170,6 +241,12 @@ std::string summary(const commission::Report& r, const CommissionArgs& a, const 
     }
     if (!r.retired.empty()) {
         text += "; retired, never given again: " + serialsText(r.retired);
+    }
+    if (r.alreadyCommissioned != 0) {
+        text += "; " + std::to_string(r.alreadyCommissioned) + " already commissioned, left alone";
+    }
+    if (r.otherGs1 != 0) {
+        text += "; " + std::to_string(r.otherGs1) + " holding another GS1 EPC, left alone";
     }
     if (r.stopped) {
         text += "; stopped by a signal";
@@ -219,15 +296,36 @@ Problem readJournal(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
-Problem readWait(Options& o, const std::string& v) {
-    double seconds = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) ||
-        seconds > kMaxWaitSeconds) {
-        return "--wait takes seconds, more than 0 and at most " +
-               std::to_string(static_cast<long>(kMaxWaitSeconds)) + ", not " + quoted(v);
+std::optional<double> seconds(const std::string& v) {
+    double s = -1;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(s > 0) ||
+        s > kMaxWaitSeconds) {
+        return std::nullopt;
     }
-    o.commission.waitSeconds = seconds;
+    return s;
+}
+
+std::string secondsProblem(const char* option, const std::string& v) {
+    return std::string(option) + " takes seconds, more than 0 and at most " +
+           std::to_string(static_cast<long>(kMaxWaitSeconds)) + ", not " + quoted(v);
+}
+
+Problem readWait(Options& o, const std::string& v) {
+    const auto s = seconds(v);
+    if (!s) {
+        return secondsProblem("--wait", v);
+    }
+    o.commission.waitSeconds = *s;
+    return std::nullopt;
+}
+
+Problem readDoubtTimeout(Options& o, const std::string& v) {
+    const auto s = seconds(v);
+    if (!s) {
+        return secondsProblem("--doubt-timeout", v);
+    }
+    o.commission.doubtTimeoutSeconds = *s;
     return std::nullopt;
 }
 
@@ -239,8 +337,52 @@ Problem readAccessPasswordFile(Options& o, const std::string& v) {
     return std::nullopt;
 }
 
+Problem readKillPasswordFile(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--kill-password-file takes a file name");
+    }
+    o.commission.killPasswordFile = v;
+    return std::nullopt;
+}
+
+Problem readUserData(Options& o, const std::string& v) {
+    const auto bytes = proto::parseHex(v);
+    // Its length against what one write request carries: in checkCommission, which knows the
+    // EPC length.
+    if (!bytes || bytes->empty() || bytes->size() % 2 != 0) {
+        return "--user-data takes whole 16-bit words of hex (4 hex digits each), not " + quoted(v);
+    }
+    o.commission.userData = proto::toHex(*bytes);
+    return std::nullopt;
+}
+
+Problem readLedger(Options& o, const std::string& v) {
+    if (v.empty()) {
+        return std::string("--ledger takes a file name");
+    }
+    o.commission.ledger = v;
+    return std::nullopt;
+}
+
 Problem checkCommission(Options& o, const GivenOptions& given) {
     CommissionArgs& a = o.commission;
+    if (o.commissionReport) {
+        for (const char* option :
+             {"--tag-uri", "--serial-start", "--count", "--wait", "--doubt-timeout", "--lock",
+              "--user-data", "--kill-password-file", "--access-password-file", "--overwrite",
+              "--ledger", "--allow-overlap"}) {
+            if (given.contains(option)) {
+                return "--report reads the journal alone: " + std::string(option) +
+                       " does not go with it";
+            }
+        }
+        return std::nullopt;
+    }
+    if (!given.contains("--tag-uri") || !given.contains("--serial-start") ||
+        !given.contains("--count")) {
+        return std::string("commission needs --tag-uri, --serial-start, --count and --journal "
+                           "(or --report and --journal)");
+    }
     if (given.contains("--access-password-file") != o.lock) {
         return std::string(o.lock ? "--lock needs --access-password-file: the access password "
                                     "comes only from a file"
@@ -261,6 +403,11 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
             return "--tag-uri: its EPCs are longer than the " +
                    std::to_string(proto::kMaxEpcBytes) + " bytes a tag holds";
         }
+        if (a.userData.size() / 2 > proto::maxWriteBytesPerRequest(epc.epc.size())) {
+            return "--user-data: more than the " +
+                   std::to_string(proto::maxWriteBytesPerRequest(epc.epc.size())) +
+                   " bytes one write request carries to a tag of this EPC";
+        }
     }
     if (o.lock) {
         const commission::PasswordFile p = commission::readAccessPasswordFile(a.passwordFile);
@@ -270,41 +417,194 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
         a.accessPassword = p.password;
         a.passwordWarning = p.warning;
     }
+    if (given.contains("--kill-password-file")) {
+        if (!o.lock) {
+            return std::string("--kill-password-file goes with --lock, which keeps the kill "
+                               "password from being read or changed without the access password");
+        }
+        const commission::PasswordFile k = commission::readKillPasswordFile(a.killPasswordFile);
+        if (!k.password) {
+            return "--kill-password-file: " + k.error;
+        }
+        a.killPassword = k.password;
+        a.killPasswordWarning = k.warning;
+    }
     return std::nullopt;
 }
 
-int runCommission(const Options& o) {
-    const CommissionArgs& a = o.commission;
-    if (!a.passwordWarning.empty()) {
-        std::cerr << "vq-uhf: " << a.passwordWarning << "\n";
+// vq-uhf commission --report: every done tag from the journal alone, as the run printed it (the
+// record of a lot, also for a tag whose output line a kill lost), and on stderr what became of
+// the other serials.
+int runCommissionReport(const Options& o) {
+    const std::string& path = o.commission.journal;
+    auto read = commission::Journal::read(path);
+    if (const auto* why = std::get_if<std::string>(&read)) {
+        std::cerr << "vq-uhf: " << *why << "\n";
+        return kExitFailure;
     }
-    auto opened = commission::Journal::open(a.journal);
+    const auto& events = std::get<std::vector<commission::Event>>(read);
+    const std::string named = "the journal '" + base::printable(path) + "'";
+    if (events.empty() || !events.front().run) {
+        std::cerr << "vq-uhf: " << named << " does not begin with the line of a run\n";
+        return kExitFailure;
+    }
+    const commission::RunSettings run = *events.front().run;
+    auto parsed = gs1::SerialTemplate::parse(run.tagTemplate);
+    if (const auto* why = std::get_if<std::string>(&parsed)) {
+        std::cerr << "vq-uhf: " << named << ": its template: " << *why << "\n";
+        return kExitFailure;
+    }
+    const auto& tmpl = std::get<gs1::SerialTemplate>(parsed);
+    auto state = commission::stateOfJournal(
+        events, run, [&](std::uint64_t serial) { return proto::toHex(tmpl.epc(serial).epc); });
+    if (const auto* why = std::get_if<std::string>(&state)) {
+        std::cerr << "vq-uhf: " << named << ": " << *why << "\n";
+        return kExitFailure;
+    }
+    const auto& s = std::get<commission::RunState>(state);
+
+    TagOutput output(o.format, -1, csvHeaderWanted(o.noHeader));
+    std::map<std::uint64_t, std::string> lastFailure;
+    std::map<std::uint64_t, std::string> retiredWhy;
+    std::uint64_t failures = 0;
+    for (const commission::Event& e : events) {
+        switch (e.step) {
+        case commission::Step::Done: {
+            commission::CommissionedTag t;
+            t.time = e.time;
+            t.serial = e.serial;
+            t.epc = e.epc;
+            t.uri = tmpl.uri(e.serial);
+            t.tid = e.tid;
+            t.locked = run.lock;
+            t.took = std::chrono::microseconds(-1);
+            output.write(t);
+            break;
+        }
+        case commission::Step::Failed:
+            ++failures;
+            lastFailure[e.serial] = e.result;
+            break;
+        case commission::Step::Retired:
+            retiredWhy[e.serial] = "tag " + e.tid + ": " + e.result;
+            break;
+        default:
+            break;
+        }
+    }
+    std::uint64_t inDoubt = 0, written = 0, verified = 0;
+    const std::vector<std::uint64_t> unfinished = s.unfinished();
+    for (const std::uint64_t serial : unfinished) {
+        switch (s.record(serial).state) {
+        case commission::SerialState::InDoubt:
+            ++inDoubt;
+            break;
+        case commission::SerialState::Written:
+            ++written;
+            break;
+        default:
+            ++verified;
+            break;
+        }
+    }
+    std::cerr << "vq-uhf: " << named << ": " << run.tagTemplate << ", serials from "
+              << run.serialStart << ", " << run.count << " tags: done " << s.doneCount()
+              << ", in doubt " << inDoubt << ", written " << written << ", verified " << verified
+              << ", retired " << s.retiredCount() << "; " << failures << " failed attempts\n";
+    for (const auto& [serial, why] : retiredWhy) {
+        std::cerr << "vq-uhf: retired " << serial << ": " << base::printable(why, 400) << "\n";
+    }
+    for (const std::uint64_t serial : unfinished) {
+        const auto failure = lastFailure.find(serial);
+        std::cerr << "vq-uhf: unfinished " << serial << ": tag " << s.record(serial).tid
+                  << (failure == lastFailure.end()
+                          ? std::string()
+                          : ", last failure: " + base::printable(failure->second, 400))
+                  << "\n";
+    }
+    return 0;
+}
+
+int runCommission(const Options& o) {
+    if (o.commissionReport) {
+        return runCommissionReport(o);
+    }
+    const CommissionArgs& a = o.commission;
+    for (const std::string* warning : {&a.passwordWarning, &a.killPasswordWarning}) {
+        if (!warning->empty()) {
+            std::cerr << "vq-uhf: " << *warning << "\n";
+        }
+    }
+    commission::Settings settings;
+    settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData};
+    settings.accessPassword = a.accessPassword;
+    settings.killPassword = a.killPassword;
+    if (a.waitSeconds) {
+        settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
+    }
+    const gs1::SerialTemplate& tmpl = *a.tagTemplate;
+    // Each line is checked against the run as it is read; nothing else of it is kept.
+    commission::JournalCheck check(
+        settings.run, [&](std::uint64_t serial) { return proto::toHex(tmpl.epc(serial).epc); });
+    bool refused = false;
+    auto opened = commission::Journal::open(
+        a.journal, [&](commission::Event&& e, std::size_t line) -> std::optional<std::string> {
+            auto why = check.add(e, line);
+            refused = why.has_value();
+            return why;
+        });
     if (const auto* why = std::get_if<std::string>(&opened)) {
+        if (refused) {
+            std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why
+                      << "\n";
+            return 2;
+        }
         std::cerr << "vq-uhf: " << *why << "\n";
         return kExitFailure;
     }
     commission::Journal& journal = std::get<commission::Journal>(opened);
-    commission::Settings settings;
-    settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock};
-    settings.accessPassword = a.accessPassword;
-    if (a.waitSeconds) {
-        settings.wait = std::chrono::milliseconds(std::llround(*a.waitSeconds * 1000));
+    std::variant<commission::RunState, std::string> state = std::move(check.state());
+    // The serials are taken in the ledger before the port opens: a run that would give
+    // another journal's EPCs never writes a tag.
+    std::string ledger = a.ledger;
+    std::string error;
+    if (ledger.empty() && (ledger = commission::defaultLedgerPath(&error)).empty()) {
+        std::cerr << "vq-uhf: " << error << "\n";
+        return kExitFailure;
     }
-    auto state = commission::stateOfJournal(journal.events(), settings.run);
-    if (const auto* why = std::get_if<std::string>(&state)) {
-        std::cerr << "vq-uhf: the journal '" << base::printable(a.journal) << "': " << *why << "\n";
+    const std::string journalId = commission::journalId(a.journal);
+    const commission::Taken taken = commission::takeRanges(
+        ledger, journalId, commission::serialRanges(tmpl, a.serialStart, a.count), o.allowOverlap);
+    if (!taken.ok) {
+        std::cerr << "vq-uhf: " << taken.error << "\n";
         return 2;
     }
     if (!journal.note().empty()) {
         std::cerr << "vq-uhf: " << journal.note() << "\n";
     }
+    settings.overwrite = o.overwrite;
+    settings.doubtTimeout = std::chrono::milliseconds(std::llround(a.doubtTimeoutSeconds * 1000));
 
-    OpenPort port(o);
+    std::optional<OpenPort> openPort;
+    for (int attempt = 1;; ++attempt) {
+        openPort.emplace(o);
+        if (openPort->ok() || !spoiledAnswer(openPort->result()) || attempt == kOpenAttempts) {
+            break;
+        }
+    }
+    OpenPort& port = *openPort;
     if (!port.ok()) {
+        // Nothing was journaled: the serials go back to the ledger with the journal unmade.
+        if (taken.added && journal.created()) {
+            if (const auto why = commission::giveBackRanges(ledger, journalId)) {
+                std::cerr << "vq-uhf: " << *why << "\n";
+            }
+        }
         return fail("opening the port", port.result());
     }
+    const ShortScanTime scanTime(port.handle(), *port.address());
     commission::TagCalls tags(port.handle(), *port.address());
-    TagOutput output(o.format, port.handle());
+    TagOutput output(o.format, port.handle(), csvHeaderWanted(o.noHeader));
     Progress progress(a.count, std::get<commission::RunState>(state).doneCount());
     commission::Commissioner::Hooks hooks;
     hooks.done = [&](const commission::CommissionedTag& t) {
@@ -314,6 +614,14 @@ int runCommission(const Options& o) {
     };
     hooks.note = [&](const std::string& text) { progress.note(text); };
     hooks.stopRequested = [] { return stopSignal() != 0; };
+    hooks.takeSerial = [&](std::uint64_t serial) -> std::optional<std::string> {
+        if (serial > kMaxSerial) {
+            return std::string("past the last serial a journal holds");
+        }
+        const commission::Taken more = commission::takeRanges(
+            ledger, journalId, commission::serialRanges(tmpl, serial, 1), o.allowOverlap);
+        return more.ok ? std::nullopt : std::optional(more.error);
+    };
     commission::Commissioner commissioner(tags, journal,
                                           std::move(std::get<commission::RunState>(state)),
                                           *a.tagTemplate, settings, std::move(hooks));
@@ -330,8 +638,15 @@ std::string commissionHelp() {
     return std::string(
                "usage: vq-uhf commission --tag-uri TEMPLATE --serial-start N --count K "
                "--journal FILE\n"
-               "                         [--wait SECONDS] [--lock --access-password-file F]\n"
-               "                         [--format text|csv|jsonl] [port options]\n"
+               "                         [--wait SECONDS] [--doubt-timeout SECONDS]\n"
+               "                         [--lock --access-password-file F [--kill-password-file "
+               "F]]\n"
+               "                         [--overwrite]\n"
+               "                         [--user-data HEX]\n"
+               "                         [--ledger FILE] [--allow-overlap]\n"
+               "                         [--format text|csv|jsonl] [--no-header] [port options]\n"
+               "       vq-uhf commission --report --journal FILE [--format text|csv|jsonl] "
+               "[--no-header]\n"
                "Gives K tags, one at a time, the EPCs of the serials N to N+K-1. For each: waits "
                "until\nexactly one tag the journal does not know is in the field (several: says "
                "so once and\nwaits, writing nothing), reads its TID, writes the EPC, reads it "
@@ -350,6 +665,24 @@ std::string commissionHelp() {
            "when not\n"
            "  --wait SECONDS    give up when no tag came for so long (default: wait as long as "
            "it takes)\n"
+           "  --doubt-timeout S retire a serial whose tag left unfinished after S seconds "
+           "(default 30):\n"
+           "                    it is never given again, and the next serial takes its place\n"
+           "  --kill-password-file F  with --lock: the kill password written into each tag "
+           "before the\n"
+           "                    locks, from a file as the access password\n"
+           "  --overwrite       write tags that hold a GS1 EPC too (default: blank tags only)\n"
+           "  --user-data HEX   words written into each tag's user bank from word 0 and read "
+           "back\n"
+           "  --ledger FILE     the ledger of serials given across journals (default\n"
+           "                    $XDG_STATE_HOME/vq-uhf/ledger.jsonl); a range another journal "
+           "has is\n"
+           "                    refused unless --allow-overlap\n"
+           "  --report          print every done tag of --journal, no reader; on stderr the "
+           "counts\n"
+           "                    per state and the retired and unfinished serials\n"
+           "  --no-header       no CSV header (none either when appending to a file with "
+           "lines)\n"
            "  --lock            write the access password into each tag, lock the EPC bank and "
            "both\n"
            "                    passwords against writing without it, and check\n"
@@ -364,10 +697,10 @@ std::string commissionHelp() {
            "terminal\n(done/K, tags per minute, the last EPC), what needs the operator (several "
            "tags in the\nfield, a failed step and what the tag holds) and a summary at the "
            "end.\n"
-           "Exit status: 0 when all K serials are done, 1 otherwise (a tag failed, --wait ran "
-           "out,\nthe reader or the journal failed), 2 for a bad command line or a journal "
-           "begun with other\noptions, 128+N after signal N, which ends the run between two "
-           "tags.\n";
+           "Exit status: 0 when K tags are done, 1 otherwise (a tag failed, --wait ran "
+           "out,\nthe reader or the journal failed), 2 for a bad command line, a journal "
+           "begun with other\noptions or with a line that does not follow, or serials another "
+           "journal has; 128+N\nafter signal N, which ends the run between two tags.\n";
 }
 
 } // namespace vq::cli

@@ -150,6 +150,10 @@ struct Options {
     int filter = 0;
     // commission
     bool lock = false;
+    bool overwrite = false;
+    bool allowOverlap = false;
+    bool commissionReport = false;
+    bool noHeader = false;
     CommissionArgs commission;
 };
 

@@ -24,6 +24,10 @@ Problem readCount(Options& o, const std::string& v);
 Problem readJournal(Options& o, const std::string& v);
 Problem readWait(Options& o, const std::string& v);
 Problem readAccessPasswordFile(Options& o, const std::string& v);
+Problem readLedger(Options& o, const std::string& v);
+Problem readDoubtTimeout(Options& o, const std::string& v);
+Problem readUserData(Options& o, const std::string& v);
+Problem readKillPasswordFile(Options& o, const std::string& v);
 // The serials all fit the template, --lock goes with its password file (read here, before the
 // port opens), --format names an output commission has.
 Problem checkCommission(Options& o, const GivenOptions& given);

@@ -1,5 +1,6 @@
 #include "commission/commissioner.h"
 
+#include "gs1/epc_uri.h"
 #include "protocol/codes.h"
 #include "protocol/gen2_memory.h"
 #include "protocol/hex.h"
@@ -71,56 +72,117 @@ struct Commissioner::Holds {
     std::string otherTid;             // a tag other than this one that holds the serial's EPC
 };
 
-std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
-                                                   const RunSettings& settings) {
-    RunState state(settings.serialStart, settings.count);
-    if (events.empty()) {
-        return state;
-    }
-    if (events.front().step != Step::Run || !events.front().run) {
-        return std::string("it does not begin with the line of a run");
-    }
-    const RunSettings& was = *events.front().run;
-    const auto differs = [](const char* option, const std::string& then, const std::string& now) {
-        return "it was begun with " + std::string(option) + " " + then + ", not " + now +
-               ": resume it with the options it was begun with, or begin another journal";
-    };
-    if (was.tagTemplate != settings.tagTemplate) {
-        return differs("--tag-uri", was.tagTemplate, settings.tagTemplate);
-    }
-    if (was.serialStart != settings.serialStart) {
-        return differs("--serial-start", std::to_string(was.serialStart),
-                       std::to_string(settings.serialStart));
-    }
-    if (was.count != settings.count) {
-        return differs("--count", std::to_string(was.count), std::to_string(settings.count));
-    }
-    if (was.lock != settings.lock) {
-        return std::string("it was begun ") + (was.lock ? "with" : "without") +
-               " --lock: resume it with the options it was begun with, or begin another journal";
-    }
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
-        if (e.step != Step::Run && (e.serial < settings.serialStart ||
-                                    e.serial - settings.serialStart >= settings.count)) {
-            return "line " + std::to_string(i + 1) + " names serial " + std::to_string(e.serial) +
-                   ", which is not one of this run's";
+JournalCheck::JournalCheck(const RunSettings& settings, EpcOfSerial epcOf)
+    : settings_(settings), epcOf_(std::move(epcOf)), state_(settings.serialStart, settings.count) {}
+
+std::optional<std::string> JournalCheck::add(const Event& e, std::size_t lineNumber) {
+    if (!begun_) {
+        if (e.step != Step::Run || !e.run) {
+            return std::string("it does not begin with the line of a run");
         }
-        state.apply(e);
+        begun_ = true;
+        const RunSettings& was = *e.run;
+        const auto differs = [](const char* option, const std::string& then,
+                                const std::string& now) {
+            return "it was begun with " + std::string(option) + " " + then + ", not " + now +
+                   ": resume it with the options it was begun with, or begin another journal";
+        };
+        if (was.tagTemplate != settings_.tagTemplate) {
+            return differs("--tag-uri", was.tagTemplate, settings_.tagTemplate);
+        }
+        if (was.serialStart != settings_.serialStart) {
+            return differs("--serial-start", std::to_string(was.serialStart),
+                           std::to_string(settings_.serialStart));
+        }
+        if (was.count != settings_.count) {
+            return differs("--count", std::to_string(was.count), std::to_string(settings_.count));
+        }
+        if (was.userData != settings_.userData) {
+            return differs("--user-data", was.userData.empty() ? "(none)" : was.userData,
+                           settings_.userData.empty() ? "(none)" : settings_.userData);
+        }
+        if (was.lock != settings_.lock) {
+            return std::string("it was begun ") + (was.lock ? "with" : "without") +
+                   " --lock: resume it with the options it was begun with, or begin another "
+                   "journal";
+        }
+        return std::nullopt;
     }
-    return state;
+    const auto line = [&] { return "line " + std::to_string(lineNumber) + ": "; };
+    if (e.step == Step::Run) {
+        if (!e.run || *e.run != settings_) {
+            return line() + "a run line with other options than the first";
+        }
+        return std::nullopt;
+    }
+    if (!state_.isRunSerial(e.serial)) {
+        return line() + "serial " + std::to_string(e.serial) + " is not one of this run's";
+    }
+    if (lastEpc_.empty() || lastSerial_ != e.serial) {
+        lastSerial_ = e.serial;
+        lastEpc_ = epcOf_(e.serial);
+    }
+    if (e.epc != lastEpc_) {
+        return line() + "EPC " + e.epc + " is not the EPC of serial " + std::to_string(e.serial) +
+               " (" + lastEpc_ + ")";
+    }
+    if (const auto why = state_.refuses(e, settings_.lock)) {
+        return line() + *why;
+    }
+    state_.apply(e);
+    return std::nullopt;
+}
+
+std::variant<RunState, std::string> stateOfJournal(const std::vector<Event>& events,
+                                                   const RunSettings& settings,
+                                                   const EpcOfSerial& epcOf) {
+    JournalCheck check(settings, epcOf);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (auto why = check.add(events[i], i + 1)) {
+            return *why;
+        }
+    }
+    return std::move(check.state());
 }
 
 Commissioner::Commissioner(TagCalls& tags, Journal& journal, RunState state,
                            const gs1::SerialTemplate& tmpl, Settings settings, Hooks hooks)
     : tags_(tags), journal_(journal), state_(std::move(state)), template_(tmpl),
-      settings_(std::move(settings)), hooks_(std::move(hooks)) {}
+      settings_(std::move(settings)), hooks_(std::move(hooks)) {
+    const gs1::DecodedEpc own = gs1::decode(template_.epc(state_.serialStart()).epc);
+    ownScheme_ = gs1::identityName(own.scheme);
+    ownCompanyPrefix_ = own.field(0);
+}
+
+bool Commissioner::mayOverwrite(const Found& tag) {
+    const gs1::DecodedEpc held = gs1::decode(tag.epc);
+    if (held.scheme == gs1::Scheme::Raw || settings_.overwrite) {
+        return true;
+    }
+    const bool own =
+        gs1::identityName(held.scheme) == ownScheme_ && held.field(0) == ownCompanyPrefix_;
+    if (notBlank_.insert(tag.tid).second) {
+        ++(own ? report_.alreadyCommissioned : report_.otherGs1);
+        const std::string uri = gs1::pureIdentityUri(tag.epc);
+        if (hooks_.note) {
+            hooks_.note(own ? "already commissioned: " + uri + " (tag " + tag.tid +
+                                  "): left alone; --overwrite writes it"
+                            : "tag " + tag.tid + " holds the GS1 EPC " + uri +
+                                  ": left alone; --overwrite writes it");
+        }
+        lastSaid_.clear();
+    }
+    leaveAlone_.push_back(tag.epc);
+    pause();
+    return false;
+}
 
 Report Commissioner::run() {
     lastTag_ = Clock::now();
+    takenUpTo_ = state_.serialStart() + (state_.count() - 1);
     Event start;
     start.step = Step::Run;
-    start.result = journal_.events().empty() ? "started" : "resumed";
+    start.result = journal_.lines() == 0 ? "started" : "resumed";
     start.run = settings_.run;
     if (log(start)) {
         for (;;) {
@@ -130,6 +192,9 @@ Report Commissioner::run() {
             }
             if (hooks_.stopRequested && hooks_.stopRequested()) {
                 report_.stopped = true;
+                break;
+            }
+            if (!retireStale()) {
                 break;
             }
             if (settings_.wait && Clock::now() - lastTag_ >= *settings_.wait) {
@@ -149,6 +214,32 @@ Report Commissioner::run() {
     report_.unfinished = state_.unfinished();
     report_.retired = state_.retired();
     return report_;
+}
+
+bool Commissioner::retireStale() {
+    const auto now = Clock::now();
+    for (const std::uint64_t serial : state_.unfinished()) {
+        const auto [at, isNew] = waitingSince_.try_emplace(serial, now);
+        if (isNew || now - at->second < settings_.doubtTimeout) {
+            continue;
+        }
+        const SerialRecord r = state_.record(serial);
+        const char* known = r.state == SerialState::InDoubt
+                                ? "its write began and did not end: the tag may hold the EPC"
+                                : "the tag holds the EPC, unchecked";
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - at->second);
+        const std::string why = "unfinished, its tag " + r.tid + " gone for " +
+                                std::to_string(seconds.count()) + " s; " + known;
+        if (!log(tagEvent(Step::Retired, serial, r.tid, bytesOf(r.epc), why))) {
+            return false;
+        }
+        waitingSince_.erase(at);
+        if (hooks_.note) {
+            hooks_.note("serial " + std::to_string(serial) + " retired, never given again: " + why);
+        }
+        lastSaid_.clear();
+    }
+    return true;
 }
 
 bool Commissioner::log(Event event, bool beforeAChange) {
@@ -239,6 +330,9 @@ bool Commissioner::serveField() {
 bool Commissioner::serve(const Found& tag) {
     const Decision d = state_.decide({tag.tid, tag.epcHex});
     const std::uint64_t serial = d.serial.value_or(0);
+    if (d.serial) {
+        waitingSince_.erase(serial); // its tag is back: its wait begins anew if it stays unfinished
+    }
     const Bytes epc = d.serial ? bytesOf(state_.record(serial).epc) : Bytes{};
     switch (d.action) {
     case Action::Skip:
@@ -282,6 +376,9 @@ bool Commissioner::serve(const Found& tag) {
 }
 
 bool Commissioner::giveNewSerial(const Found& tag) {
+    if (!mayOverwrite(tag)) {
+        return true;
+    }
     const auto serial = state_.nextFreeSerial();
     if (!serial) {
         say("no serial " + tag.tid, "no serial left for tag " + tag.tid +
@@ -290,6 +387,15 @@ bool Commissioner::giveNewSerial(const Found& tag) {
         leaveAlone_.push_back(tag.epc);
         pause();
         return true;
+    }
+    if (*serial > takenUpTo_) {
+        if (hooks_.takeSerial) {
+            if (const auto why = hooks_.takeSerial(*serial)) {
+                report_.error = "serial " + std::to_string(*serial) + ": " + *why;
+                return false;
+            }
+        }
+        takenUpTo_ = *serial;
     }
     const gs1::EncodeResult encoded = template_.epc(*serial);
     if (!encoded.ok()) {
@@ -371,6 +477,10 @@ bool Commissioner::finish(std::uint64_t serial, const Found& tag, const Bytes& e
             lastTag_ = Clock::now();
             return failed(serial, tag, epc, "verify failed: " + *why, probe(tag, epc));
         }
+        if (const auto why = writeUserData(epc)) {
+            lastTag_ = Clock::now();
+            return failed(serial, tag, epc, "user data failed: " + *why, probe(tag, epc));
+        }
         if (settings_.run.lock &&
             !log(tagEvent(Step::Verified, serial, tag.tid, epc, "ok"), true)) {
             return false;
@@ -429,6 +539,27 @@ std::optional<std::string> Commissioner::verify(const Found& tag, const Bytes& e
     return std::nullopt;
 }
 
+std::optional<std::string> Commissioner::writeUserData(const Bytes& epc) {
+    if (settings_.run.userData.empty()) {
+        return std::nullopt;
+    }
+    // Writing the same words again is no change: a resumed tag gets them once more.
+    const Bytes data = bytesOf(settings_.run.userData);
+    if (const CallResult r = tags_.write(epc, proto::bank::User, 0, data, 0); !r.ok()) {
+        return "writing it: " + r.text();
+    }
+    Bytes back;
+    if (const CallResult r = tags_.read(epc, proto::bank::User, 0,
+                                        static_cast<std::uint8_t>(data.size() / 2), 0, back);
+        !r.ok()) {
+        return "reading it back: " + r.text();
+    }
+    if (back != data) {
+        return "it reads back as " + hex(back);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     const std::uint32_t password = settings_.accessPassword.value_or(0);
     bool writePassword = true;
@@ -457,6 +588,14 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
             return "writing the access password: " + r.text();
         }
     }
+    // With the access password: after a lock of an earlier attempt it is writable only so.
+    if (settings_.killPassword) {
+        if (const CallResult r = tags_.write(epc, proto::bank::Reserved, proto::kKillPasswordWord,
+                                             bytesOfPassword(*settings_.killPassword), password);
+            !r.ok()) {
+            return "writing the kill password: " + r.text();
+        }
+    }
     for (const std::uint8_t area :
          {proto::area::AccessPassword, proto::area::KillPassword, proto::area::Epc}) {
         if (const CallResult r = tags_.lock(epc, area, proto::level::Secured, password); !r.ok()) {
@@ -481,6 +620,9 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     }
     if (u32(words, 2 * proto::kPasswordWords) != password) {
         return std::string("the access password read back is not the one written");
+    }
+    if (settings_.killPassword && u32(words, 0) != *settings_.killPassword) {
+        return std::string("the kill password read back is not the one written");
     }
     return std::nullopt;
 }

@@ -48,6 +48,9 @@ std::string toJsonLine(const Event& event) {
                 .addInteger("serial_start", static_cast<std::int64_t>(event.run->serialStart))
                 .addInteger("count", static_cast<std::int64_t>(event.run->count))
                 .addBoolean("lock", event.run->lock);
+            if (!event.run->userData.empty()) {
+                o.addText("user_data", event.run->userData);
+            }
         }
         return o.line();
     }
@@ -98,7 +101,13 @@ std::variant<Event, std::string> eventFromJsonLine(std::string_view line) {
         if (tagTemplate == nullptr || !start || !total || !lock) {
             return std::string("a run line without its template, serial_start, count and lock");
         }
-        e.run = RunSettings{*tagTemplate, *start, *total, *lock};
+        e.run = RunSettings{*tagTemplate, *start, *total, *lock, {}};
+        if (const std::string* userData = o->text("user_data")) {
+            if (userData->empty() || userData->size() % 4 != 0 || !isHexText(*userData)) {
+                return std::string("a run line whose user_data is no words of hex");
+            }
+            e.run->userData = *userData;
+        }
         return e;
     }
     const auto serial = count("serial");

@@ -29,6 +29,7 @@ struct RunSettings {
     std::uint64_t serialStart = 0;
     std::uint64_t count = 0;
     bool lock = false;
+    std::string userData; // upper-case hex written into the user bank from word 0; empty: none
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,12 +63,33 @@ bool readAll(int fd, std::string& out, std::string* error) {
     }
 }
 
+// Every line of `text` (complete lines only) as an event.
+bool eventsOf(const std::string& text, const std::string& path, std::vector<Event>& events,
+              std::string* error) {
+    std::size_t lineNumber = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, end - at);
+        ++lineNumber;
+        auto event = eventFromJsonLine(line);
+        if (const auto* why = std::get_if<std::string>(&event)) {
+            *error = named(path) + " is damaged or no journal: line " + std::to_string(lineNumber) +
+                     ": " + *why;
+            return false;
+        }
+        events.push_back(std::move(std::get<Event>(event)));
+        at = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 // Syncs the file on a thread of its own, so that the run's reader calls go on meanwhile.
 class Journal::Syncer {
 public:
-    explicit Syncer(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+    Syncer(int fd, std::function<void(std::uint64_t)> hook)
+        : fd_(fd), hook_(std::move(hook)), thread_([this] { loop(); }) {}
     ~Syncer() {
         {
             std::lock_guard lock(mutex_);
@@ -113,6 +135,9 @@ private:
                 rc = ::fsync(fd_);
             } while (rc != 0 && errno == EINTR);
             const int savedErrno = errno;
+            if (rc == 0 && hook_) {
+                hook_(target);
+            }
             lock.lock();
             if (rc != 0) {
                 error_ = std::string("cannot sync it to disk: ") + std::strerror(savedErrno);
@@ -123,6 +148,7 @@ private:
     }
 
     int fd_;
+    std::function<void(std::uint64_t)> hook_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t appended_ = 0;
@@ -134,17 +160,31 @@ private:
 
 Journal::Journal() = default;
 
-std::variant<Journal, std::string> Journal::open(const std::string& path) {
+std::variant<Journal, std::string> Journal::open(const std::string& path, const Visitor& visit) {
     Journal j;
     j.path_ = path;
     if (path.empty()) {
         return std::string("the journal needs a file name");
     }
-    j.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (j.fd_ >= 0) {
+    // An existing file is only read here: it is checked whole, and by the caller against the
+    // run, before a byte of it changes. A missing one is created by the first append, so that
+    // a run refused or failing before it has anything to say leaves no file behind.
+    j.fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (j.fd_ < 0 && errno == ENOENT) {
+        std::filesystem::path dir = std::filesystem::path(path).parent_path();
+        if (dir.empty()) {
+            dir = ".";
+        }
+        struct stat ds {};
+        if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+            errno = ENOENT;
+            return systemError("cannot open " + named(path));
+        }
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+            return systemError("cannot create " + named(path));
+        }
         j.created_ = true;
-    } else if (errno == EEXIST) {
-        j.fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        return j;
     }
     if (j.fd_ < 0) {
         return systemError("cannot open " + named(path));
@@ -157,52 +197,114 @@ std::variant<Journal, std::string> Journal::open(const std::string& path) {
         return errno == EWOULDBLOCK ? named(path) + " is in use by another run"
                                     : systemError("cannot lock " + named(path));
     }
-    std::string error;
-    if (j.created_) {
-        if (!syncDirectoryOf(path, &error)) {
-            return error;
+    // Read in pieces and handed on line by line: a journal of a million tags is never held
+    // whole.
+    const Visitor collect = [&j](Event&& e, std::size_t) -> std::optional<std::string> {
+        j.events_.push_back(std::move(e));
+        return std::nullopt;
+    };
+    const Visitor& take = visit ? visit : collect;
+    std::string pending;
+    std::vector<char> buffer(1 << 20);
+    off_t complete = 0;
+    for (;;) {
+        const ssize_t n = ::read(j.fd_, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        j.syncer_ = std::make_unique<Syncer>(j.fd_);
-        return j;
-    }
-
-    std::string text;
-    if (!readAll(j.fd_, text, &error)) {
-        return error + " " + named(path);
+        if (n < 0) {
+            return systemError("reading") + " " + named(path);
+        }
+        if (n == 0) {
+            break;
+        }
+        pending.append(buffer.data(), static_cast<std::size_t>(n));
+        std::size_t at = 0;
+        for (std::size_t end; (end = pending.find('\n', at)) != std::string::npos; at = end + 1) {
+            ++j.lines_;
+            auto event = eventFromJsonLine(std::string_view(pending).substr(at, end - at));
+            if (const auto* why = std::get_if<std::string>(&event)) {
+                return named(path) + " is damaged or no journal: line " + std::to_string(j.lines_) +
+                       ": " + *why;
+            }
+            if (auto why = take(std::move(std::get<Event>(event)), j.lines_)) {
+                return *why;
+            }
+        }
+        complete += static_cast<off_t>(at);
+        pending.erase(0, at);
     }
     // The last line without its line end: an append that a crash cut short. Its step never
-    // began, since a step waits for its line to be synced.
-    const std::size_t complete = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-    if (complete < text.size()) {
-        if (::ftruncate(j.fd_, static_cast<off_t>(complete)) != 0 || ::fsync(j.fd_) != 0) {
-            return systemError("cannot cut the unfinished last line off " + named(path));
-        }
-        j.note_ = named(path) + ": its last line was cut short (" +
-                  std::to_string(text.size() - complete) +
+    // began, since a step waits for its line to be synced. It is cut off only when the run
+    // appends its first line, once everything else was found in order.
+    if (!pending.empty()) {
+        j.cutAt_ = complete;
+        j.note_ = named(path) + ": its last line was cut short (" + std::to_string(pending.size()) +
                   " bytes, an append a crash interrupted) and is dropped";
-        text.resize(complete);
     }
-    std::size_t lineNumber = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        const std::string_view line(text.data() + at, end - at);
-        ++lineNumber;
-        auto event = eventFromJsonLine(line);
-        if (const auto* why = std::get_if<std::string>(&event)) {
-            return named(path) + " is damaged or no journal: line " + std::to_string(lineNumber) +
-                   ": " + *why;
-        }
-        j.events_.push_back(std::move(std::get<Event>(event)));
-        at = end + 1;
-    }
-    j.syncer_ = std::make_unique<Syncer>(j.fd_);
     return j;
+}
+
+std::variant<std::vector<Event>, std::string> Journal::read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return systemError("cannot open " + named(path));
+    }
+    std::string text;
+    std::string error;
+    const bool ok = readAll(fd, text, &error);
+    ::close(fd);
+    if (!ok) {
+        return error + " " + named(path);
+    }
+    // A line being appended, or cut short by a crash: not an event yet.
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::vector<Event> events;
+    if (!eventsOf(text, path, events, &error)) {
+        return error;
+    }
+    return events;
+}
+
+bool Journal::readyToAppend(std::string* error) {
+    if (syncer_) {
+        return true;
+    }
+    if (broken_) {
+        return false;
+    }
+    broken_ = true; // until it is ready
+    if (created_) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            *error = errno == EEXIST ? named(path_) + " was created by another run meanwhile"
+                                     : systemError("cannot create " + named(path_));
+            return false;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            *error = systemError("cannot lock " + named(path_));
+            return false;
+        }
+        if (!syncDirectoryOf(path_, error)) {
+            return false;
+        }
+    } else if (cutAt_ >= 0) {
+        if (::ftruncate(fd_, cutAt_) != 0 || ::fsync(fd_) != 0) {
+            *error = systemError("cannot cut the unfinished last line off " + named(path_));
+            return false;
+        }
+        cutAt_ = -1;
+    }
+    broken_ = false;
+    syncer_ = std::make_unique<Syncer>(fd_, syncHook_);
+    return true;
 }
 
 Journal::Journal(Journal&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), created_(other.created_),
-      broken_(other.broken_), events_(std::move(other.events_)), note_(std::move(other.note_)),
-      syncer_(std::move(other.syncer_)) {}
+      broken_(other.broken_), cutAt_(other.cutAt_), lines_(other.lines_),
+      events_(std::move(other.events_)), note_(std::move(other.note_)),
+      syncHook_(std::move(other.syncHook_)), syncer_(std::move(other.syncer_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
     if (this != &other) {
@@ -214,6 +316,9 @@ Journal& Journal::operator=(Journal&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         created_ = other.created_;
         broken_ = other.broken_;
+        cutAt_ = other.cutAt_;
+        lines_ = other.lines_;
+        syncHook_ = std::move(other.syncHook_);
         events_ = std::move(other.events_);
         note_ = std::move(other.note_);
         syncer_ = std::move(other.syncer_);
@@ -229,6 +334,9 @@ Journal::~Journal() {
 }
 
 bool Journal::append(const Event& event, std::string* error) {
+    if (!syncer_ && !broken_ && !readyToAppend(error)) {
+        return false;
+    }
     if (!broken_ && syncer_) {
         if (const std::string why = syncer_->error(); !why.empty()) {
             broken_ = true;
@@ -260,6 +368,9 @@ bool Journal::append(const Event& event, std::string* error) {
 
 bool Journal::sync(std::string* error) {
     if (!syncer_) {
+        if (!broken_) {
+            return true; // nothing appended yet: nothing to sync
+        }
         *error = named(path_) + " is not open";
         return false;
     }

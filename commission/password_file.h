@@ -18,5 +18,7 @@ struct PasswordFile {
 // The first line of the file, read by base::readSecretLine's rules: 8 hex digits, not 00000000,
 // which locks nothing.
 PasswordFile readAccessPasswordFile(const std::string& path);
+// The kill password of --kill-password-file, by the same rules (00000000 kills nothing).
+PasswordFile readKillPasswordFile(const std::string& path);
 
 } // namespace vq::commission

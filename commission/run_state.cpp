@@ -1,5 +1,8 @@
 #include "commission/run_state.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace vq::commission {
 
 namespace {
@@ -52,11 +55,20 @@ void RunState::apply(const Event& event) {
     case Step::Failed:
         break;
     }
+    unfinished_.erase(serial);
     if (state == SerialState::Free) {
         serials_.erase(serial);
+        freeFrom_ = std::min(freeFrom_, serial);
         return;
     }
     serials_[serial] = {state, event.epc, event.tid};
+    if (state == SerialState::InDoubt || state == SerialState::Written ||
+        state == SerialState::Verified) {
+        unfinished_.insert(serial);
+    }
+    if (state == SerialState::Retired) {
+        ++retired_;
+    }
     if (state == SerialState::Done) {
         doneEpcs_[event.epc] = serial;
         ++done_;
@@ -64,6 +76,58 @@ void RunState::apply(const Event& event) {
     if (state != SerialState::Retired) {
         serialOfTid_[event.tid] = serial;
     }
+}
+
+std::optional<std::string> RunState::refuses(const Event& event, bool lock) const {
+    if (event.step == Step::Run) {
+        return std::nullopt;
+    }
+    const SerialRecord& r = record(event.serial);
+    const bool sameTag = r.tid == event.tid;
+    const auto after = [&](std::initializer_list<SerialState> states) {
+        return std::ranges::find(states, r.state) != states.end();
+    };
+    const char* needs = nullptr;
+    switch (event.step) {
+    case Step::Writing:
+        needs = after({SerialState::Free}) ? nullptr : "a serial that is free";
+        break;
+    case Step::Written:
+    case Step::Released:
+        needs =
+            after({SerialState::InDoubt}) && sameTag ? nullptr : "its writing line for that TID";
+        break;
+    case Step::Verified:
+        needs =
+            after({SerialState::Written}) && sameTag ? nullptr : "its written line for that TID";
+        break;
+    case Step::Done:
+        if (lock) {
+            needs = after({SerialState::Verified}) && sameTag ? nullptr
+                                                              : "its verified line for that TID";
+        } else {
+            needs = after({SerialState::Written}) && sameTag ? nullptr
+                                                             : "its written line for that TID";
+        }
+        break;
+    case Step::Failed:
+        needs =
+            after({SerialState::InDoubt, SerialState::Written, SerialState::Verified}) && sameTag
+                ? nullptr
+                : "its writing line for that TID";
+        break;
+    case Step::Retired:
+        needs =
+            after({SerialState::Done, SerialState::Retired}) ? "a serial not settled yet" : nullptr;
+        break;
+    case Step::Run:
+        break;
+    }
+    if (needs == nullptr) {
+        return std::nullopt;
+    }
+    return "a " + std::string(stepName(event.step)) + " line for serial " +
+           std::to_string(event.serial) + " and TID " + event.tid + " needs " + needs;
 }
 
 Decision RunState::decide(const FieldTag& tag) const {
@@ -93,15 +157,21 @@ Decision RunState::decide(const FieldTag& tag) const {
 }
 
 std::optional<std::uint64_t> RunState::nextFreeSerial() const {
-    std::uint64_t candidate = start_;
-    for (auto it = serials_.lower_bound(start_); it != serials_.end() && it->first == candidate;
+    // Every serial below freeFrom_ is given: the walk starts there, not at the first serial.
+    std::uint64_t candidate = std::max(start_, freeFrom_);
+    for (auto it = serials_.lower_bound(candidate); it != serials_.end() && it->first == candidate;
          ++it) {
         ++candidate;
     }
-    if (candidate - start_ >= count_) {
+    freeFrom_ = candidate;
+    if (!isRunSerial(candidate)) {
         return std::nullopt;
     }
     return candidate;
+}
+
+bool RunState::isRunSerial(std::uint64_t serial) const {
+    return serial >= start_ && serial - start_ < count_ + retired_;
 }
 
 const SerialRecord& RunState::record(std::uint64_t serial) const {
@@ -119,14 +189,7 @@ int RunState::failuresOf(const std::string& tid) const {
 }
 
 std::vector<std::uint64_t> RunState::unfinished() const {
-    std::vector<std::uint64_t> serials;
-    for (const auto& [serial, r] : serials_) {
-        if (r.state == SerialState::InDoubt || r.state == SerialState::Written ||
-            r.state == SerialState::Verified) {
-            serials.push_back(serial);
-        }
-    }
-    return serials;
+    return {unfinished_.begin(), unfinished_.end()};
 }
 
 std::vector<std::uint64_t> RunState::retired() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,19 @@ public:
 
     // Every event in journal order, those read back and those appended since.
     void apply(const Event& event);
+    // Why a tag event read back cannot follow the events applied so far (a step out of its
+    // order, another tag's TID, a serial settled already), or nothing when it can. With `lock`,
+    // a serial is done only after it was verified.
+    std::optional<std::string> refuses(const Event& event, bool lock) const;
 
     Decision decide(const FieldTag& tag) const;
 
-    // The lowest serial that may be given to a new tag.
+    // The lowest serial that may be given to a new tag. A retired serial is lost, and moves the
+    // end of the run's serials one on: the run still ends at `count` tags done.
     std::optional<std::uint64_t> nextFreeSerial() const;
+    // Whether a serial is one the run may give: from the first, before the end (as retired
+    // serials moved it so far).
+    bool isRunSerial(std::uint64_t serial) const;
     const SerialRecord& record(std::uint64_t serial) const;
     // Whether an EPC is that of a done serial: its tag needs nothing more.
     bool isDoneEpc(const std::string& epc) const;
@@ -72,6 +81,7 @@ public:
     std::uint64_t serialStart() const { return start_; }
     std::uint64_t count() const { return count_; }
     std::uint64_t doneCount() const { return done_; }
+    std::uint64_t retiredCount() const { return retired_; }
     // Serials a tag may still finish: in doubt, written or verified.
     std::vector<std::uint64_t> unfinished() const;
     std::vector<std::uint64_t> retired() const;
@@ -84,6 +94,9 @@ private:
     std::map<std::string, std::uint64_t> doneEpcs_;
     std::map<std::string, int> failures_;
     std::uint64_t done_ = 0;
+    std::uint64_t retired_ = 0;
+    std::set<std::uint64_t> unfinished_; // in doubt, written or verified: few
+    mutable std::uint64_t freeFrom_ = 0; // no free serial below it
 };
 
 } // namespace vq::commission

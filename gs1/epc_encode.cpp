@@ -511,6 +511,14 @@ std::variant<SerialTemplate, std::string> SerialTemplate::parse(std::string_view
         return std::string(kPlaceholder) + " must stand in a field, not the filter value";
     }
     t.fieldName_ = std::string(parsed.layout->fieldNames[*field]);
+    // Only the field that tells one item of a class from the next: a serial in the company
+    // prefix or the item reference would make EPCs of other classes.
+    constexpr std::string_view kSerialFields[] = {"serial", "serialReference",
+                                                  "individualAssetReference", "serviceReference"};
+    if (std::ranges::find(kSerialFields, t.fieldName_) == std::end(kSerialFields)) {
+        return std::string(kPlaceholder) + " must stand in the serial field, not in " +
+               t.fieldName_;
+    }
     // A reference after the company prefix written with all its digits: the serial fills them.
     std::size_t first = 0;
     for (std::size_t i = 0; i < parsed.layout->segmentCount; ++i) {

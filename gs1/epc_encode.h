@@ -34,10 +34,11 @@ struct EncodeResult {
 
 EncodeResult encode(std::string_view uri, int pureIdentityFilter = 0);
 
-// A tag URI with the text {serial} in place of (or at the end of) one field, the template of a
-// commissioning run: urn:epc:tag:sgtin-96:1.0614141.812345.{serial}. In a field written with a
-// fixed number of digits (an SSCC's serial reference) the serial is padded with zeros to fill
-// them.
+// A tag URI with the text {serial} in place of (or at the end of) its serial field (the serial;
+// the serial reference of an SSCC; the individual asset reference of a GIAI, the service
+// reference of a GSRN), the template of a commissioning run:
+// urn:epc:tag:sgtin-96:1.0614141.812345.{serial}. In a field written with a fixed number of
+// digits (an SSCC's serial reference) the serial is padded with zeros to fill them.
 class SerialTemplate {
 public:
     static constexpr std::string_view kPlaceholder = "{serial}";
@@ -51,6 +52,8 @@ public:
     // The tag URI of one serial (valid or not), and its EPC.
     std::string uri(std::uint64_t serial) const;
     EncodeResult epc(std::uint64_t serial) const;
+    // The digits the serial is padded to; 0 where it is written without padding.
+    std::size_t width() const { return width_; }
 
 private:
     std::string text_;

@@ -146,6 +146,8 @@ Row measure(int tags, bool lock) {
                                   (dir / "journal.jsonl").string(),
                                   "--wait",
                                   "2",
+                                  "--ledger",
+                                  (dir / "ledger.jsonl").string(),
                                   "--format",
                                   "jsonl"};
     if (lock) {

@@ -39,6 +39,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vq-commission-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
         std::ofstream(dir_ / "password") << "1234ABCD\n";
+        // The runs' own ledger: never the user's.
+        ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -204,9 +206,18 @@ TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
         {with({"--lock", "--access-password-file", path("missing")}), "cannot read"},
         {with({"--access-password", "1234ABCD"}), "unknown option --access-password"},
         {with({"--wait", "0"}), "--wait takes seconds"},
+        {with({"--kill-password-file", path("password")}), "--kill-password-file goes with --lock"},
+        {with({"--lock", "--access-password-file", path("password"), "--kill-password-file",
+               path("zero")}),
+         "the kill password file"},
+        {with({"--user-data", "ABC"}), "--user-data takes whole 16-bit words"},
+        {with({"--doubt-timeout", "0"}), "--doubt-timeout takes seconds"},
         {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.812345.6789", "--serial-start",
           "1", "--count", "1", "--journal", journal()},
          "needs {serial} exactly once"},
+        {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.{serial}.1", "--serial-start",
+          "1", "--count", "1", "--journal", journal()},
+         "{serial} must stand in the serial field, not in itemReference"},
         {{"commission", "--tag-uri", kTemplate, "--serial-start", "274877906943", "--count", "2",
           "--journal", journal()},
          "serial 274877906944 does not fit --tag-uri: serial: 274877906944 is more than"},
@@ -230,6 +241,173 @@ TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
     const CliRun other = runCli(base);
     EXPECT_EQ(other.exitStatus, 2);
     EXPECT_NE(other.err.find("it was begun with --count 3, not 2"), std::string::npos) << other.err;
+}
+
+// A refused run leaves the file given as --journal as it was, byte for byte; a run that ends
+// before its first line (the port does not open) leaves no file.
+TEST_F(CommissionCli, ARefusalLeavesTheJournalAsItWas) {
+    const std::string run = R"({"time":"t","step":"run","result":"started","template":")" +
+                            std::string(kTemplate) +
+                            R"(","serial_start":1,"count":3,"lock":false})"
+                            "\n";
+    const std::string cutShort = run + R"({"time":"t","step":"writing","serial":1,"epc":"30)";
+    const std::string foreign =
+        vq::test::epcOfSerial("urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1);
+    const std::string tid = "E2806894200091A2168ECA38";
+    const std::string notItsEpc = run + R"({"time":"t","step":"writing","serial":1,"epc":")" +
+                                  foreign + R"(","tid":")" + tid +
+                                  R"(","result":"started","old_epc":"E2"})"
+                                  "\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> args;
+        int status;
+        std::string why;
+    } rows[] = {
+        {"{\"sensor\":\"t1\",\"value\":21}\n{\"sensor\":\"t2\"}\n",
+         {"--count", "3"},
+         1,
+         "is damaged or no journal: line 1"},
+        {cutShort, {"--count", "2"}, 2, "it was begun with --count 3, not 2"},
+        {notItsEpc, {"--count", "3"}, 2, "line 2: EPC " + foreign.substr(0, 4)},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(journal(), std::ios::binary | std::ios::trunc) << row.text;
+        std::vector<std::string> args{"commission", "--port",    "99",
+                                      "--tag-uri",  kTemplate,   "--serial-start",
+                                      "1",          "--journal", journal()};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitStatus, row.status) << r.err;
+        EXPECT_NE(r.err.find(row.why), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(journal()), row.text) << row.why;
+    }
+
+    fs::remove(journal());
+    const CliRun noPort = runCli({"commission", "--port", "99", "--tag-uri", kTemplate,
+                                  "--serial-start", "1", "--count", "3", "--journal", journal()});
+    EXPECT_NE(noPort.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(journal())) << noPort.err;
+}
+
+// Two runs on two journals with the same item: the second would give the first one's EPCs to
+// other tags, and is refused before the port opens, naming the first journal.
+TEST_F(CommissionCli, ARangeAnotherJournalGaveIsRefused) {
+    const std::string dump = path("dump.jsonl");
+    {
+        vq::test::SimProcess sim(
+            {"--conveyor", "2", "--dwell", "400", "--gap", "100", "--seed", "12", "--dump", dump});
+        const CliRun a =
+            runCli({"commission", "--port", std::to_string(sim.com()), "--tag-uri", kTemplate,
+                    "--serial-start", "1", "--count", "2", "--journal", path("jA"), "--wait", "5"});
+        ASSERT_EQ(a.exitStatus, 0) << a.err;
+    }
+    const auto runB = [&](std::vector<std::string> more) {
+        std::vector<std::string> args{"commission", "--port", "99",        "--tag-uri", kTemplate,
+                                      "--count",    "2",      "--journal", path("jB")};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCli(args);
+    };
+    const CliRun b = runB({"--serial-start", "2"});
+    EXPECT_EQ(b.exitStatus, 2);
+    EXPECT_NE(b.err.find("its serials overlap those of the journal"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(fs::path(path("jA")).filename().string() + "'"), std::string::npos)
+        << b.err;
+    EXPECT_FALSE(fs::exists(path("jB")));
+    // Serials no journal gave pass on to the port (which is not there here).
+    const CliRun c = runB({"--serial-start", "3"});
+    EXPECT_EQ(c.err.find("overlap"), std::string::npos) << c.err;
+    EXPECT_NE(c.exitStatus, 2) << c.err;
+    // ... and go back to the ledger, as no journal was begun.
+    const CliRun d = runB({"--serial-start", "3", "--journal", path("jC")});
+    EXPECT_EQ(d.err.find("overlap"), std::string::npos) << d.err;
+}
+
+// The record of a lot from the journal alone, no reader: every done tag as the run printed it,
+// and what became of the other serials.
+TEST_F(CommissionCli, AReportPrintsEveryDoneTagFromTheJournalAlone) {
+    const auto epc = [](std::uint64_t serial) { return vq::test::epcOfSerial(kTemplate, serial); };
+    const auto line = [&](const char* step, std::uint64_t serial, const char* tid,
+                          const std::string& more = "") {
+        return R"({"time":"2026-12-15T21:04:06.401Z","step":")" + std::string(step) +
+               R"(","serial":)" + std::to_string(serial) + R"(,"epc":")" + epc(serial) +
+               R"(","tid":")" + tid + "\"" + more + "}\n";
+    };
+    const char* tidA = "E2806894200091A2168ECA38";
+    const char* tidB = "E28068942000754E521C1E11";
+    const char* tidC = "E28068942000CB7E8DBA0373";
+    std::ofstream(journal())
+        << R"({"time":"t","step":"run","result":"started","template":")" << kTemplate
+        << R"(","serial_start":1,"count":2,"lock":false})"
+           "\n"
+        << line("writing", 1, tidA, R"(,"result":"started","old_epc":"E2")")
+        << line("written", 1, tidA, R"(,"result":"ok")")
+        << line("done", 1, tidA, R"(,"result":"ok")")
+        << line("writing", 2, tidB, R"(,"result":"started","old_epc":"E2")")
+        << line("failed", 2, tidB, R"x(,"result":"write failed: 0xFB (no tag)","holds":"unknown")x")
+        << line("retired", 2, tidB, R"(,"result":"unfinished, its tag gone for 30 s")")
+        << line("writing", 3, tidC, R"(,"result":"started","old_epc":"E2")");
+    const CliRun r =
+        runCli({"commission", "--report", "--journal", journal(), "--format", "jsonl"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"time":"2026-12-15T21:04:06.401Z","serial":1,"epc":")" + epc(1) +
+                         R"(","tid":")" + tidA +
+                         R"(","uri":"urn:epc:tag:sgtin-96:1.0614141.812345.1","locked":false})"
+                         "\n");
+    EXPECT_NE(r.err.find("done 1, in doubt 1, written 0, verified 0, retired 1; 1 failed attempts"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("retired 2: tag " + std::string(tidB) + ": unfinished, its tag gone"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("unfinished 3: tag " + std::string(tidC)), std::string::npos) << r.err;
+
+    // CSV: the header once per file, also when a second report is appended to it.
+    const std::string csv = path("lot.csv");
+    for (int i = 0; i < 2; ++i) {
+        const std::string command = std::string(VQ_CLI_EXECUTABLE) +
+                                    " commission --report --format csv --journal '" + journal() +
+                                    "' >> '" + csv + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    EXPECT_EQ(occurrences(slurp(csv), "time,serial,epc,tid,uri,locked,ms\n"), 1u) << slurp(csv);
+    EXPECT_EQ(occurrences(slurp(csv), "," + epc(1) + ","), 2u) << slurp(csv);
+    const CliRun bare = runCli(
+        {"commission", "--report", "--journal", journal(), "--format", "csv", "--no-header"});
+    EXPECT_EQ(bare.out.find("time,serial"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find(",1," + epc(1) + "," + tidA), std::string::npos) << bare.out;
+
+    const CliRun refused =
+        runCli({"commission", "--report", "--journal", journal(), "--count", "2"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.err.find("--count does not go with it"), std::string::npos) << refused.err;
+}
+
+// A spoiled answer to the open's Connect is tried again (seed 1 spoils the first one at this
+// rate: a plain open fails on it); the reader's scan time, short during the run, is its own
+// again afterwards.
+TEST_F(CommissionCli, TheOpenOutlastsASpoiledConnectAndTheScanTimeIsSetBack) {
+    {
+        vq::test::SimProcess sim({"--conveyor", "3", "--fault-rate", "0.5", "--seed", "1"});
+        const std::string com = std::to_string(sim.com());
+        const CliRun plain = runCli({"info", "--port", com});
+        ASSERT_NE(plain.err.find("opening the port failed"), std::string::npos)
+            << "the seed no longer spoils the first Connect: " << plain.err;
+    }
+    vq::test::SimProcess sim({"--conveyor", "3", "--fault-rate", "0.5", "--seed", "1"});
+    const CliRun r = runCli(commission(sim, "1", {"--wait", "1"}));
+    EXPECT_EQ(r.err.find("opening the port failed"), std::string::npos) << r.err;
+
+    vq::test::SimProcess calm({"--conveyor", "2", "--dwell", "500", "--gap", "100"});
+    const std::string com = std::to_string(calm.com());
+    const CliRun before = runCli({"info", "--json", "--port", com});
+    ASSERT_EQ(before.exitStatus, 0) << before.err;
+    ASSERT_EQ(before.out.find(R"("scan_time":3,)"), std::string::npos) << before.out;
+    const CliRun run = runCli({"commission", "--port", com, "--tag-uri", kTemplate,
+                               "--serial-start", "1", "--count", "1", "--journal", path("j2")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const CliRun after = runCli({"info", "--json", "--port", com});
+    EXPECT_EQ(after.out, before.out);
 }
 
 } // namespace

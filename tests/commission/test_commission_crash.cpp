@@ -93,6 +93,8 @@ TEST(CommissionCrash, KilledAtEveryPointAndTakenUpAgainGivesEverySerialOnce) {
                                         (dir / "password").string(),
                                         "--wait",
                                         "1.5",
+                                        "--ledger",
+                                        (dir / "ledger.jsonl").string(),
                                         "--format",
                                         "jsonl"};
     const auto conveyorEnd = std::chrono::steady_clock::now() +

@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace vq::commission;
@@ -83,18 +86,27 @@ protected:
     }
 
     // Runs until every scripted inventory is used.
-    Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr) {
+    Report run(std::uint64_t count, bool lock, std::vector<std::string>* notes = nullptr,
+               bool overwrite = false) {
         auto opened = Journal::open(journalPath());
         Journal& journal = std::get<Journal>(opened);
+        if (syncHook_) {
+            journal.setSyncHook(syncHook_);
+        }
         Settings settings;
-        settings.run = {kTemplate, 1000, count, lock};
+        settings.run = {kTemplate, 1000, count, lock, userData_};
         if (lock) {
             settings.accessPassword = kPassword;
+            settings.killPassword = killPassword_;
         }
         settings.idlePause = std::chrono::milliseconds(0);
-        auto state = stateOfJournal(journal.events(), settings.run);
+        settings.overwrite = overwrite;
+        settings.doubtTimeout = doubtTimeout_;
         const auto tmpl =
             std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
+        auto state = stateOfJournal(journal.events(), settings.run, [&](std::uint64_t serial) {
+            return vq::proto::toHex(tmpl.epc(serial).epc);
+        });
         TagCalls tags(7, 0xFF);
         Commissioner::Hooks hooks;
         hooks.done = [this](const CommissionedTag& t) { done_.push_back(t); };
@@ -121,6 +133,10 @@ protected:
 
     fs::path dir_;
     std::vector<CommissionedTag> done_;
+    std::function<void(std::uint64_t)> syncHook_;
+    std::chrono::milliseconds doubtTimeout_{30000};
+    std::string userData_;
+    std::optional<std::uint32_t> killPassword_;
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -190,6 +206,78 @@ TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
     EXPECT_EQ(reads[3].bytes("password"), zero);
     EXPECT_EQ(reads[4].arg("num"), 4);
     EXPECT_EQ(reads[4].bytes("password"), password);
+}
+
+// The line that announces a change is synced, not only written, before the call that makes the
+// change: the sync hook is slow on purpose, so a call that does not wait for it runs first.
+TEST_F(Commissioning, TheAnnouncingLineIsSyncedBeforeTheWriteCall) {
+    std::mutex mutex;
+    std::uint64_t synced = 0;
+    syncHook_ = [&](std::uint64_t lines) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::lock_guard lock(mutex);
+        synced = lines;
+    };
+    const auto syncedWhenCalled = [&](fake::Reply reply, std::uint64_t lines, const char* what) {
+        return reply.whileRunning([&synced, &mutex, lines, what] {
+            const std::lock_guard lock(mutex);
+            EXPECT_GE(synced, lines) << what << ": its line was not synced before the call";
+        });
+    };
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    // run, writing
+    fake::script("WriteCard_G2", syncedWhenCalled(fake::Reply(0), 2, "the EPC write"));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    // run, writing, written, verified
+    fake::script("WriteCard_G2", syncedWhenCalled(fake::Reply(0), 4, "the password write"));
+    fake::script("ReadCard_G2", fake::Reply(0x05));
+    fake::script("ReadCard_G2", data("000000001234ABCD"));
+    fake::script("Inventory_G2", field({}));
+    EXPECT_TRUE(run(1, true).complete());
+    EXPECT_EQ(fake::calls("WriteCard_G2").size(), 2u);
+}
+
+// What the read-back must find before a tag is done: a PC word that says a GS1 EPC of its
+// length, the serial's EPC, the TID the write was meant for; a read that fails proves nothing.
+TEST_F(Commissioning, AReadBackThatDoesNotMatchIsNoDone) {
+    const struct {
+        fake::Reply epcRead;
+        std::optional<fake::Reply> tidRead;
+        const char* why;
+    } rows[] = {
+        {data(pcAndEpc(kEpc1001)), std::nullopt, "verify failed: it reads back as "},
+        {data("3500" + std::string(kEpc1000)), std::nullopt,
+         "verify failed: its PC word 3500 does not say a GS1 EPC of 6 words"},
+        {data("2C00" + std::string(kEpc1000)), std::nullopt,
+         "verify failed: its PC word 2C00 does not say a GS1 EPC of 6 words"},
+        {data(pcAndEpc(kEpc1000)), data(kOtherTid),
+         "verify failed: the EPC is on tag E28068942000CB7E8DBA0373"},
+        {fake::Reply(0xFB), std::nullopt, "verify failed: reading the EPC back: 0xFB"},
+        {data(pcAndEpc(kEpc1000)), fake::Reply(0xFB), "verify failed: reading the TID back: 0xFB"},
+    };
+    for (const auto& row : rows) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        done_.clear();
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", row.epcRead);
+        if (row.tidRead) {
+            fake::script("ReadCard_G2", *row.tidRead);
+        }
+        fake::script("Inventory_G2", field({})); // the look at the field after the failure
+        std::vector<std::string> notes;
+        const Report r = run(1, false, &notes);
+        EXPECT_EQ(r.done, 0u) << row.why;
+        EXPECT_TRUE(done_.empty()) << row.why;
+        EXPECT_EQ(steps(), "run writing written failed ") << row.why;
+        ASSERT_EQ(notes.size(), 1u) << row.why;
+        EXPECT_NE(notes[0].find(row.why), std::string::npos) << notes[0];
+    }
 }
 
 // A write the reader reports as failed is followed by a look at the field: what the tag holds
@@ -277,6 +365,132 @@ TEST_F(Commissioning, AResumedTagIsFinishedFromWhatItHolds) {
     }
 }
 
+// A serial whose tag left during its write is retired once the doubt timeout ran out: journaled
+// with the TID and what is known, never given again, and the run still ends at --count done.
+TEST_F(Commissioning, ASerialWhoseTagIsGoneIsRetiredAndTheRunGoesOn) {
+    doubtTimeout_ = std::chrono::milliseconds(0);
+    fake::script("Inventory_G2", field({kOld}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0xFB));
+    fake::script("Inventory_G2", field({})); // the look after the failure: gone
+    fake::script("Inventory_G2", field({}));
+    fake::script("Inventory_G2", field({kOtherOld}));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1001)));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("Inventory_G2", field({}));
+    std::vector<std::string> notes;
+    const Report r = run(1, false, &notes);
+    EXPECT_EQ(steps(), "run writing failed retired writing written done ");
+    EXPECT_TRUE(r.complete()) << "1 of 1 done";
+    EXPECT_EQ(r.retired, std::vector<std::uint64_t>{1000});
+    EXPECT_TRUE(r.unfinished.empty());
+    ASSERT_EQ(done_.size(), 1u);
+    EXPECT_EQ(done_[0].serial, 1001u);
+    const auto events = [&] {
+        std::vector<Event> all;
+        std::ifstream in(journalPath());
+        for (std::string line; std::getline(in, line);) {
+            all.push_back(std::get<Event>(eventFromJsonLine(line)));
+        }
+        return all;
+    }();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[3].tid, kTid);
+    EXPECT_EQ(events[3].epc, kEpc1000);
+    EXPECT_NE(events[3].result.find("its write began and did not end"), std::string::npos)
+        << events[3].result;
+    EXPECT_NE(std::ranges::find_if(notes,
+                                   [](const std::string& n) {
+                                       return n.starts_with(
+                                           "serial 1000 retired, never given again");
+                                   }),
+              notes.end());
+    // The journal reads back: the retired serial moved the run's end to 1001.
+    const auto tmpl = std::get<vq::gs1::SerialTemplate>(vq::gs1::SerialTemplate::parse(kTemplate));
+    const auto back = stateOfJournal(events, {kTemplate, 1000, 1, false, {}}, [&](std::uint64_t s) {
+        return vq::proto::toHex(tmpl.epc(s).epc);
+    });
+    ASSERT_TRUE(std::holds_alternative<RunState>(back)) << std::get<std::string>(back);
+    EXPECT_EQ(std::get<RunState>(back).doneCount(), 1u);
+}
+
+// --user-data: written into the user bank from word 0 after the read-back, addressed by the new
+// EPC, and read back; a user bank that reads back otherwise is no done.
+TEST_F(Commissioning, UserDataIsWrittenAndReadBack) {
+    userData_ = "00C0FFEE";
+    for (const bool readsBack : {true, false}) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        done_.clear();
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(readsBack ? "00C0FFEE" : "0000FFEE"));
+        fake::script("Inventory_G2", field({}));
+        std::vector<std::string> notes;
+        const Report r = run(1, false, &notes);
+        EXPECT_EQ(r.done, readsBack ? 1u : 0u);
+        const auto write = fake::calls("WriteCard_G2").at(1);
+        EXPECT_EQ(write.arg("mem"), 3);
+        EXPECT_EQ(write.arg("wordPtr"), 0);
+        EXPECT_EQ(write.bytes("epc"), bytes(kEpc1000));
+        EXPECT_EQ(write.bytes("writeData"), bytes("00C0FFEE"));
+        const auto read = fake::calls("ReadCard_G2").at(3);
+        EXPECT_EQ(read.arg("mem"), 3);
+        EXPECT_EQ(read.arg("num"), 2);
+        if (!readsBack) {
+            EXPECT_EQ(steps(), "run writing written failed ");
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find("user data failed: it reads back as 0000FFEE"),
+                      std::string::npos)
+                << notes[0];
+        }
+    }
+}
+
+// --kill-password-file: the kill password goes into words 0-1 of the Reserved bank with the
+// access password, before the locks, and must read back with it.
+TEST_F(Commissioning, TheKillPasswordIsWrittenBeforeTheLocksAndChecked) {
+    killPassword_ = 0xAABBCCDD;
+    for (const bool readsBack : {true, false}) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0)); // the access password
+        fake::script("WriteCard_G2", fake::Reply(0)); // the kill password
+        fake::script("ReadCard_G2", fake::Reply(0x05));
+        fake::script("ReadCard_G2", data(readsBack ? "AABBCCDD1234ABCD" : "000000001234ABCD"));
+        fake::script("Inventory_G2", field({}));
+        std::vector<std::string> notes;
+        const Report r = run(1, true, &notes);
+        EXPECT_EQ(r.done, readsBack ? 1u : 0u);
+        const auto kill = fake::calls("WriteCard_G2").at(2);
+        EXPECT_EQ(kill.arg("mem"), 0);
+        EXPECT_EQ(kill.arg("wordPtr"), 0);
+        EXPECT_EQ(kill.bytes("writeData"), bytes("AABBCCDD"));
+        EXPECT_EQ(kill.bytes("password"), bytes("1234ABCD"));
+        EXPECT_EQ(fake::callNames().at(7), "SetCardProtect_G2") << "the locks come after it";
+        if (!readsBack) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find("lock failed: the kill password read back is not the one"),
+                      std::string::npos)
+                << notes[0];
+            EXPECT_EQ(notes[0].find("AABBCCDD"), std::string::npos) << "never shown";
+        }
+    }
+}
+
 // An EPC of another length: the PC word goes with it in the same request, its length set, the
 // user memory indicator kept, the numbering toggle cleared.
 TEST_F(Commissioning, AnotherLengthWritesThePcWordWithTheEpc) {
@@ -297,6 +511,53 @@ TEST_F(Commissioning, AnotherLengthWritesThePcWordWithTheEpc) {
     EXPECT_EQ(write.arg("wordPtr"), 1);
     EXPECT_EQ(write.bytes("epc"), bytes(oldEpc));
     EXPECT_EQ(write.bytes("writeData"), bytes("3400" + std::string(kEpc1000)));
+}
+
+// Only blank tags (no GS1 EPC) are written unless --overwrite: a tag with an EPC of the
+// template's scheme and company prefix is named once as commissioned already, any other GS1
+// EPC once too, and both are counted.
+TEST_F(Commissioning, ATagHoldingAGs1EpcIsWrittenOnlyWithOverwrite) {
+    const std::string ownItem = "3034257BF7194E4000000005"; // sgtin 0614141.812345.5
+    // The same company's other item is its own; an SSCC is another GS1 EPC.
+    const std::string otherItem = "3034257BF7194E8000000005"; // sgtin 0614141.812346.5
+    const std::string sscc = "3134257BF43B9ACA2A000000";      // sscc 0614141.1000000042
+    const std::string otherTid = "E2806894200011112222AAAA";
+    for (int round = 0; round < 2; ++round) { // each stays in the field for two rounds
+        fake::script("Inventory_G2", field({ownItem}));
+    }
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({}));
+    fake::script("Inventory_G2", field({otherItem}));
+    fake::script("ReadCard_G2", data(otherTid));
+    fake::script("Inventory_G2", field({sscc}));
+    fake::script("ReadCard_G2", data(kOtherTid));
+    fake::script("Inventory_G2", field({}));
+    std::vector<std::string> notes;
+    const Report r = run(2, false, &notes);
+    EXPECT_EQ(fake::calls("WriteCard_G2").size(), 0u);
+    EXPECT_EQ(r.alreadyCommissioned, 2u);
+    EXPECT_EQ(r.otherGs1, 1u);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "already commissioned: urn:epc:id:sgtin:0614141.812345.5 (tag " +
+                             std::string(kTid) + "): left alone; --overwrite writes it",
+                         "already commissioned: urn:epc:id:sgtin:0614141.812346.5 (tag " +
+                             otherTid + "): left alone; --overwrite writes it",
+                         "tag " + std::string(kOtherTid) +
+                             " holds the GS1 EPC urn:epc:id:sscc:0614141.1000000042: left alone; "
+                             "--overwrite writes it"}));
+    EXPECT_EQ(steps(), "run ");
+
+    fs::remove(journalPath());
+    fake::reset();
+    fake::setDefaultResult("Inventory_G2", 0xFB);
+    fake::script("Inventory_G2", field({ownItem}));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("WriteCard_G2", fake::Reply(0));
+    fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+    fake::script("ReadCard_G2", data(kTid));
+    fake::script("Inventory_G2", field({}));
+    EXPECT_EQ(run(2, false, nullptr, true).done, 1u) << "--overwrite writes it";
+    EXPECT_EQ(fake::calls("WriteCard_G2").at(0).bytes("epc"), bytes(ownItem));
 }
 
 TEST_F(Commissioning, SeveralTagsInTheFieldAreSaidOnceAndNothingIsWritten) {

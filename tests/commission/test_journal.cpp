@@ -46,7 +46,7 @@ Event runEvent() {
     e.time = "2026-12-15T21:04:05.123Z";
     e.step = Step::Run;
     e.result = "started";
-    e.run = RunSettings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 50, true};
+    e.run = RunSettings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 50, true, {}};
     return e;
 }
 
@@ -169,6 +169,7 @@ TEST(Journal, ALastLineCutShortIsMended) {
         ASSERT_TRUE(std::holds_alternative<Journal>(opened)) << std::get<std::string>(opened);
         Journal& j = std::get<Journal>(opened);
         EXPECT_EQ(j.events(), std::vector<Event>{runEvent()});
+        EXPECT_EQ(slurp(path), whole + tail) << "nothing is cut before the first append";
         EXPECT_NE(
             j.note().find("its last line was cut short (" + std::to_string(tail.size()) + " bytes"),
             std::string::npos)
@@ -177,6 +178,31 @@ TEST(Journal, ALastLineCutShortIsMended) {
         ASSERT_TRUE(j.append(writingEvent(1001), &error)) << error;
         EXPECT_EQ(slurp(path), whole + toJsonLine(writingEvent(1001)) + "\n");
     }
+}
+
+// A run refused or failing before its first line leaves no file; the first append creates it.
+TEST(Journal, AMissingFileIsCreatedByTheFirstAppendOnly) {
+    TempDir dir;
+    const fs::path path = dir / "run.jsonl";
+    {
+        auto opened = Journal::open(path);
+        ASSERT_TRUE(std::holds_alternative<Journal>(opened)) << std::get<std::string>(opened);
+        std::string error;
+        EXPECT_TRUE(std::get<Journal>(opened).sync(&error)) << error;
+    }
+    EXPECT_FALSE(fs::exists(path));
+    {
+        auto opened = Journal::open(path);
+        Journal& j = std::get<Journal>(opened);
+        EXPECT_TRUE(j.created());
+        auto other = Journal::open(path); // a second run that came meanwhile
+        std::string error;
+        ASSERT_TRUE(j.append(runEvent(), &error)) << error;
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_FALSE(std::get<Journal>(other).append(runEvent(), &error));
+        EXPECT_NE(error.find("was created by another run meanwhile"), std::string::npos) << error;
+    }
+    EXPECT_EQ(slurp(path), toJsonLine(runEvent()) + "\n");
 }
 
 TEST(Journal, AnythingElseThatIsNoEventRefusesTheFile) {

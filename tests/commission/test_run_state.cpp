@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace vq::commission;
 
 namespace {
@@ -26,6 +28,14 @@ Event tagEvent(Step step, std::uint64_t serial = 1000, const char* tid = kTid,
         e.oldEpc = kOld;
     }
     return e;
+}
+
+// Serial 1000's EPC and the next ones of the template.
+std::string epcOf(std::uint64_t serial) {
+    static const std::string base = "3034257BF7194E4000000";
+    char tail[4];
+    std::snprintf(tail, sizeof tail, "%03llX", static_cast<unsigned long long>(serial));
+    return base + tail;
 }
 
 RunState stateAfter(const std::vector<Event>& events) {
@@ -95,7 +105,9 @@ TEST(RunState, ReleasedSerialsComeBackRetiredOnesNever) {
     EXPECT_TRUE(s.isDoneEpc("3034257BF7194E40000003E9"));
     s.apply(tagEvent(Step::Writing, 1002, kOther, "3034257BF7194E40000003EA"));
     EXPECT_EQ(s.unfinished(), std::vector<std::uint64_t>{1002});
-    EXPECT_FALSE(s.nextFreeSerial()) << "all three serials are given";
+    EXPECT_EQ(s.nextFreeSerial(), 1003u) << "the retired serial moved the end one on";
+    s.apply(tagEvent(Step::Writing, 1003, kOther, "3034257BF7194E40000003EB"));
+    EXPECT_FALSE(s.nextFreeSerial()) << "3 serials and the retired one are given";
 }
 
 TEST(RunState, ATagThatFailsTooOftenIsLeftAlone) {
@@ -110,34 +122,99 @@ TEST(RunState, ATagThatFailsTooOftenIsLeftAlone) {
 }
 
 TEST(RunState, AJournalIsTakenUpOnlyWithItsOwnSettings) {
-    const RunSettings settings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, true};
+    const RunSettings settings{"urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, true, {}};
     Event run;
     run.step = Step::Run;
     run.result = "started";
     run.run = settings;
-    const auto ok = stateOfJournal({run, tagEvent(Step::Writing)}, settings);
+    const auto ok = stateOfJournal({run, tagEvent(Step::Writing)}, settings, epcOf);
     ASSERT_TRUE(std::holds_alternative<RunState>(ok)) << std::get<std::string>(ok);
     EXPECT_EQ(std::get<RunState>(ok).record(1000).state, SerialState::InDoubt);
-    EXPECT_TRUE(std::holds_alternative<RunState>(stateOfJournal({}, settings)));
+    EXPECT_TRUE(std::holds_alternative<RunState>(stateOfJournal({}, settings, epcOf)));
 
     const std::pair<RunSettings, const char*> others[] = {
-        {{"urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1000, 3, true}, "--tag-uri"},
-        {{settings.tagTemplate, 1001, 3, true}, "--serial-start 1000, not 1001"},
-        {{settings.tagTemplate, 1000, 4, true}, "--count 3, not 4"},
-        {{settings.tagTemplate, 1000, 3, false}, "begun with --lock"},
+        {{"urn:epc:tag:sgtin-96:1.0614141.812346.{serial}", 1000, 3, true, {}}, "--tag-uri"},
+        {{settings.tagTemplate, 1001, 3, true, {}}, "--serial-start 1000, not 1001"},
+        {{settings.tagTemplate, 1000, 4, true, {}}, "--count 3, not 4"},
+        {{settings.tagTemplate, 1000, 3, false, {}}, "begun with --lock"},
+        {{settings.tagTemplate, 1000, 3, true, "ABCD"}, "--user-data (none), not ABCD"},
     };
     for (const auto& [other, named] : others) {
-        const auto refused = stateOfJournal({run}, other);
+        const auto refused = stateOfJournal({run}, other, epcOf);
         ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << named;
         EXPECT_NE(std::get<std::string>(refused).find(named), std::string::npos)
             << std::get<std::string>(refused);
     }
-    EXPECT_TRUE(
-        std::holds_alternative<std::string>(stateOfJournal({tagEvent(Step::Writing)}, settings)))
+    EXPECT_TRUE(std::holds_alternative<std::string>(
+        stateOfJournal({tagEvent(Step::Writing)}, settings, epcOf)))
         << "a journal begins with its run line";
     EXPECT_TRUE(std::holds_alternative<std::string>(
-        stateOfJournal({run, tagEvent(Step::Writing, 1003)}, settings)))
+        stateOfJournal({run, tagEvent(Step::Writing, 1003)}, settings, epcOf)))
         << "serial 1003 is not one of 1000 to 1002";
+}
+
+// Every line is checked against the run line and the lines before it: a line that names another
+// item's EPC, or a step its serial's tag never reached, refuses the journal with its number.
+TEST(RunState, AJournalLineThatDoesNotFollowIsRefusedWithItsNumber) {
+    for (const bool lock : {false, true}) {
+        const RunSettings settings{
+            "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 1000, 3, lock, {}};
+        Event run;
+        run.step = Step::Run;
+        run.result = "started";
+        run.run = settings;
+        const Event writing = tagEvent(Step::Writing);
+        const Event written = tagEvent(Step::Written);
+        const Event verified = tagEvent(Step::Verified);
+        const Event done = tagEvent(Step::Done);
+        const std::vector<Event> good =
+            lock ? std::vector<Event>{run, writing, written, verified, done}
+                 : std::vector<Event>{run, writing, written, done};
+        const auto ok = stateOfJournal(good, settings, epcOf);
+        ASSERT_TRUE(std::holds_alternative<RunState>(ok)) << std::get<std::string>(ok);
+        EXPECT_EQ(std::get<RunState>(ok).doneCount(), 1u);
+
+        Event resumedOther = run;
+        resumedOther.run->count = 4;
+        struct Row {
+            std::vector<Event> journal;
+            const char* why;
+        };
+        const Row rows[] = {
+            // Another item's GTIN under serial 1000.
+            {{run, tagEvent(Step::Writing, 1000, kTid,
+                            "3034257BF7194E8000000"
+                            "3E8")},
+             "line 2: EPC 3034257BF7194E80000003E8 is not the EPC of serial 1000"},
+            {{run, writing, tagEvent(Step::Written, 1000, kTid, epcOf(1001).c_str())},
+             "line 3: EPC"},
+            // Done without a write of that tag.
+            {{run, done}, "line 2: a done line for serial 1000"},
+            {{run, writing, tagEvent(Step::Written, 1000, kOther)}, "line 3: a written line"},
+            {{run, writing, written, tagEvent(Step::Done, 1000, kOther)}, "line 4: a done line"},
+            {{run, writing, tagEvent(Step::Done)}, "line 3: a done line"},
+            {{run, verified}, "line 2: a verified line"},
+            {{run, tagEvent(Step::Released)}, "line 2: a released line"},
+            {{run, tagEvent(Step::Failed)}, "line 2: a failed line"},
+            // A serial given twice, or after it was settled.
+            {{run, writing, writing}, "line 3: a writing line"},
+            {{run, writing, tagEvent(Step::Retired), writing}, "line 4: a writing line"},
+            {{run, writing, tagEvent(Step::Retired), tagEvent(Step::Retired)},
+             "line 4: a retired line"},
+            {{run, writing, resumedOther}, "line 3: a run line with other options"},
+        };
+        for (const Row& row : rows) {
+            const auto refused = stateOfJournal(row.journal, settings, epcOf);
+            ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << row.why;
+            EXPECT_TRUE(std::get<std::string>(refused).starts_with(row.why))
+                << std::get<std::string>(refused);
+        }
+        if (lock) {
+            const auto unverified = stateOfJournal({run, writing, written, done}, settings, epcOf);
+            ASSERT_TRUE(std::holds_alternative<std::string>(unverified));
+            EXPECT_TRUE(std::get<std::string>(unverified).starts_with("line 4: a done line"));
+        }
+    }
 }
 
 } // namespace

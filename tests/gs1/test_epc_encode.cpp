@@ -175,6 +175,11 @@ TEST(Gs1SerialTemplate, RefusesWhatCannotHoldASerial) {
         {"urn:epc:tag:sgtin-96:3.06141.812345.{serial}", "companyPrefix: '06141' is no company"},
         {"urn:epc:tag:sscc-96:3.0614141.1234567890{serial}", "serialReference: no digit left"},
         {"urn:epc:tag:sgtin-97:3.0614141.812345.{serial}", "scheme: 'sgtin-97' is none of"},
+        // A serial anywhere else would make EPCs of other items.
+        {"urn:epc:tag:sgtin-96:3.0614141.{serial}.1",
+         "{serial} must stand in the serial field, not in itemReference"},
+        {"urn:epc:tag:sgln-96:3.0614141.12345.{serial}",
+         "{serial} must stand in the serial field, not in extension"},
     };
     for (const auto& [uri, error] : rows) {
         const auto parsed = SerialTemplate::parse(uri);
