@@ -13,11 +13,15 @@
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
 #include "driver/UHFReader_DLL_Head.h"
+#include "epcis/document_writer.h"
+#include "epcis/object_event.h"
+#include "epcis/read_point.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
 #include "protocol/reader_params.h"
 #include "reads/csv_sink.h"
+#include "reads/iso_time.h"
 #include "reads/json_text.h"
 #include "reads/summary.h"
 
@@ -432,6 +436,55 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// --epcis FILE: one ObjectEvent (ADD, bizStep commissioning) per done tag, with the EPC's pure
+// identity URI. Opened before anything else of the command, so that a file that cannot be
+// written ends it before a tag is touched.
+class EpcisCommissioning {
+public:
+    // False (and said on stderr) when the file cannot be the document.
+    bool open(const Options& o) {
+        if (o.epcisFile.empty())
+            return true;
+        auto opened = epcis::DocumentWriter::open(o.epcisFile, std::chrono::system_clock::now());
+        if (!opened.writer) {
+            std::cerr << "vq-uhf: --epcis: " << opened.error << "\n";
+            return false;
+        }
+        writer_ = std::move(opened.writer);
+        return true;
+    }
+    // The station's URI: --epcis-read-point, or this host with the reader's device (or, for a
+    // report without a reader, the journal's name).
+    void setReadPoint(const Options& o, const std::string& where) {
+        readPoint_ = !o.epcisReadPoint.empty() ? o.epcisReadPoint
+                                               : epcis::readerReadPoint(epcis::hostName(), where);
+    }
+    void tagDone(std::chrono::system_clock::time_point when, const std::string& epcHex) {
+        if (!writer_ || failed_)
+            return;
+        if (!writer_->append(epcis::commissioning(when, epcis::epcUriOfHex(epcHex), readPoint_))) {
+            // The file keeps the document it was; the tags go on being commissioned.
+            std::cerr << "vq-uhf: " << writer_->error() << " (no more EPCIS events this run)\n";
+            failed_ = true;
+        }
+    }
+    // Syncs and closes the file; false when it failed at any point.
+    bool finish() {
+        if (!writer_)
+            return true;
+        if (!writer_->close() && !failed_) {
+            std::cerr << "vq-uhf: " << writer_->error() << "\n";
+            failed_ = true;
+        }
+        return !failed_;
+    }
+
+private:
+    std::unique_ptr<epcis::DocumentWriter> writer_;
+    std::string readPoint_;
+    bool failed_ = false;
+};
+
 // vq-uhf commission --report: every done tag from the journal alone, as the run printed it (the
 // record of a lot, also for a tag whose output line a kill lost), and on stderr what became of
 // the other serials.
@@ -463,6 +516,11 @@ int runCommissionReport(const Options& o) {
     }
     const auto& s = std::get<commission::RunState>(state);
 
+    EpcisCommissioning epcisOut;
+    if (!epcisOut.open(o)) {
+        return 2;
+    }
+    epcisOut.setReadPoint(o, path);
     TagOutput output(o.format, -1, csvHeaderWanted(o.noHeader));
     std::map<std::uint64_t, std::string> lastFailure;
     std::map<std::uint64_t, std::string> retiredWhy;
@@ -479,6 +537,9 @@ int runCommissionReport(const Options& o) {
             t.locked = run.lock;
             t.took = std::chrono::microseconds(-1);
             output.write(t);
+            // The journal's time of the done line is when the tag was given its EPC.
+            epcisOut.tagDone(reads::parseIsoUtc(e.time).value_or(std::chrono::system_clock::now()),
+                             e.epc);
             break;
         }
         case commission::Step::Failed:
@@ -522,7 +583,7 @@ int runCommissionReport(const Options& o) {
                           : ", last failure: " + base::printable(failure->second, 400))
                   << "\n";
     }
-    return 0;
+    return epcisOut.finish() ? 0 : kExitFailure;
 }
 
 int runCommission(const Options& o) {
@@ -534,6 +595,10 @@ int runCommission(const Options& o) {
         if (!warning->empty()) {
             std::cerr << "vq-uhf: " << *warning << "\n";
         }
+    }
+    EpcisCommissioning epcisOut;
+    if (!epcisOut.open(o)) {
+        return 2;
     }
     commission::Settings settings;
     settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData};
@@ -602,6 +667,8 @@ int runCommission(const Options& o) {
         }
         return fail("opening the port", port.result());
     }
+    epcisOut.setReadPoint(o, port.device() != "?" ? port.device()
+                                                  : "COM" + std::to_string(port.handle()));
     const ShortScanTime scanTime(port.handle(), *port.address());
     commission::TagCalls tags(port.handle(), *port.address());
     TagOutput output(o.format, port.handle(), csvHeaderWanted(o.noHeader));
@@ -610,6 +677,7 @@ int runCommission(const Options& o) {
     hooks.done = [&](const commission::CommissionedTag& t) {
         progress.clear();
         output.write(t);
+        epcisOut.tagDone(std::chrono::system_clock::now(), t.epc);
         progress.tagDone(t);
     };
     hooks.note = [&](const std::string& text) { progress.note(text); };
@@ -631,7 +699,8 @@ int runCommission(const Options& o) {
         std::cerr << "vq-uhf: " << report.error << "\n";
     }
     std::cerr << "vq-uhf: " << summary(report, a, progress) << "\n";
-    return report.complete() ? 0 : kExitFailure;
+    const bool written = epcisOut.finish();
+    return report.complete() && written ? 0 : kExitFailure;
 }
 
 std::string commissionHelp() {
@@ -683,6 +752,11 @@ std::string commissionHelp() {
            "                    per state and the retired and unfinished serials\n"
            "  --no-header       no CSV header (none either when appending to a file with "
            "lines)\n"
+           "  --epcis FILE      also write an EPCIS 2.0 document: one ObjectEvent (ADD, bizStep\n"
+           "                    commissioning) per done tag, also with --report; a file of an\n"
+           "                    earlier run is continued, any other existing file refused\n"
+           "  --epcis-read-point URI  the readPoint of the events (default\n"
+           "                    urn:vq-uhf:reader:HOST:DEVICE, with --report HOST:JOURNAL)\n"
            "  --lock            write the access password into each tag, lock the EPC bank and "
            "both\n"
            "                    passwords against writing without it, and check\n"

@@ -299,6 +299,8 @@ void addCommands(CommandLine& line) {
         .value("--format", readFormat)
         .flag("--report", &Options::commissionReport)
         .flag("--no-header", &Options::noHeader)
+        .value("--epcis", readEpcisFile)
+        .value("--epcis-read-point", readEpcisReadPoint)
         .needs({"--journal"})
         .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))

@@ -39,6 +39,32 @@ std::string isoUtc(std::chrono::system_clock::time_point t) {
     return text;
 }
 
+std::optional<std::chrono::system_clock::time_point> parseIsoUtc(std::string_view text) {
+    using namespace std::chrono;
+    // YYYY-MM-DDThh:mm:ss.mmmZ, every digit where isoUtc puts one.
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != shape.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                              day{static_cast<unsigned>(number(8, 2))}};
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return sys_days{date} + hours{hour} + minutes{minute} + seconds{second} +
+           milliseconds{number(20, 3)};
+}
+
 std::string timeOfDayUtc(std::chrono::system_clock::time_point t) {
     const Civil c = civilOf(t);
     char text[16];

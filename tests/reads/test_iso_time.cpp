@@ -38,6 +38,18 @@ TEST(IsoTime, UtcWithMillisecondsAtTheEdges) {
     for (const auto& r : rows) {
         EXPECT_EQ(isoUtc(at(r.ms, r.extraNs)), r.iso) << r.ms;
         EXPECT_EQ(timeOfDayUtc(at(r.ms, r.extraNs)), r.timeOfDay) << r.ms;
+        // ... and the text back to the millisecond it names.
+        EXPECT_EQ(parseIsoUtc(r.iso), at(r.ms)) << r.iso;
+    }
+}
+
+TEST(IsoTime, OnlyTheWrittenFormOfARealDateIsReadBack) {
+    for (const char* text :
+         {"", "2026-12-15T21:04:05Z", "2026-12-15T21:04:05.123", "2026-12-15 21:04:05.123Z",
+          "2026-02-30T00:00:00.000Z", "2027-02-29T00:00:00.000Z", "2026-12-15T24:00:00.000Z",
+          "2026-12-15T21:60:05.123Z", "2026-13-01T00:00:00.000Z", "2026-12-15T21:04:05.12xZ",
+          "+026-12-15T21:04:05.123Z"}) {
+        EXPECT_FALSE(parseIsoUtc(text).has_value()) << text;
     }
 }
 
