@@ -88,6 +88,18 @@ int stopSignal() {
     return gStopSignal;
 }
 
+namespace {
+
+// A column of the table: text padded to width bytes, and the space before the next column.
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text + ' ';
+}
+
+} // namespace
+
 int runPorts(const Options& o) {
     const auto present = ports::presentPorts();
     std::vector<std::string> objects;
@@ -97,8 +109,11 @@ int runPorts(const Options& o) {
         return 0;
     }
     if (!o.json) {
-        std::printf("%-6s %-16s %-14s %s\n", "PORT", "DEVICE", "KIND", "READER");
+        std::cout << padded("PORT", 6) << padded("DEVICE", 16) << padded("KIND", 14) << "READER\n";
     }
+    // A device path comes from the registry or a link, which anyone can name: escaped, so that
+    // it cannot break the table's lines or reach the terminal as a control sequence.
+    const auto shown = [](const std::string& value) { return base::printable(value, 1024); };
     for (const auto& entry : present) {
         const Probe p = probe(entry, o);
         const ports::StableNames names = ports::stableNames(entry.device);
@@ -115,15 +130,14 @@ int runPorts(const Options& o) {
                           config::versionText(p.version[0], p.version[1]).c_str());
             reader = text;
         } else {
-            reader = "no reader" +
-                     (p.error.empty() ? std::string() : ": " + base::printable(p.error, 1024));
+            reader = "no reader" + (p.error.empty() ? std::string() : ": " + shown(p.error));
         }
-        std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),
-                    ports::originName(entry.origin), reader.c_str());
+        std::cout << padded("COM" + std::to_string(entry.com), 6) << padded(shown(entry.device), 16)
+                  << padded(ports::originName(entry.origin), 14) << reader << "\n";
         for (const auto& [kind, links] :
              {std::pair{"by-id:  ", &names.byId}, std::pair{"by-path:", &names.byPath}}) {
             for (const std::string& link : *links) {
-                std::printf("       %s %s\n", kind, link.c_str());
+                std::cout << "       " << kind << " " << shown(link) << "\n";
             }
         }
     }

@@ -122,7 +122,8 @@ std::string generalHelp() {
            "Numbers are decimal, or hex with 0x. Permanent commands run only with --yes.\n"
            "--json gives one JSON object in place of the text (docs/json.md).\n"
            "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line,\n"
-           "128+N cut short by signal N (inventory --follow and watch end by a signal: 0 or 1).\n";
+           "128+N cut short by signal N (inventory --follow and watch end by a signal: 0, or 1\n"
+           "when reads or output were lost).\n";
 }
 
 namespace {
@@ -197,12 +198,14 @@ std::string rawHelp(Command command) {
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
-            "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
+            "left off (\"vq-uhf: COMn reconnected\" on stderr); with --rounds the exit status "
+            "is\nthen 1.\n"
             "Each round's lines are written when it ends.\n"
             "  --rounds N        number of rounds, 1 to {rounds-max}\n"
             "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on "
             "stderr;\n"
-            "                    the exit status is 0 then, or 1 as above or when reads were lost\n"
+            "                    the exit status is 0 then, also after failed rounds (they are\n"
+            "                    in the summary), or 1 when reads were lost (output, broker)\n"
             "  --duration S      with --follow: end by itself after S seconds (decimals allowed, "
             "up to\n"
             "                    {duration-max}), as after a signal\n"
@@ -228,15 +231,21 @@ std::string rawHelp(Command command) {
             "                    (default {mqtt-drain-default})\n");
     case Command::Watch:
         return withPortOptions(
-            "usage: vq-uhf watch [--interval MS] [--decode] [--local] [port options]\n"
-            "Inventory rounds until q, Ctrl-C or a signal, with a live table of the tags in the\n"
-            "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
-            "reads, reads/s over the last 10 s, first and last seen (UTC unless --local; the\n"
-            "headings say which). Keys: q quits, s sorts by last seen or by reads. On a terminal\n"
-            "a tag first seen in the last 3 s is green and one not seen for 10 s dim, unless\n"
-            "NO_COLOR is set. Not on a terminal, the table is printed every 5 s, without colour.\n"
-            "A summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
-            "when a signal ended it.\n"
+            "usage: vq-uhf watch [--duration S] [--interval MS] [--decode] [--local] [port "
+            "options]\n"
+            "Inventory rounds until q, Ctrl-C, a signal or --duration, with a live table of the\n"
+            "tags in the field: reads/s of the field, rounds, failed rounds, reconnections, and\n"
+            "per tag its reads, reads/s over the last 10 s, first and last seen (UTC unless\n"
+            "--local; the headings say which). Keys: q quits, s sorts by last seen or by reads.\n"
+            "On a terminal a tag first seen in the last 3 s is green and one not seen for 10 s\n"
+            "dim, unless NO_COLOR is set. Not on a terminal, the table is printed every 5 s,\n"
+            "without colour.\n"
+            "A summary goes to stderr at the end, however the run ends (also when the reader of\n"
+            "the table goes away: \"vq-uhf: standard output: Broken pipe\"). Exit status: 0, also\n"
+            "after failed rounds (they are in the table and the summary), or 1 when the table\n"
+            "could not be written.\n"
+            "  --duration S      end by itself after S seconds (decimals allowed, up to\n"
+            "                    {duration-max}), as after a signal\n"
             "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n"
             "  --local           first and last seen in the local time zone\n");

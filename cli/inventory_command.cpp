@@ -60,9 +60,10 @@ int runInventory(const Options& o) {
     plan.intervalMs = o.intervalMs;
     int status = runRounds(port, stream, plan, stopped);
     const reads::Snapshot last = stream.finish();
+    const bool summary = o.follow || o.publisher;
     if (!standardOutput.ok()) {
         std::cerr << "vq-uhf: standard output: " << standardOutput.failure()
-                  << " (the summary counts the reads written)\n";
+                  << (summary ? " (the summary counts the reads written)" : "") << "\n";
         status = kExitFailure;
     }
     std::optional<reads::PublishCounts> published;
@@ -74,7 +75,7 @@ int runInventory(const Options& o) {
             status = 1;
         }
     }
-    if (o.follow || published) {
+    if (summary) {
         std::cerr << "vq-uhf: " << reads::summaryLine(last, published) << "\n";
     }
     return status;

@@ -207,6 +207,7 @@ void addCommands(CommandLine& line) {
         .check(checkMqtt);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
+        .value("--duration", readDuration)
         .flag("--decode", &Options::decode)
         .flag("--local", &Options::localTime);
     root.command("decode", Command::Decode, runDecode)

@@ -83,7 +83,7 @@ struct Options {
     int intervalMs = 0;
     bool csv = false;                                  // the older spelling of --format csv
     bool follow = false;                               // rounds until a signal
-    std::optional<std::chrono::milliseconds> duration; // --follow ends by itself after it
+    std::optional<std::chrono::milliseconds> duration; // --follow or watch ends by itself after it
     OutputFormat format = OutputFormat::Text;
     bool decode = false;    // the GS1 URI of every EPC
     bool localTime = false; // watch: times of day in the local zone, not UTC
