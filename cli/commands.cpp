@@ -32,7 +32,8 @@ struct Probe {
     bool answers = false;
     std::uint8_t address = 0;
     std::uint8_t version[2] = {};
-    std::string error;
+    std::int32_t result = 0; // of the open, when no reader answered
+    std::string error;       // the driver's detail of it
 };
 
 Probe probe(const ports::PortEntry& entry, const Options& o) {
@@ -43,7 +44,8 @@ Probe probe(const ports::PortEntry& entry, const Options& o) {
     p.probed = true;
     std::uint8_t adr = o.address;
     std::int32_t handle = -1;
-    if (OpenComPort(entry.com, &adr, o.baudCode, &handle) != 0) {
+    p.result = OpenComPort(entry.com, &adr, o.baudCode, &handle);
+    if (p.result != 0) {
         p.error = VqUhf_LastErrorText();
         return p;
     }
@@ -71,9 +73,7 @@ std::string portJson(const ports::PortEntry& entry, const ports::StableNames& na
         json.null("address").null("version");
     }
     if (p.probed && !p.answers) {
-        json.text("error", p.error);
-    } else {
-        json.null("error");
+        resultFields(json, p.result, failureText(p.result), p.error);
     }
     return json.str();
 }

@@ -4,6 +4,7 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "json_output.h"
 
 #include "base/printable.h"
 #include "base/secret_file.h"
@@ -44,7 +45,9 @@ std::optional<std::uint64_t> wholeNumber(const std::string& v) {
 // What a commissioned tag looks like on standard output.
 class TagOutput {
 public:
-    TagOutput(OutputFormat format, int com) : format_(format), com_(com) {
+    TagOutput(OutputFormat format, int com)
+        : format_(format), com_(com),
+          device_(deviceOf(com).empty() ? "null" : reads::jsonString(deviceOf(com))) {
         if (format_ == OutputFormat::Csv) {
             std::cout << "time,serial,epc,tid,uri,locked,ms\n" << std::flush;
         }
@@ -68,7 +71,8 @@ public:
                    ",\"epc\":" + reads::jsonString(t.epc) + ",\"tid\":" + reads::jsonString(t.tid) +
                    ",\"uri\":" + reads::jsonString(t.uri) +
                    ",\"locked\":" + (t.locked ? "true" : "false") +
-                   ",\"ms\":" + reads::oneDecimal(ms) + ",\"com\":" + std::to_string(com_) + "}";
+                   ",\"ms\":" + reads::oneDecimal(ms) + ",\"port\":" + std::to_string(com_) +
+                   ",\"device\":" + device_ + ",\"com\":" + std::to_string(com_) + "}";
             break;
         }
         std::cout << line << '\n' << std::flush;
@@ -77,6 +81,7 @@ public:
 private:
     OutputFormat format_;
     int com_;
+    std::string device_; // as JSON: a string, or null
 };
 
 // Progress on a terminal: one line redrawn in place, moved out of the way of messages.

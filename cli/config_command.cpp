@@ -52,7 +52,8 @@ std::string writeText(WriteStep step, const config::ParameterChoice& s) {
     return "";
 }
 
-// {"setting":"power","value":20,"result":0}, with "text" and "detail" for a failure.
+// {"setting":"power","value":20,"result":"0x00"}, with "text" (and "detail" when the driver
+// gave one) for a failure.
 std::string writeJson(const WriteOutcome& w, const config::ParameterChoice& s) {
     JsonObject json;
     switch (w.step) {
@@ -78,9 +79,10 @@ std::string writeJson(const WriteOutcome& w, const config::ParameterChoice& s) {
         json.text("setting", "scan_time").number("value", *s.scanTime);
         break;
     }
-    json.number("result", w.result);
-    if (w.result != 0) {
-        json.text("text", codeText(w.result)).text("detail", w.detail);
+    if (w.result == 0) {
+        json.text("result", "0x00");
+    } else {
+        resultFields(json, w.result, failureText(w.result), w.detail);
     }
     return json.str();
 }

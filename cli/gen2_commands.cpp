@@ -260,7 +260,7 @@ int runEas(const Options& o) {
         return failTag("checking the EAS alarm", r, tagError);
     }
     if (o.json) {
-        std::cout << JsonObject().flag("alarm", r == 0).str() << "\n";
+        std::cout << JsonObject().flag("eas", r == 0).str() << "\n";
     } else {
         std::cout << (r == 0 ? "alarm" : "no alarm") << "\n";
     }

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "json_output.h"
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
@@ -36,6 +37,7 @@ int runInventory(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
+    stream.setDevice(deviceOf(port.handle()));
     // --duration ends the run as a signal would: between two rounds, during a pause, or while
     // standard output is blocked.
     const auto end =

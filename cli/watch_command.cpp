@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "json_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
 #include "standard_output.h"
@@ -99,6 +100,7 @@ int runWatch(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
+    stream.setDevice(deviceOf(port.handle()));
 
     std::atomic<bool> quit = false;
     // --duration ends the run as a signal would.

@@ -43,6 +43,9 @@ public:
     // them, and the counts say what was written). Returns the round with the reads counted.
     Round addRound(const RoundAnswer& answer);
 
+    // The device the port stands for ("/dev/ttyUSB0"), which every round carries.
+    void setDevice(std::string device) { device_ = std::move(device); }
+
     // The driver's count of reconnections of this port so far.
     void setReconnections(std::uint64_t total);
 
@@ -58,6 +61,7 @@ public:
 
 private:
     int com_;
+    std::string device_;
     ClockFunction clock_;
     Decoder decoder_;
     std::function<std::string(std::uint8_t)> resultText_;

@@ -850,15 +850,15 @@ TEST_F(CliTest, InventoryFormats) {
          {"round,index,epc,time,uri", "1,1," + kEpcA + "," + t + "," + uriA,
           "1,2," + kEpcB + "," + t + "," + uriB}},
         {{"--format", "jsonl"},
-         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
-              "}",
-          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
-              "}"}},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","port":)" +
+              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","port":)" +
+              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}"}},
         {{"--format", "jsonl", "--decode"},
-         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
-              R"(,"uri":")" + uriA + R"("\})",
-          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
-              R"(,"uri":")" + uriB + R"("\})"}},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","uri":")" + uriA +
+              R"(","port":)" + port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + R"(\})",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","uri":")" + uriB +
+              R"(","port":)" + port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + R"(\})"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"inventory", "--port", port_};
@@ -917,8 +917,8 @@ TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
 
         const std::vector<std::string> lines = vq::test::lines(slurp(out));
         const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
-                              R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","com":)" +
-                              port_ + "}");
+                              R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","port":)" +
+                              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}");
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines.back(), m, read)) << lines.back();
         const std::string rounds = m[1].str();
@@ -1001,8 +1001,8 @@ TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
         std::filesystem::temp_directory_path() / ("vq-cli-fifo-" + std::to_string(::getpid()));
     const auto err = std::filesystem::path(fifo.string() + ".err");
     const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
-                          R"(","round":(\d+),"index":([12]),"epc":"[0-9A-F]{24}","com":)" + port_ +
-                          "}");
+                          R"(","round":(\d+),"index":([12]),"epc":"[0-9A-F]{24}","port":)" + port_ +
+                          R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}");
     for (const bool readerTakesThem : {true, false}) {
         SCOPED_TRACE(readerTakesThem ? "a slow reader" : "a reader that takes nothing more");
         std::filesystem::remove(fifo);

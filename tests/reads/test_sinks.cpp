@@ -33,6 +33,7 @@ protected:
 void runThrough(ReadSink& sink, Decoder decoder = {}) {
     FakeClock clock;
     ReadStream stream(3, clock.function(), std::move(decoder));
+    stream.setDevice("/dev/ttyUSB2");
     stream.addSink(sink);
     clock.now = kT0 + 123ms;
     const Answer first = inventoryAnswer({"300833B2DDD9014000000001", "ABCD"});
@@ -113,19 +114,29 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     }
 }
 
+// The port as every JSON output names it ("port", "device"), "com" after it for the scripts
+// that read it before; a failed round's result as "0x30" with its text.
 TEST(JsonLinesSink, AnObjectPerReadAndPerFailedRound) {
     std::ostringstream out;
     JsonLinesSink sink(out, false);
     runThrough(sink);
+    const std::string port = ",\"port\":3,\"device\":\"/dev/ttyUSB2\"";
     EXPECT_EQ(out.str(),
               "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":1,"
-              "\"epc\":\"300833B2DDD9014000000001\",\"com\":3}\n"
-              "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":2,\"epc\":\"ABCD\","
-              "\"com\":3}\n"
-              "{\"time\":\"2026-12-15T21:04:06.000Z\",\"round\":2,\"error\":\"0x30\","
-              "\"text\":\"Communication error\",\"com\":3,\"detail\":\"port \\\"lost\\\"\\n\"}\n"
-              "{\"time\":\"2026-12-15T21:04:07.999Z\",\"round\":3,\"index\":1,\"epc\":\"ABCD\","
-              "\"com\":3}\n");
+              "\"epc\":\"300833B2DDD9014000000001\"" +
+                  port +
+                  ",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":2,\"epc\":"
+                  "\"ABCD\"" +
+                  port +
+                  ",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:06.000Z\",\"round\":2,\"result\":\"0x30\","
+                  "\"text\":\"Communication error\",\"detail\":\"port \\\"lost\\\"\\n\"" +
+                  port +
+                  ",\"error\":\"0x30\",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:07.999Z\",\"round\":3,\"index\":1,\"epc\":"
+                  "\"ABCD\"" +
+                  port + ",\"com\":3}\n");
 }
 
 TEST(JsonSinks, MessagesAreTheReadLinesWithTheUriWhenDecoding) {
@@ -143,11 +154,13 @@ TEST(JsonSinks, MessagesAreTheReadLinesWithTheUriWhenDecoding) {
     stream.addRound(f.answer);
 
     const std::string read = "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":1,\"index\":1,"
-                             "\"epc\":\"0001\",\"com\":3,\"uri\":\"urn:epc:raw:16.x1\"}";
+                             "\"epc\":\"0001\",\"uri\":\"urn:epc:raw:16.x1\",\"port\":3,"
+                             "\"device\":null,\"com\":3}";
     EXPECT_EQ(messages, std::vector<std::string>{read});
     EXPECT_EQ(out.str(), read + "\n" +
-                             "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":2,\"error\":"
-                             "\"0x30\",\"text\":\"Communication error\",\"com\":3}\n");
+                             "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":2,\"result\":"
+                             "\"0x30\",\"text\":\"Communication error\",\"port\":3,"
+                             "\"device\":null,\"error\":\"0x30\",\"com\":3}\n");
 }
 
 TEST(Sinks, EachRoundIsFlushedWhenItEnds) {
