@@ -212,7 +212,8 @@ void addCommands(CommandLine& line) {
         .flag("--local", &Options::localTime);
     root.command("decode", Command::Decode, runDecode)
         .flag("--tag-uri", &Options::tagUri)
-        .words("an EPC", readDecodeEpc);
+        .flag("--json", &Options::json)
+        .optionalWords("an EPC", readDecodeEpc);
     root.command("encode", Command::Encode, runEncode)
         .value("--filter", readFilter)
         .words("a URI", readEncodeUri);

@@ -350,7 +350,6 @@ TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
                      "urn:epc:tag:sgtin-96:3.0614141.812345.6789\n");
 
     const std::pair<std::vector<std::string>, const char*> refusals[] = {
-        {{"decode"}, "decode needs an EPC"},
         {{"decode", sgtin, "30742"},
          "decode takes EPCs of an even number of hex digits, 2 to "
          "124, not '30742'"},
@@ -362,6 +361,38 @@ TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
         EXPECT_EQ(r.out, "") << err;
         EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     }
+}
+
+// Without EPCs decode reads them from standard input, one a line, each printed as it comes; a
+// line that is not an EPC is named by its number and skipped (exit status 1). --json gives an
+// object a line with the EPC beside its URI.
+TEST_F(CliTest, DecodeReadsStandardInputAndSpeaksJson) {
+    const auto decode = [](const std::string& input, const std::string& options) {
+        return vq::test::runCli(
+            "/bin/sh",
+            {"-c", "printf '" + input + "' | \"$0\" decode " + options, VQ_CLI_EXECUTABLE});
+    };
+    CliRun r = decode("3074257BF7194E4000001A85\\n\\n  3174257BF4499602D2000000 \\r\\n", "");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "urn:epc:id:sgtin:0614141.812345.6789\n"
+                     "urn:epc:id:sscc:0614141.1234567890\n");
+    EXPECT_EQ(r.err, "");
+    r = decode("3074257BF7194E4000001A85\\nnot-an-epc\\n3174257BF4499602D2000000",
+               "--json --tag-uri");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(
+        r.out,
+        R"({"epc":"3074257BF7194E4000001A85","uri":"urn:epc:tag:sgtin-96:3.0614141.812345.6789"})"
+        "\n"
+        R"({"epc":"3174257BF4499602D2000000","uri":"urn:epc:tag:sscc-96:3.0614141.1234567890"})"
+        "\n");
+    EXPECT_EQ(r.err, "vq-uhf: standard input, line 2: decode takes EPCs of an even number of hex "
+                     "digits, 2 to 124, not 'not-an-epc'\n");
+    r = decode("", "--json 3074257BF7194E4000001A85");
+    EXPECT_EQ(r.out,
+              R"({"epc":"3074257BF7194E4000001A85","uri":"urn:epc:id:sgtin:0614141.812345.6789"})"
+              "\n");
+    EXPECT_EQ(decode("", "").out, "") << "no input, no line";
 }
 
 // Each story starts on a fresh simulator and checks each command's effect through another one.
@@ -411,6 +442,40 @@ TEST(CliMessages, ValuesFromOutsideAreEchoedEscapedAndCut) {
         EXPECT_LT(r.err.size(), 8000u) << "a long value is cut";
     }
     std::filesystem::remove(scenario);
+}
+
+// A registry entry names its device by any path, which may hold a line break or an escape
+// sequence: `ports` shows it escaped in its table (one line per port, no control byte) and as
+// a proper JSON string with --json.
+TEST_F(CliTest, PortsEscapeTheDevicePathOfARegistryEntry) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vq-cli-evil-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto evil = folder / "ev\nil\x1b[2J";
+    std::filesystem::create_symlink(sim_->ptyPath(), evil);
+    const std::filesystem::path registry = sim_->registryDir();
+    std::filesystem::create_symlink(evil, registry / "COM70");
+    std::filesystem::create_symlink(std::to_string(::getpid()), registry / "COM70.owner");
+    const CliRun text = runCli({"ports"});
+    const CliRun json = runCli({"ports", "--json"});
+    std::filesystem::remove(registry / "COM70");
+    std::filesystem::remove(registry / "COM70.owner");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+    const std::string shown = folder.string() + "/ev\\nil\\e[2J registered";
+    const auto lines = vq::test::lines(text.out);
+    const auto row =
+        std::ranges::find_if(lines, [](const std::string& l) { return l.rfind("COM70 ", 0) == 0; });
+    ASSERT_NE(row, lines.end()) << text.out;
+    EXPECT_NE(row->find(shown), std::string::npos) << *row;
+    EXPECT_NE(row->find("answers: address 0C"), std::string::npos) << *row;
+    EXPECT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_NE(json.out.find(R"({"port":70,"device":")" + folder.string() +
+                            R"(/ev\nil\u001b[2J","kind":"registered")"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(vq::test::lines(json.out).size(), 1u);
 }
 
 TEST_F(CliTest, TagCommandsTakeEffect) {
