@@ -167,6 +167,9 @@ int runInfo(const Options& o) {
 }
 
 int runRead(const Options& o) {
+    if (o.tid) {
+        return runReadTid(o);
+    }
     OpenPort port(o);
     if (!port.ok()) {
         return fail("opening the port", port.result());

@@ -277,12 +277,21 @@ std::string rawHelp(Command command) {
                         "--words N\n"
                         "                   [--password HEX] [--mask-addr B --mask-len L] "
                         "[port options]\n"
-                        "Reads N words from word address W of one tag's memory bank.\n") +
+                        "       vq-uhf read --tid [--epc HEX] [--password HEX] [port options]\n"
+                        "Reads N words from word address W of one tag's memory bank; with --tid "
+                        "the TID\nof every tag in the field, or of the tag of --epc, read whole "
+                        "(6 words, or 4).\n") +
             kTargetOptions +
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255 (decimal, or hex with 0x)\n"
-            "  --words N         number of words, 1 to {read-words}\n" +
-            kPassword + kJson + "Output: the words, 4 hex digits each, separated by blanks.\n" +
+            "  --words N         number of words, 1 to {read-words}\n"
+            "  --tid             the TID whole, in place of --bank, --addr and --words\n" +
+            kPassword + kJson +
+            "Output: the words, 4 hex digits each, separated by blanks. With --tid: the EPC "
+            "and\nthe TID of each tag, a line each, in compact hex (with --epc the TID alone); "
+            "with\n--json {\"tags\":[{\"epc\":...,\"tid\":...}]} ({\"epc\":...,\"tid\":...} "
+            "with --epc);\na tag whose TID cannot be read is said on stderr (\"tid\":null), "
+            "exit status 1.\n" +
             kTagFailure);
     case Command::Write:
         return withPortOptions(

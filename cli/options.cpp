@@ -57,6 +57,21 @@ Problem checkProtectTarget(Options&, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// read: words of a bank (--epc, --bank, --addr and --words), or with --tid the TID of every tag
+// in the field or of the tag of --epc, read whole.
+Problem checkReadOptions(Options& o, const GivenOptions& given) {
+    const bool memory =
+        given.contains("--bank") || given.contains("--addr") || given.contains("--words");
+    if (o.tid && memory) {
+        return std::string("read --tid takes no --bank, --addr or --words: the TID is read whole");
+    }
+    if (!o.tid && !(given.contains("--epc") && given.contains("--bank") &&
+                    given.contains("--addr") && given.contains("--words"))) {
+        return std::string("read needs --epc, --bank, --addr and --words (or --tid)");
+    }
+    return std::nullopt;
+}
+
 Problem checkIso6bCondition(Options& o, const GivenOptions& given) {
     const bool addressAndData = given.contains("--addr") && given.contains("--data");
     if (o.condition && !addressAndData) {
@@ -230,11 +245,12 @@ void addCommands(CommandLine& line) {
         .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))
         .flag("--json", &Options::json)
+        .flag("--tid", &Options::tid)
         .value("--bank", readBank)
         .value("--addr", readWordAddress)
         .value("--words", wordCountUpTo(proto::kMaxReadWords))
         .value("--password", readPassword)
-        .needs({"--epc", "--bank", "--addr", "--words"});
+        .check(checkReadOptions);
     targeted(root.command("write", Command::Write, runWrite))
         .flag("--json", &Options::json)
         .value("--bank", readBank)

@@ -107,6 +107,7 @@ struct Options {
     std::uint8_t bank = 2;
     std::uint8_t wordAddress = 0;
     std::uint8_t words = 0;
+    bool tid = false; // read --tid: the TID whole, of every tag or of the tag of --epc
     std::vector<std::uint8_t> data; // write: whole words; 6b write: bytes; 6b condition content
     bool block = false;             // write with WriteBlock_G2
     Password password{};

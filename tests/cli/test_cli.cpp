@@ -129,6 +129,40 @@ TEST_F(CliTest, ReadTidWords) {
     EXPECT_EQ(r.out, "2000 1234 5678 ABCD\n");
 }
 
+// read --tid: the TID read whole, of every tag in the field (EPC and TID a line) or of the tag
+// of --epc; with --json in compact hex. A tag that is not there fails; a bank or an address
+// does not go with it.
+TEST_F(CliTest, ReadTidOfEveryTagOrOfOne) {
+    const std::string tidA = "E2801105200074A1B2C3D4E5", tidB = "E2801160200012345678ABCD";
+    const std::string epcA = "300833B2DDD9014000000001", epcB = "E28011606000020A3B4C5D6E";
+    const struct {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+    } cases[] = {
+        {{"read", "--tid"}, 0, epcA + " " + tidA + "\n" + epcB + " " + tidB + "\n"},
+        {{"read", "--tid", "--json"},
+         0,
+         R"({"tags":[{"epc":")" + epcA + R"(","tid":")" + tidA + R"("},{"epc":")" + epcB +
+             R"(","tid":")" + tidB + R"("}]})" + "\n"},
+        {{"read", "--tid", "--epc", epcB}, 0, tidB + "\n"},
+        {{"read", "--tid", "--epc", epcB, "--json"},
+         0,
+         R"({"epc":")" + epcB + R"(","tid":")" + tidB + R"("})" + "\n"},
+        {{"read", "--tid", "--epc", "0000"}, 1, ""},
+        {{"read", "--tid", "--bank", "user"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port_});
+        const CliRun r = runCli(args);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << name << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << name;
+        EXPECT_EQ(r.err.empty(), c.exitStatus == 0) << name << "\n" << r.err;
+    }
+}
+
 TEST_F(CliTest, FailuresGoToStderrWithCodeTextAndDetail) {
     struct Case {
         std::vector<std::string> args;

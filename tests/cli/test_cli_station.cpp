@@ -254,6 +254,8 @@ TEST_F(StationTest, EveryJsonOutputSpeaksOneVocabulary) {
         {"ports", "--json"},
         {"ports", "--json", "--baud", "9600"}, // a probe that finds no reader: a result
         {"info", "--json", "--port", port_},
+        {"read", "--tid", "--json", "--port", port_},
+        {"decode", "--json", kEpcA},
         {"config", "--json", "--power", "20", "--port", port_},
         {"read", "--json", "--epc", kEpcA, "--bank", "tid", "--addr", "0", "--words", "2", "--port",
          port_},
