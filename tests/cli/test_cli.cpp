@@ -1323,6 +1323,18 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
     std::filesystem::remove(err);
 }
 
+// watch --duration ends by itself, as a signal would: the table as it stood at the end, the
+// summary, exit status 0.
+TEST_F(CliTest, WatchForADurationEndsByItself) {
+    const CliRun r = runCli({"watch", "--port", port_, "--interval", "20", "--duration", "0.5"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::string> lines = vq::test::lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << "one table, the one of the end:\n" << r.out;
+    EXPECT_EQ(lines[0].rfind("COM" + port_ + "  ", 0), 0u) << lines[0];
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(vq-uhf: \d+ rounds \(0 failed\), .*\n)")))
+        << r.err;
+}
+
 namespace {
 
 // A pseudo-terminal of 70 x 12 for a program under test: the test holds the master side.

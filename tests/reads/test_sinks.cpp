@@ -1,5 +1,6 @@
 #include "reads/csv_sink.h"
 #include "reads/json_sinks.h"
+#include "reads/line_output.h"
 #include "reads/read_stream.h"
 #include "reads/text_sink.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,3 +260,39 @@ TEST(Sinks, AnOutputThatFailsIsReported) {
 
 } // namespace
 } // namespace vq::reads
+
+// What goes into one write(2): whole lines, as many as fit in PIPE_BUF (which a pipe takes
+// whole or not at all), so that a reader that stops reading never holds half a line; a longer
+// line, or text without a line end, alone.
+TEST(NextWrite, WholeLinesUpToPipeBuf) {
+    const std::string line(99, 'x');
+    const std::string lineN = line + "\n"; // 100 bytes
+    std::string many;
+    for (int i = 0; i < 100; ++i) {
+        many += lineN;
+    }
+    const std::size_t fit = (PIPE_BUF / 100) * 100;
+    const std::string longLine = std::string(PIPE_BUF + 10, 'y') + "\n";
+    const struct {
+        std::string text;
+        std::size_t piece;
+    } cases[] = {
+        {lineN, 100},
+        {many, fit},
+        {many.substr(0, fit) + "tail", fit},
+        {longLine + lineN, longLine.size()},
+        {"no end", 6},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vq::reads::nextWrite(c.text), c.piece) << c.text.size();
+        EXPECT_LE(c.piece, c.text.size());
+    }
+    // Written piece by piece, every piece but a lone long line is within PIPE_BUF and ends a line.
+    for (std::string_view rest = many; !rest.empty();) {
+        const std::size_t piece = vq::reads::nextWrite(rest);
+        EXPECT_LE(piece, static_cast<std::size_t>(PIPE_BUF));
+        EXPECT_EQ(rest[piece - 1], '\n');
+        rest.remove_prefix(piece);
+    }
+}
