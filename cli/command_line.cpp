@@ -45,6 +45,7 @@ struct CommandBuilder::Entry {
     std::vector<std::string> required;
     std::string wordsName; // what the command's words are; empty: it takes none
     ValueReader readWord;
+    bool wordsOptional = false;
     std::vector<TogetherCheck> checks;
     std::vector<Entry*> children;
 };
@@ -108,6 +109,11 @@ CommandBuilder& CommandBuilder::words(const std::string& what, ValueReader read)
     entry_->wordsName = what;
     entry_->readWord = std::move(read);
     return *this;
+}
+
+CommandBuilder& CommandBuilder::optionalWords(const std::string& what, ValueReader read) {
+    entry_->wordsOptional = true;
+    return words(what, std::move(read));
 }
 
 CommandBuilder& CommandBuilder::check(TogetherCheck check) {
@@ -355,7 +361,7 @@ std::variant<Options, std::string> CommandLine::parseInto(const std::vector<std:
         return chosen.name + " needs " + listOf(chosen.required, " and ");
     }
     if (takesWords) {
-        if (left.words.empty()) {
+        if (left.words.empty() && !chosen.wordsOptional) {
             return chosen.name + " needs " + chosen.wordsName;
         }
         for (const std::string& word : left.words) {

@@ -43,6 +43,8 @@ public:
     // Words after the command that are not options, each read in order by read; `what` names
     // them when none is given ("decode needs an EPC").
     CommandBuilder& words(const std::string& what, ValueReader read);
+    // The same, for a command that also runs without any (it reads them elsewhere).
+    CommandBuilder& optionalWords(const std::string& what, ValueReader read);
     CommandBuilder& check(TogetherCheck check);
     // A command under this one, as "6b read" under "6b", that run carries out; eas is the action
     // of "eas set|clear|check". A command without run only groups the commands under it.

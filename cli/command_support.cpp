@@ -25,6 +25,10 @@ std::string codeText(std::int32_t result) {
     return proto::hexByte(code) + " (" + vq::ReturnCodeText(code) + ")";
 }
 
+std::string failureText(std::int32_t result) {
+    return vq::ReturnCodeText(static_cast<std::uint8_t>(result & 0xFF));
+}
+
 std::string statusMeaning(std::uint8_t code) {
     const char* meaning = proto::statusName(code);
     return meaning != nullptr ? meaning : vq::ReturnCodeText(code);

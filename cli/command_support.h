@@ -15,6 +15,8 @@ inline constexpr int kExitFailure = 1;
 
 // "0xFB (No Tag Operable)": a failure in the words the window uses for it.
 std::string codeText(std::int32_t result);
+// "No Tag Operable": the words of codeText without the code.
+std::string failureText(std::int32_t result);
 // "0x01 (inventory finished)": a result that is an answer, not a failure, in the reader's words;
 // the window's wording of these reads as a failure. Codes the protocol does not name keep the
 // window's wording.

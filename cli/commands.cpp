@@ -33,7 +33,8 @@ struct Probe {
     bool answers = false;
     std::uint8_t address = 0;
     std::uint8_t version[2] = {};
-    std::string error;
+    std::int32_t result = 0; // of the open, when no reader answered
+    std::string error;       // the driver's detail of it
 };
 
 Probe probe(const ports::PortEntry& entry, const Options& o) {
@@ -44,7 +45,8 @@ Probe probe(const ports::PortEntry& entry, const Options& o) {
     p.probed = true;
     std::uint8_t adr = o.address;
     std::int32_t handle = -1;
-    if (OpenComPort(entry.com, &adr, o.baudCode, &handle) != 0) {
+    p.result = OpenComPort(entry.com, &adr, o.baudCode, &handle);
+    if (p.result != 0) {
         p.error = VqUhf_LastErrorText();
         return p;
     }
@@ -72,9 +74,7 @@ std::string portJson(const ports::PortEntry& entry, const ports::StableNames& na
         json.null("address").null("version");
     }
     if (p.probed && !p.answers) {
-        json.text("error", p.error);
-    } else {
-        json.null("error");
+        resultFields(json, p.result, failureText(p.result), p.error);
     }
     return json.str();
 }
@@ -89,6 +89,18 @@ int stopSignal() {
     return gStopSignal;
 }
 
+namespace {
+
+// A column of the table: text padded to width bytes, and the space before the next column.
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text + ' ';
+}
+
+} // namespace
+
 int runPorts(const Options& o) {
     // A refused registry hides its entries from the list; the reason goes where a person sees it.
     for (const std::string& problem : ports::registryProblems()) {
@@ -102,8 +114,11 @@ int runPorts(const Options& o) {
         return 0;
     }
     if (!o.json) {
-        std::printf("%-6s %-16s %-14s %s\n", "PORT", "DEVICE", "KIND", "READER");
+        std::cout << padded("PORT", 6) << padded("DEVICE", 16) << padded("KIND", 14) << "READER\n";
     }
+    // A device path comes from the registry or a link, which anyone can name: escaped, so that
+    // it cannot break the table's lines or reach the terminal as a control sequence.
+    const auto shown = [](const std::string& value) { return base::printable(value, 1024); };
     for (const auto& entry : present) {
         const Probe p = probe(entry, o);
         const ports::StableNames names = ports::stableNames(entry.device);
@@ -120,15 +135,14 @@ int runPorts(const Options& o) {
                           config::versionText(p.version[0], p.version[1]).c_str());
             reader = text;
         } else {
-            reader = "no reader" +
-                     (p.error.empty() ? std::string() : ": " + base::printable(p.error, 1024));
+            reader = "no reader" + (p.error.empty() ? std::string() : ": " + shown(p.error));
         }
-        std::printf("COM%-3d %-16s %-14s %s\n", entry.com, entry.device.c_str(),
-                    ports::originName(entry.origin), reader.c_str());
+        std::cout << padded("COM" + std::to_string(entry.com), 6) << padded(shown(entry.device), 16)
+                  << padded(ports::originName(entry.origin), 14) << reader << "\n";
         for (const auto& [kind, links] :
              {std::pair{"by-id:  ", &names.byId}, std::pair{"by-path:", &names.byPath}}) {
             for (const std::string& link : *links) {
-                std::printf("       %s %s\n", kind, link.c_str());
+                std::cout << "       " << kind << " " << shown(link) << "\n";
             }
         }
     }
@@ -158,6 +172,9 @@ int runInfo(const Options& o) {
 }
 
 int runRead(const Options& o) {
+    if (o.tid) {
+        return runReadTid(o);
+    }
     OpenPort port(o);
     if (!port.ok()) {
         return fail("opening the port", port.result());

@@ -17,6 +17,7 @@ int runInventory(const Options& o);
 int runWatch(const Options& o);
 int runDecode(const Options& o);
 int runRead(const Options& o);
+int runReadTid(const Options& o); // read --tid
 int runWrite(const Options& o);
 int runErase(const Options& o);
 int runLock(const Options& o);

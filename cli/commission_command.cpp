@@ -4,6 +4,7 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "json_output.h"
 
 #include "base/printable.h"
 #include "base/secret_file.h"
@@ -65,7 +66,9 @@ bool csvHeaderWanted(bool noHeader) {
 // lines leave both out.
 class TagOutput {
 public:
-    TagOutput(OutputFormat format, int com, bool header) : format_(format), com_(com) {
+    TagOutput(OutputFormat format, int com, bool header)
+        : format_(format), com_(com),
+          device_(com < 0 || deviceOf(com).empty() ? "null" : reads::jsonString(deviceOf(com))) {
         if (format_ == OutputFormat::Csv && header) {
             std::cout << "time,serial,epc,tid,uri,locked,ms\n" << std::flush;
         }
@@ -91,7 +94,10 @@ public:
                    ",\"uri\":" + reads::jsonString(t.uri) +
                    ",\"locked\":" + (t.locked ? "true" : "false") +
                    (timed ? ",\"ms\":" + reads::oneDecimal(ms) : "") +
-                   (com_ >= 0 ? ",\"com\":" + std::to_string(com_) : "") + "}";
+                   (com_ >= 0 ? ",\"port\":" + std::to_string(com_) + ",\"device\":" + device_ +
+                                    ",\"com\":" + std::to_string(com_)
+                              : "") +
+                   "}";
             break;
         }
         std::cout << line << '\n' << std::flush;
@@ -100,6 +106,7 @@ public:
 private:
     OutputFormat format_;
     int com_;
+    std::string device_; // as JSON: a string, or null
 };
 
 // Progress on a terminal: one line redrawn in place, moved out of the way of messages.

@@ -83,8 +83,9 @@ std::string writeText(WriteStep step, const config::ParameterChoice& s) {
     return "";
 }
 
-// {"setting":"power","value":20,"result":0}, with "text" and "detail" for a failure, "possible"
-// and "found" after a probe, "sent":false for a write not sent.
+// {"setting":"power","value":20,"result":"0x00"}, with "text" (and "detail" when the driver
+// gave one) for a failure, "possible" and "found" after a probe, "sent":false for a write not
+// sent.
 std::string writeJson(const WriteOutcome& w, const config::ParameterChoice& s) {
     JsonObject json;
     const config::StepResult& r = w.step;
@@ -114,9 +115,10 @@ std::string writeJson(const WriteOutcome& w, const config::ParameterChoice& s) {
     if (!r.sent) {
         return json.flag("sent", false).str();
     }
-    json.number("result", r.result);
-    if (r.result != 0) {
-        json.text("text", codeText(r.result)).text("detail", w.detail);
+    if (r.result == 0) {
+        json.text("result", "0x00");
+    } else {
+        resultFields(json, r.result, failureText(r.result), w.detail);
     }
     if (r.possible) {
         json.raw("possible", "[" + std::to_string(valueNumber(r.step, r.possible->first)) + "," +

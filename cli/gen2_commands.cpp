@@ -147,6 +147,93 @@ std::string replacedEpcText(const std::optional<std::string>& epc, std::size_t a
 
 } // namespace
 
+namespace {
+
+constexpr std::uint8_t kTidBank = 2;
+
+// One tag's TID, read whole: 6 words (the 96 bits of a serialised TID of class E2), or 4 for a
+// tag whose TID bank ends sooner (it answers the longer read with a tag error).
+struct TidRead {
+    std::int32_t result = 0;
+    std::int32_t tagError = -1;
+    std::string tid;
+};
+
+TidRead readTid(OpenPort& port, const proto::G2Target& target, const Password& password) {
+    TidRead read;
+    for (const std::uint8_t words : {6, 4}) {
+        TargetArgs args(target);
+        Password pwd = password;
+        std::vector<std::uint8_t> data(2 * proto::kMaxReadWords);
+        read.tagError = -1;
+        read.result = ReadCard_G2(port.address(), args.epc(), kTidBank, 0, words, pwd.data(),
+                                  args.maskAdr(), args.maskLen(), args.maskFlag(), data.data(),
+                                  args.length(), &read.tagError, port.handle());
+        if (read.result == 0) {
+            read.tid = proto::toHex(std::span(data.data(), 2 * std::size_t{words}));
+            return read;
+        }
+        if (read.result != proto::status::TagError) {
+            break;
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+// read --tid: the TID of the tag of --epc, or of every tag that answers an inventory round.
+int runReadTid(const Options& o) {
+    OpenPort port(o);
+    if (!port.ok()) {
+        return fail("opening the port", port.result());
+    }
+    if (!o.target.epc.empty()) {
+        const TidRead read = readTid(port, o.target, o.password);
+        if (read.result != 0) {
+            return failTag("reading the TID", read.result, read.tagError);
+        }
+        std::cout << (o.json ? JsonObject()
+                                   .text("epc", proto::toHex(o.target.epc))
+                                   .text("tid", read.tid)
+                                   .str()
+                             : read.tid)
+                  << "\n";
+        return 0;
+    }
+    const FieldEpcs field = tagsInTheField(port);
+    if (!field.ok()) {
+        return fail("the inventory before reading the TIDs", field.result);
+    }
+    // A tag that fails is said on stderr and the others are read all the same.
+    int status = 0;
+    std::vector<std::string> tags;
+    for (const std::string& epc : field.epcs) {
+        proto::G2Target target;
+        target.epc = proto::parseHex(epc).value_or(std::vector<std::uint8_t>{});
+        const TidRead read = readTid(port, target, o.password);
+        if (read.result != 0) {
+            status = failTag("reading the TID of " + epc, read.result, read.tagError);
+        }
+        if (o.json) {
+            JsonObject tag;
+            tag.text("epc", epc);
+            if (read.result == 0) {
+                tag.text("tid", read.tid);
+            } else {
+                tag.null("tid");
+            }
+            tags.push_back(tag.str());
+        } else if (read.result == 0) {
+            std::cout << epc << " " << read.tid << "\n";
+        }
+    }
+    if (o.json) {
+        std::cout << JsonObject().raw("tags", jsonArray(tags)).str() << "\n";
+    }
+    return status;
+}
+
 // The reader writes the EPC of whichever tag answers first, so the field is looked at first:
 // with more than one tag in it, which one is rewritten is chance, and that takes --any.
 int runWriteEpc(const Options& o) {
@@ -260,7 +347,7 @@ int runEas(const Options& o) {
         return failTag("checking the EAS alarm", r, tagError);
     }
     if (o.json) {
-        std::cout << JsonObject().flag("alarm", r == 0).str() << "\n";
+        std::cout << JsonObject().flag("eas", r == 0).str() << "\n";
     } else {
         std::cout << (r == 0 ? "alarm" : "no alarm") << "\n";
     }

@@ -134,7 +134,8 @@ std::string generalHelp() {
            "Numbers are decimal, or hex with 0x. Permanent commands run only with --yes.\n"
            "--json gives one JSON object in place of the text (docs/json.md).\n"
            "Exit status: 0 done, 1 the reader or the port failed, 2 bad command line,\n"
-           "128+N cut short by signal N (inventory --follow and watch end by a signal: 0 or 1).\n";
+           "128+N cut short by signal N (inventory --follow and watch end by a signal: 0, or 1\n"
+           "when reads or output were lost).\n";
 }
 
 namespace {
@@ -212,12 +213,14 @@ std::string rawHelp(Command command) {
             "Runs N inventory rounds (default 1) and lists the EPC of every tag that answered.\n"
             "A round that fails is reported on stderr and the next one follows (at least 200 ms\n"
             "later), so a reader that is unplugged and plugged in again is taken up where it\n"
-            "left off (\"vq-uhf: COMn reconnected\" on stderr); the exit status is then 1.\n"
+            "left off (\"vq-uhf: COMn reconnected\" on stderr); with --rounds the exit status "
+            "is\nthen 1.\n"
             "Each round's lines are written when it ends.\n"
             "  --rounds N        number of rounds, 1 to {rounds-max}\n"
             "  --follow          rounds until SIGINT, SIGTERM or SIGHUP, then a summary on "
             "stderr;\n"
-            "                    the exit status is 0 then, or 1 as above or when reads were lost\n"
+            "                    the exit status is 0 then, also after failed rounds (they are\n"
+            "                    in the summary), or 1 when reads were lost (output, broker)\n"
             "  --duration S      with --follow: end by itself after S seconds (decimals allowed, "
             "up to\n"
             "                    {duration-max}), as after a signal\n"
@@ -283,18 +286,22 @@ std::string rawHelp(Command command) {
             "                    urn:vq-uhf:reader:HOST:DEVICE)\n");
     case Command::Watch:
         return withPortOptions(
-            "usage: vq-uhf watch [--interval MS] [--decode] [--local] [--depart-after S]\n"
-            "                    [--max-tags N] [filters] [port options]\n"
-            "Inventory rounds until q, Ctrl-C or a signal, with a live table of the tags in the\n"
-            "field: reads/s of the field, rounds, failed rounds, reconnections, and per tag its\n"
-            "reads, reads/s over the last 10 s, first and last seen (UTC unless --local; the\n"
-            "headings say which). Keys: q quits, s sorts by last seen or by reads. On a terminal\n"
-            "a tag first seen in the last 3 s is green and one not seen for 10 s dim, unless\n"
-            "NO_COLOR is set. A tag not read for --depart-after seconds is marked departed\n"
-            "(dim) for 10 s, then leaves the table. Not on a terminal, the table is printed every\n"
-            "5 s, without colour.\n"
-            "A summary goes to stderr at the end. Exit status: 0, or 1 when a round failed, also\n"
-            "when a signal ended it.\n"
+            "usage: vq-uhf watch [--duration S] [--interval MS] [--decode] [--local]\n"
+            "                    [--depart-after S] [--max-tags N] [filters] [port options]\n"
+            "Inventory rounds until q, Ctrl-C, a signal or --duration, with a live table of the\n"
+            "tags in the field: reads/s of the field, rounds, failed rounds, reconnections, and\n"
+            "per tag its reads, reads/s over the last 10 s, first and last seen (UTC unless\n"
+            "--local; the headings say which). Keys: q quits, s sorts by last seen or by reads.\n"
+            "On a terminal a tag first seen in the last 3 s is green and one not seen for 10 s\n"
+            "dim, unless NO_COLOR is set. A tag not read for --depart-after seconds is marked\n"
+            "departed (dim) for 10 s, then leaves the table. Not on a terminal, the table is\n"
+            "printed every 5 s, without colour.\n"
+            "A summary goes to stderr at the end, however the run ends (also when the reader of\n"
+            "the table goes away: \"vq-uhf: standard output: Broken pipe\"). Exit status: 0, also\n"
+            "after failed rounds (they are in the table and the summary), or 1 when the table\n"
+            "could not be written.\n"
+            "  --duration S      end by itself after S seconds (decimals allowed, up to\n"
+            "                    {duration-max}), as after a signal\n"
             "  --interval MS     pause between rounds in ms, 0 to {interval-max} (default 0)\n"
             "  --decode          the GS1 EPC URI of each tag in place of its EPC\n"
             "  --local           first and last seen in the local time zone\n"
@@ -306,11 +313,19 @@ std::string rawHelp(Command command) {
             "  --exclude-prefix HEX  no EPC that starts with these hex digits; repeatable\n"
             "  --match URI       only tags of a GS1 pattern URI (see inventory); repeatable\n");
     case Command::Decode:
-        return "usage: vq-uhf decode [--tag-uri] EPC...\n"
+        return "usage: vq-uhf decode [--tag-uri] [--json] [EPC...]\n"
                "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"
-               "  EPC               an EPC, an even number of hex digits, 2 to {epc-digits}\n"
+               "  EPC               an EPC, an even number of hex digits, 2 to {epc-digits}; "
+               "without\n"
+               "                    any, the EPCs of standard input, one a line, each decoded "
+               "as it\n"
+               "                    comes (a line that is not an EPC is named on stderr and "
+               "skipped,\n"
+               "                    exit status 1)\n"
                "  --tag-uri         the tag URI, with the filter value, in place of the pure\n"
                "                    identity URI\n"
+               "  --json            a JSON object a line, "
+               "{\"epc\":\"3074...\",\"uri\":\"urn:...\"}\n"
                "Output: one URI a line, in the order of the EPCs: the pure identity URI\n"
                "(urn:epc:id:sgtin:0614141.812345.6789) or, with --tag-uri, the tag URI\n"
                "(urn:epc:tag:sgtin-96:3.0614141.812345.6789). An EPC of no known scheme, or one\n"
@@ -325,12 +340,21 @@ std::string rawHelp(Command command) {
                         "--words N\n"
                         "                   [--password HEX] [--mask-addr B --mask-len L] "
                         "[port options]\n"
-                        "Reads N words from word address W of one tag's memory bank.\n") +
+                        "       vq-uhf read --tid [--epc HEX] [--password HEX] [port options]\n"
+                        "Reads N words from word address W of one tag's memory bank; with --tid "
+                        "the TID\nof every tag in the field, or of the tag of --epc, read whole "
+                        "(6 words, or 4).\n") +
             kTargetOptions +
             "  --bank NAME       tid, epc, user or reserved\n"
             "  --addr W          first word, 0 to 255 (decimal, or hex with 0x)\n"
-            "  --words N         number of words, 1 to {read-words}\n" +
-            kPassword + kJson + "Output: the words, 4 hex digits each, separated by blanks.\n" +
+            "  --words N         number of words, 1 to {read-words}\n"
+            "  --tid             the TID whole, in place of --bank, --addr and --words\n" +
+            kPassword + kJson +
+            "Output: the words, 4 hex digits each, separated by blanks. With --tid: the EPC "
+            "and\nthe TID of each tag, a line each, in compact hex (with --epc the TID alone); "
+            "with\n--json {\"tags\":[{\"epc\":...,\"tid\":...}]} ({\"epc\":...,\"tid\":...} "
+            "with --epc);\na tag whose TID cannot be read is said on stderr (\"tid\":null), "
+            "exit status 1.\n" +
             kTagFailure);
     case Command::Write:
         return withPortOptions(

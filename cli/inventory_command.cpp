@@ -5,6 +5,7 @@
 #include "command_support.h"
 #include "epcis_output.h"
 #include "http_output.h"
+#include "json_output.h"
 #include "mqtt_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
@@ -53,6 +54,7 @@ int runInventory(const Options& o) {
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
+    stream.setDevice(deviceOf(port.handle()));
     // --duration ends the run as a signal would: between two rounds, during a pause, or while
     // standard output is blocked.
     const auto end =
@@ -118,9 +120,10 @@ int runInventory(const Options& o) {
     plan.intervalMs = o.intervalMs;
     int status = runRounds(port, stream, plan, stopped);
     const reads::Snapshot last = stream.finish();
+    const bool summary = o.follow || o.publisher || o.webhook || presence;
     if (!standardOutput.ok()) {
         std::cerr << "vq-uhf: standard output: " << standardOutput.failure()
-                  << " (the summary counts the reads written)\n";
+                  << (summary ? " (the summary counts the reads written)" : "") << "\n";
         status = kExitFailure;
     }
     std::optional<reads::PublishCounts> published;
@@ -146,7 +149,7 @@ int runInventory(const Options& o) {
         }
         epcisCount = "; EPCIS: " + reads::counted(epcisOutput->appended(), "event", "events");
     }
-    if (o.follow || published || posted || presence) {
+    if (summary) {
         std::cerr << "vq-uhf: " << reads::summaryLine(last, published, posted)
                   << (events ? "; events: " + reads::presenceSummary(presence->counts()) : "")
                   << epcisCount << "\n";

@@ -1,5 +1,7 @@
 #include "json_output.h"
 
+#include "driver/port_map.h"
+#include "protocol/hex.h"
 #include "reads/json_text.h"
 
 namespace vq::cli {
@@ -28,6 +30,33 @@ JsonObject& JsonObject::raw(std::string_view name, std::string_view json) {
 
 std::string JsonObject::str() const {
     return "{" + fields_ + "}";
+}
+
+std::string deviceOf(int com) {
+    const auto entry = ports::resolveCom(com);
+    return entry ? entry->device : std::string();
+}
+
+void portFields(JsonObject& json, int com) {
+    json.number("port", com);
+    const std::string device = deviceOf(com);
+    if (device.empty()) {
+        json.null("device").raw("by_id", "[]").raw("by_path", "[]");
+        return;
+    }
+    const ports::StableNames names = ports::stableNames(device);
+    json.text("device", device)
+        .raw("by_id", jsonStrings(names.byId))
+        .raw("by_path", jsonStrings(names.byPath));
+}
+
+void resultFields(JsonObject& json, std::int32_t result, const std::string& text,
+                  const std::string& detail) {
+    json.text("result", proto::hexByte(static_cast<std::uint8_t>(result & 0xFF)))
+        .text("text", text);
+    if (!detail.empty()) {
+        json.text("detail", detail);
+    }
 }
 
 std::string jsonStrings(const std::vector<std::string>& texts) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,18 @@ public:
 private:
     std::string fields_;
 };
+
+// "port", "device", "by_id", "by_path": the COM number, the device it stands for (null when the
+// driver knows none) and the stable names udev made for that device ([] when none), the fields
+// with which every verb's JSON names a port.
+void portFields(JsonObject& json, int com);
+// The device a COM number stands for, "" when none is known.
+std::string deviceOf(int com);
+
+// "result", "text" and, when there is one, "detail": a driver result as every verb's JSON
+// writes it, the code as "0x30" and the tool's text of it.
+void resultFields(JsonObject& json, std::int32_t result, const std::string& text,
+                  const std::string& detail);
 
 // ["a","b"]: strings as a JSON array.
 std::string jsonStrings(const std::vector<std::string>& texts);

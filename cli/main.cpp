@@ -3,6 +3,7 @@
 #include "base/std_descriptors.h"
 #include "commands.h"
 #include "options.h"
+#include "standard_output.h"
 #include "vq_uhf_ext.h"
 
 #include <csignal>
@@ -66,9 +67,14 @@ int main(int argc, char** argv) {
     // Before anything is opened: a port or trace file must never become standard output.
     if (!vq::base::ensureStandardDescriptors())
         return 1;
+    vq::cli::takeStandardOutput();
     try {
         bool endsBySignal = false;
-        const int status = run(argc, argv, endsBySignal);
+        int status = run(argc, argv, endsBySignal);
+        // Whatever the verb, output that did not arrive is a failure, said once.
+        if (vq::cli::reportLostStandardOutput() && status == 0) {
+            status = 1;
+        }
         // A command cut short by a signal says so (128 + N); for one that runs until a signal,
         // the signal is its ordinary end and its own status tells whether reads failed or were
         // lost, which is what a script or a service manager needs to see.
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
         return signal != 0 && !endsBySignal ? 128 + signal : status;
     } catch (const std::exception& e) {
         std::cerr << "vq-uhf: " << e.what() << "\n";
+        vq::cli::reportLostStandardOutput();
         return 1;
     }
 }

@@ -57,6 +57,21 @@ Problem checkProtectTarget(Options&, const GivenOptions& given) {
     return std::nullopt;
 }
 
+// read: words of a bank (--epc, --bank, --addr and --words), or with --tid the TID of every tag
+// in the field or of the tag of --epc, read whole.
+Problem checkReadOptions(Options& o, const GivenOptions& given) {
+    const bool memory =
+        given.contains("--bank") || given.contains("--addr") || given.contains("--words");
+    if (o.tid && memory) {
+        return std::string("read --tid takes no --bank, --addr or --words: the TID is read whole");
+    }
+    if (!o.tid && !(given.contains("--epc") && given.contains("--bank") &&
+                    given.contains("--addr") && given.contains("--words"))) {
+        return std::string("read needs --epc, --bank, --addr and --words (or --tid)");
+    }
+    return std::nullopt;
+}
+
 Problem checkIso6bCondition(Options& o, const GivenOptions& given) {
     const bool addressAndData = given.contains("--addr") && given.contains("--data");
     if (o.condition && !addressAndData) {
@@ -274,11 +289,13 @@ void addCommands(CommandLine& line) {
         .value("--depart-after", readDepartAfter)
         .value("--max-tags", readMaxTags)
         .value("--interval", readInterval)
+        .value("--duration", readDuration)
         .flag("--decode", &Options::decode)
         .flag("--local", &Options::localTime);
     root.command("decode", Command::Decode, runDecode)
         .flag("--tag-uri", &Options::tagUri)
-        .words("an EPC", readDecodeEpc);
+        .flag("--json", &Options::json)
+        .optionalWords("an EPC", readDecodeEpc);
     root.command("encode", Command::Encode, runEncode)
         .value("--filter", readFilter)
         .words("a URI", readEncodeUri);
@@ -305,11 +322,12 @@ void addCommands(CommandLine& line) {
         .check(checkCommission);
     targeted(root.command("read", Command::Read, runRead))
         .flag("--json", &Options::json)
+        .flag("--tid", &Options::tid)
         .value("--bank", readBank)
         .value("--addr", readWordAddress)
         .value("--words", wordCountUpTo(proto::kMaxReadWords))
         .value("--password", readPassword)
-        .needs({"--epc", "--bank", "--addr", "--words"});
+        .check(checkReadOptions);
     targeted(root.command("write", Command::Write, runWrite))
         .flag("--json", &Options::json)
         .value("--bank", readBank)

@@ -89,7 +89,7 @@ struct Options {
     int intervalMs = 0;
     bool csv = false;                                  // the older spelling of --format csv
     bool follow = false;                               // rounds until a signal
-    std::optional<std::chrono::milliseconds> duration; // --follow ends by itself after it
+    std::optional<std::chrono::milliseconds> duration; // --follow or watch ends by itself after it
     OutputFormat format = OutputFormat::Text;
     bool decode = false;    // the GS1 URI of every EPC
     bool localTime = false; // watch: times of day in the local zone, not UTC
@@ -127,6 +127,7 @@ struct Options {
     std::uint8_t bank = 2;
     std::uint8_t wordAddress = 0;
     std::uint8_t words = 0;
+    bool tid = false; // read --tid: the TID whole, of every tag or of the tag of --epc
     std::vector<std::uint8_t> data; // write: whole words; 6b write: bytes; 6b condition content
     bool block = false;             // write with WriteBlock_G2
     Password password{};

@@ -77,7 +77,12 @@ int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
         const auto now = reads::FailureNotices::Clock::now();
         if (lastFailed) {
             answer.detail = VqUhf_LastErrorText();
-            status = kExitFailure;
+            // A run that ends by a signal or its time (a service's) lost no read by a failed
+            // round: the round is in the counters and the summary, not in the status. A counted
+            // run did not make the rounds it was asked for.
+            if (plan.rounds) {
+                status = kExitFailure;
+            }
         }
         const auto notice = lastFailed ? notices.failed(now, static_cast<std::uint8_t>(r & 0xFF))
                                        : notices.succeeded(now);
@@ -93,8 +98,7 @@ int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
         }
         stream.addRound(answer);
         if (!stream.sinksOk()) {
-            std::cerr << "vq-uhf: writing the output failed; stopped after round " << round << "\n";
-            return kExitFailure;
+            return kExitFailure; // the caller says why, beside the summary
         }
     }
     return status;

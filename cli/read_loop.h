@@ -21,7 +21,7 @@ struct RoundPlan {
 
 // Runs rounds until the plan is done, `stopped` answers true (asked before each round and
 // during the pauses), or an output of the stream fails. Returns the exit status: 0, or
-// kExitFailure after a failed round or a failed output.
+// kExitFailure after a failed output or, in a run of a number of rounds, a failed round.
 int runRounds(OpenPort& port, reads::ReadStream& stream, const RoundPlan& plan,
               const std::function<bool()>& stopped);
 

@@ -68,8 +68,8 @@ std::string settingsJson(const ReaderSettings& s, int com, std::optional<std::ui
     const proto::ReaderInfo& i = s.info;
     const proto::FrequencyRange range = proto::decodeFrequency(i.frequency);
     JsonObject json;
-    json.number("port", com)
-        .number("address", s.address)
+    portFields(json, com);
+    json.number("address", s.address)
         .text("version", config::versionText(i.versionMajor, i.versionMinor))
         .number("type", i.type)
         .number("protocols", i.protocols)

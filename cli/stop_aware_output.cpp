@@ -38,7 +38,9 @@ std::size_t StopAwareOutput::write(std::string_view text) {
     std::size_t done = 0;
     std::size_t lineStart = 0; // where the line being written began
     while (done < text.size()) {
-        std::size_t chunk = text.size() - done;
+        // Whole lines in each write, as many as a pipe takes whole: a reader that stops taking
+        // them, or a signal in the middle of the write, leaves no half line in it.
+        std::size_t chunk = reads::nextWrite(text.substr(done));
         if (stopping_()) {
             const auto now = Clock::now();
             if (!lastLineStart_) {
@@ -55,7 +57,8 @@ std::size_t StopAwareOutput::write(std::string_view text) {
                                  "the middle of a line";
                 return lineStart;
             }
-            // Once writable, a pipe takes this much without blocking.
+            // Once writable, a pipe takes this much without blocking (only a line longer than
+            // this is cut).
             chunk = std::min<std::size_t>(chunk, PIPE_BUF);
         }
         const ssize_t n = ::write(fd_, text.data() + done, chunk);

@@ -3,8 +3,10 @@
 #include "commands.h"
 
 #include "command_support.h"
+#include "json_output.h"
 #include "read_loop.h"
 #include "read_outputs.h"
+#include "standard_output.h"
 #include "terminal_screen.h"
 
 #include "reads/departed_marks.h"
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -103,6 +106,9 @@ int runWatch(const Options& o) {
         return fail("opening the port", port.result());
     }
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    // A reader of the table that goes away (`| head`) ends the run through its normal path,
+    // with the summary, as for inventory --follow.
+    std::signal(SIGPIPE, SIG_IGN);
     reads::ReadStream stream(
         port.handle(), [] { return reads::Clock::now(); }, decoderOf(o));
     stream.setResultText(roundResultText);
@@ -112,9 +118,14 @@ int runWatch(const Options& o) {
     reads::DepartedMarks marks;
     presence.addConsumer(marks);
     stream.addSink(presence);
+    stream.setDevice(deviceOf(port.handle()));
 
     std::atomic<bool> quit = false;
-    const std::function<bool()> stopped = [&] { return quit || stopSignal() != 0; };
+    // --duration ends the run as a signal would.
+    const auto end = o.duration ? std::optional(Steady::now() + *o.duration) : std::nullopt;
+    const std::function<bool()> stopped = [&] {
+        return quit || stopSignal() != 0 || (end && Steady::now() >= *end);
+    };
     int roundsStatus = 0;
     std::thread rounds([&] {
         // On the terminal the table shows failed rounds and reconnections; stderr lines would
@@ -145,12 +156,15 @@ int runWatch(const Options& o) {
     if (terminal) {
         showOnTerminal(stream, marks, view, quit, stopped);
     } else if (!showPlain(stream, marks, view, stopped)) {
-        std::cerr << "vq-uhf: writing the table failed\n";
         status = kExitFailure;
     }
     quit = true;
     rounds.join();
     status = std::max(status, roundsStatus);
+    // Why the table stopped, before the summary (as inventory says it).
+    if (reportLostStandardOutput()) {
+        status = kExitFailure;
+    }
     std::cerr << "vq-uhf: " << reads::summaryLine(stream.finish()) << "\n";
     return status;
 }

@@ -15,12 +15,7 @@ void appendEventJson(std::string& out, const TagEvent& e, bool withUri) {
     out += isoUtc(e.time);
     out += "\",\"epc\":";
     appendJsonString(out, e.epc);
-    out += ",\"com\":";
-    out += std::to_string(e.com);
-    if (!e.device.empty()) {
-        out += ",\"device\":";
-        appendJsonString(out, e.device);
-    }
+    appendPort(out, e.com, e.device);
     out += ",\"first_seen\":\"";
     out += isoUtc(e.firstSeen);
     out += "\",\"last_seen\":\"";
@@ -46,8 +41,8 @@ std::string eventJson(const TagEvent& e, bool withUri) {
 }
 
 std::string eventCsvHeader(bool withUri) {
-    return withUri ? "id,event,time,epc,com,device,first_seen,last_seen,reads,reason,uri\n"
-                   : "id,event,time,epc,com,device,first_seen,last_seen,reads,reason\n";
+    return withUri ? "id,event,time,epc,port,device,first_seen,last_seen,reads,reason,uri\n"
+                   : "id,event,time,epc,port,device,first_seen,last_seen,reads,reason\n";
 }
 
 void appendEventCsv(std::string& out, const TagEvent& e, bool withUri) {
@@ -87,7 +82,7 @@ void appendEventText(std::string& out, const TagEvent& e, bool withUri) {
         out += ' ';
         out += e.uri;
     }
-    out += " com=" + std::to_string(e.com);
+    out += " port=" + std::to_string(e.com);
     if (!e.device.empty()) {
         out += " device=";
         out += e.device;

@@ -18,7 +18,8 @@ std::size_t JsonLinesSink::round(const Round& r) {
     std::vector<std::size_t> readEnds;
     readEnds.reserve(r.reads.size());
     for (const TagRead& read : r.reads) {
-        appendReadObject(text, read, read.time == r.time ? roundTime : isoUtc(read.time), withUri_);
+        appendReadObject(text, read, read.time == r.time ? roundTime : isoUtc(read.time), withUri_,
+                         r.device);
         text += '\n';
         readEnds.push_back(text.size());
     }
@@ -30,7 +31,7 @@ std::size_t JsonMessageSink::round(const Round& r) {
     for (const TagRead& read : r.reads) {
         std::string message;
         appendReadObject(message, read, read.time == r.time ? roundTime : isoUtc(read.time),
-                         withUri_);
+                         withUri_, r.device);
         publish_(std::move(message));
     }
     return r.reads.size();

@@ -107,8 +107,19 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime,
-                      bool withUri) {
+void appendPort(std::string& out, int com, std::string_view device) {
+    out += ",\"port\":";
+    appendNumber(out, com);
+    out += ",\"device\":";
+    if (device.empty()) {
+        out += "null";
+    } else {
+        appendJsonString(out, device);
+    }
+}
+
+void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime, bool withUri,
+                      std::string_view device) {
     out += "{\"time\":\"";
     out += isoTime;
     out += "\",\"round\":";
@@ -117,24 +128,26 @@ void appendReadObject(std::string& out, const TagRead& read, std::string_view is
     appendNumber(out, read.index);
     out += ",\"epc\":";
     appendJsonString(out, read.epc);
-    out += ",\"com\":";
-    appendNumber(out, read.com);
     if (withUri) {
         out += ",\"uri\":";
         appendJsonString(out, read.uri);
     }
+    appendPort(out, read.com, device);
+    out += ",\"com\":";
+    appendNumber(out, read.com);
     out += '}';
 }
 
 std::string failedRoundObject(const Round& round) {
-    std::string out =
-        "{\"time\":\"" + isoUtc(round.time) + "\",\"round\":" + std::to_string(round.number) +
-        ",\"error\":\"" + proto::hexByte(static_cast<std::uint8_t>(round.result & 0xFF)) +
-        "\",\"text\":" + jsonString(round.resultText) + ",\"com\":" + std::to_string(round.com);
+    const std::string code = proto::hexByte(static_cast<std::uint8_t>(round.result & 0xFF));
+    std::string out = "{\"time\":\"" + isoUtc(round.time) +
+                      "\",\"round\":" + std::to_string(round.number) + ",\"result\":\"" + code +
+                      "\",\"text\":" + jsonString(round.resultText);
     if (!round.detail.empty()) {
         out += ",\"detail\":" + jsonString(round.detail);
     }
-    out += '}';
+    appendPort(out, round.com, round.device);
+    out += ",\"error\":\"" + code + "\",\"com\":" + std::to_string(round.com) + '}';
     return out;
 }
 

@@ -14,14 +14,20 @@ namespace vq::reads {
 std::string jsonString(std::string_view text);
 void appendJsonString(std::string& out, std::string_view text);
 
-// {"time":"…","round":1,"index":1,"epc":"…","com":3} and "uri" last when decoding is on,
-// appended to out, with the read's time already written as isoUtc() writes it: the reads of a
-// round share their time, and a busy reader gives thousands of reads a second.
-void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime,
-                      bool withUri);
+// {"time":"…","round":1,"index":1,"epc":"…","uri":"…","port":3,"device":"/dev/ttyUSB2","com":3}
+// ("uri" only when decoding is on; "device" null when not known; "com" the older name of
+// "port", kept for the scripts and stored streams that use it), appended to out, with the
+// read's time already written as isoUtc() writes it: the reads of a round share their time,
+// and a busy reader gives thousands of reads a second.
+// ,"port":61,"device":"/dev/ttyUSB0" (device null when not known): where a read or event came
+// from, as every JSON output names it.
+void appendPort(std::string& out, int com, std::string_view device);
+void appendReadObject(std::string& out, const TagRead& read, std::string_view isoTime, bool withUri,
+                      std::string_view device);
 
-// {"time":"…","round":7,"error":"0x30","text":"…","com":3} and "detail" last when the driver
-// explained the failure.
+// {"time":"…","round":7,"result":"0x30","text":"…","detail":"…","port":3,"device":"…",
+// "error":"0x30","com":3}: "detail" only when the driver explained the failure; "error" and
+// "com" the older names of "result" and "port".
 std::string failedRoundObject(const Round& round);
 
 } // namespace vq::reads

@@ -34,6 +34,12 @@ private:
     std::ostream& out_;
 };
 
+// How much of text goes into the next write(2): as many whole lines as fit in PIPE_BUF bytes,
+// which a pipe takes whole or not at all, so that a reader that stops reading (or a signal
+// that interrupts the write) never leaves half a line in it; a longer first line, or text
+// without a line end, alone.
+std::size_t nextWrite(std::string_view text);
+
 // How many of the lines that end at `lineEnds` (offsets just past their '\n', ascending) lie
 // within the first `arrived` bytes.
 std::size_t linesWithin(std::span<const std::size_t> lineEnds, std::size_t arrived);

@@ -31,6 +31,7 @@ struct Round {
     TimePoint time;
     std::uint64_t number;
     int com;
+    std::string device;  // the device the COM number stands for, "" when not known
     std::int32_t result; // the driver's result code
     std::string resultText;
     std::string detail; // the driver's explanation of a failure, when it gave one

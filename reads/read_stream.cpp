@@ -24,6 +24,7 @@ Round ReadStream::addRound(const RoundAnswer& answer) {
     Round round;
     round.time = clock_();
     round.com = com_;
+    round.device = device_;
     round.result = answer.result;
     round.resultText = resultText_(static_cast<std::uint8_t>(answer.result & 0xFF));
     round.detail = answer.detail;

@@ -48,6 +48,8 @@ public:
     // their index (the place in the reader's answer), and a round's tag count is then of the
     // reads that passed.
     void setFilter(TagFilter filter) { filter_ = std::move(filter); }
+    // The device the port stands for ("/dev/ttyUSB0"), which every round carries.
+    void setDevice(std::string device) { device_ = std::move(device); }
 
     // The driver's count of reconnections of this port so far.
     void setReconnections(std::uint64_t total);
@@ -64,6 +66,7 @@ public:
 
 private:
     int com_;
+    std::string device_;
     ClockFunction clock_;
     Decoder decoder_;
     std::function<std::string(std::uint8_t)> resultText_;

@@ -130,6 +130,40 @@ TEST_F(CliTest, ReadTidWords) {
     EXPECT_EQ(r.out, "2000 1234 5678 ABCD\n");
 }
 
+// read --tid: the TID read whole, of every tag in the field (EPC and TID a line) or of the tag
+// of --epc; with --json in compact hex. A tag that is not there fails; a bank or an address
+// does not go with it.
+TEST_F(CliTest, ReadTidOfEveryTagOrOfOne) {
+    const std::string tidA = "E2801105200074A1B2C3D4E5", tidB = "E2801160200012345678ABCD";
+    const std::string epcA = "300833B2DDD9014000000001", epcB = "E28011606000020A3B4C5D6E";
+    const struct {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+    } cases[] = {
+        {{"read", "--tid"}, 0, epcA + " " + tidA + "\n" + epcB + " " + tidB + "\n"},
+        {{"read", "--tid", "--json"},
+         0,
+         R"({"tags":[{"epc":")" + epcA + R"(","tid":")" + tidA + R"("},{"epc":")" + epcB +
+             R"(","tid":")" + tidB + R"("}]})" + "\n"},
+        {{"read", "--tid", "--epc", epcB}, 0, tidB + "\n"},
+        {{"read", "--tid", "--epc", epcB, "--json"},
+         0,
+         R"({"epc":")" + epcB + R"(","tid":")" + tidB + R"("})" + "\n"},
+        {{"read", "--tid", "--epc", "0000"}, 1, ""},
+        {{"read", "--tid", "--bank", "user"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port_});
+        const CliRun r = runCli(args);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << name << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << name;
+        EXPECT_EQ(r.err.empty(), c.exitStatus == 0) << name << "\n" << r.err;
+    }
+}
+
 TEST_F(CliTest, FailuresGoToStderrWithCodeTextAndDetail) {
     struct Case {
         std::vector<std::string> args;
@@ -351,7 +385,6 @@ TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
                      "urn:epc:tag:sgtin-96:3.0614141.812345.6789\n");
 
     const std::pair<std::vector<std::string>, const char*> refusals[] = {
-        {{"decode"}, "decode needs an EPC"},
         {{"decode", sgtin, "30742"},
          "decode takes EPCs of an even number of hex digits, 2 to "
          "124, not '30742'"},
@@ -363,6 +396,38 @@ TEST_F(CliTest, DecodePrintsOneUriPerEpcInOrder) {
         EXPECT_EQ(r.out, "") << err;
         EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     }
+}
+
+// Without EPCs decode reads them from standard input, one a line, each printed as it comes; a
+// line that is not an EPC is named by its number and skipped (exit status 1). --json gives an
+// object a line with the EPC beside its URI.
+TEST_F(CliTest, DecodeReadsStandardInputAndSpeaksJson) {
+    const auto decode = [](const std::string& input, const std::string& options) {
+        return vq::test::runCli(
+            "/bin/sh",
+            {"-c", "printf '" + input + "' | \"$0\" decode " + options, VQ_CLI_EXECUTABLE});
+    };
+    CliRun r = decode("3074257BF7194E4000001A85\\n\\n  3174257BF4499602D2000000 \\r\\n", "");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "urn:epc:id:sgtin:0614141.812345.6789\n"
+                     "urn:epc:id:sscc:0614141.1234567890\n");
+    EXPECT_EQ(r.err, "");
+    r = decode("3074257BF7194E4000001A85\\nnot-an-epc\\n3174257BF4499602D2000000",
+               "--json --tag-uri");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(
+        r.out,
+        R"({"epc":"3074257BF7194E4000001A85","uri":"urn:epc:tag:sgtin-96:3.0614141.812345.6789"})"
+        "\n"
+        R"({"epc":"3174257BF4499602D2000000","uri":"urn:epc:tag:sscc-96:3.0614141.1234567890"})"
+        "\n");
+    EXPECT_EQ(r.err, "vq-uhf: standard input, line 2: decode takes EPCs of an even number of hex "
+                     "digits, 2 to 124, not 'not-an-epc'\n");
+    r = decode("", "--json 3074257BF7194E4000001A85");
+    EXPECT_EQ(r.out,
+              R"({"epc":"3074257BF7194E4000001A85","uri":"urn:epc:id:sgtin:0614141.812345.6789"})"
+              "\n");
+    EXPECT_EQ(decode("", "").out, "") << "no input, no line";
 }
 
 // Each story starts on a fresh simulator and checks each command's effect through another one.
@@ -412,6 +477,40 @@ TEST(CliMessages, ValuesFromOutsideAreEchoedEscapedAndCut) {
         EXPECT_LT(r.err.size(), 8000u) << "a long value is cut";
     }
     std::filesystem::remove(scenario);
+}
+
+// A registry entry names its device by any path, which may hold a line break or an escape
+// sequence: `ports` shows it escaped in its table (one line per port, no control byte) and as
+// a proper JSON string with --json.
+TEST_F(CliTest, PortsEscapeTheDevicePathOfARegistryEntry) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vq-cli-evil-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto evil = folder / "ev\nil\x1b[2J";
+    std::filesystem::create_symlink(sim_->ptyPath(), evil);
+    const std::filesystem::path registry = sim_->registryDir();
+    std::filesystem::create_symlink(evil, registry / "COM70");
+    std::filesystem::create_symlink(std::to_string(::getpid()), registry / "COM70.owner");
+    const CliRun text = runCli({"ports"});
+    const CliRun json = runCli({"ports", "--json"});
+    std::filesystem::remove(registry / "COM70");
+    std::filesystem::remove(registry / "COM70.owner");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+    const std::string shown = folder.string() + "/ev\\nil\\e[2J registered";
+    const auto lines = vq::test::lines(text.out);
+    const auto row =
+        std::ranges::find_if(lines, [](const std::string& l) { return l.rfind("COM70 ", 0) == 0; });
+    ASSERT_NE(row, lines.end()) << text.out;
+    EXPECT_NE(row->find(shown), std::string::npos) << *row;
+    EXPECT_NE(row->find("answers: address 0C"), std::string::npos) << *row;
+    EXPECT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_NE(json.out.find(R"({"port":70,"device":")" + folder.string() +
+                            R"(/ev\nil\u001b[2J","kind":"registered")"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(vq::test::lines(json.out).size(), 1u);
 }
 
 TEST_F(CliTest, TagCommandsTakeEffect) {
@@ -604,6 +703,92 @@ TEST_F(CliTest, TagCommandsTakeEffect) {
             }
         }
     }
+}
+
+// Every verb that prints: when its output cannot be written (a full disk), the exit status is 1
+// and standard error says so on one line (the runs with a summary add it), whatever the verb
+// did with the reader.
+TEST_F(CliTest, EveryVerbSaysWhenItsOutputIsLost) {
+    const std::string pwd = "12345678";
+    const auto err =
+        std::filesystem::temp_directory_path() / ("vq-cli-full-" + std::to_string(::getpid()));
+    struct Case {
+        std::vector<std::string> args;
+        bool withSummary = false;
+    };
+    const std::string journal = err.string() + ".jsonl";
+    std::filesystem::remove(journal);
+    std::filesystem::remove(journal + ".ledger");
+    // In this order each verb succeeds on the simulator of the fixture.
+    const Case cases[] = {
+        {{"--version"}},
+        {{"info", "--help"}},
+        {{"ports"}},
+        {{"ports", "--json"}},
+        {{"info", "--port", port_}},
+        {{"info", "--json", "--port", port_}},
+        {{"config", "--port", port_}},
+        {{"config", "--json", "--port", port_}},
+        {{"config", "--power", "20", "--port", port_}},
+        {{"read", "--epc", kEpcB, "--bank", "tid", "--addr", "0", "--words", "2", "--port", port_}},
+        {{"read", "--epc", kEpcB, "--bank", "tid", "--addr", "0", "--words", "2", "--json",
+          "--port", port_}},
+        {{"write", "--epc", kEpcB, "--bank", "user", "--addr", "0", "--data", "1234", "--port",
+          port_}},
+        {{"erase", "--epc", kEpcB, "--bank", "user", "--addr", "0", "--words", "1", "--json",
+          "--port", port_}},
+        {{"lock", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password", pwd,
+          "--port", port_}},
+        {{"lock-block", "--epc", kEpcA, "--addr", "2", "--password", pwd, "--yes", "--port",
+          port_}},
+        {{"eas", "set", "--epc", kEpcB, "--password", pwd, "--port", port_}},
+        {{"eas", "check", "--port", port_}},
+        {{"eas", "clear", "--epc", kEpcB, "--password", pwd, "--json", "--port", port_}},
+        {{"protect-status", "--port", port_}},
+        {{"protect", "--epc", kEpcA, "--password", pwd, "--port", port_}},
+        {{"unprotect", "--password", pwd, "--port", port_}},
+        {{"6b", "inventory", "--port", port_}},
+        {{"6b", "inventory", "--json", "--condition", "equal", "--addr", "0", "--data", "E004",
+          "--port", port_}},
+        {{"6b", "write", "--id", kId1, "--addr", "16", "--data", "01", "--port", port_}},
+        {{"6b", "read", "--id", kId1, "--addr", "16", "--count", "1", "--port", port_}},
+        {{"6b", "lock", "--id", kId1, "--addr", "16", "--yes", "--port", port_}},
+        {{"6b", "lock-status", "--id", kId1, "--addr", "16", "--port", port_}},
+        {{"inventory", "--port", port_}},
+        {{"inventory", "--format", "jsonl", "--port", port_}},
+        {{"inventory", "--follow", "--duration", "0.3", "--format", "csv", "--port", port_}, true},
+        {{"watch", "--duration", "0.3", "--port", port_}, true},
+        {{"decode", kEpcA}},
+        {{"encode", "urn:epc:id:sgtin:0614141.812345.6789"}},
+        {{"kill", "--epc", kEpcA, "--kill-password", "87654321", "--yes", "--port", port_}},
+        {{"write-epc", "--new-epc", "3333", "--port", port_}},
+        {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}",
+          "--serial-start", "1000", "--count", "1", "--journal", journal, "--ledger",
+          journal + ".ledger", "--port", port_},
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        const pid_t pid = startCli(c.args, "/dev/full", err);
+        ASSERT_GT(pid, 0) << name;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string errors = slurp(err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << "\n" << errors;
+        const std::vector<std::string> lines = vq::test::lines(errors);
+        EXPECT_EQ(lines.size(), c.withSummary ? 2u : 1u) << name << "\n" << errors;
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [](const std::string& line) {
+                                            return line.rfind("vq-uhf: standard output: No space "
+                                                              "left on device",
+                                                              0) == 0;
+                                        }),
+                  1)
+            << name << "\n"
+            << errors;
+    }
+    std::filesystem::remove(err);
+    std::filesystem::remove(journal);
 }
 
 // More matching 6B tags than the driver's list holds: the IDs that fit are printed, and the cut
@@ -841,15 +1026,15 @@ TEST_F(CliTest, InventoryFormats) {
          {"round,index,epc,time,uri", "1,1," + kEpcA + "," + t + "," + uriA,
           "1,2," + kEpcB + "," + t + "," + uriB}},
         {{"--format", "jsonl"},
-         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
-              "}",
-          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
-              "}"}},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","port":)" +
+              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","port":)" +
+              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}"}},
         {{"--format", "jsonl", "--decode"},
-         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","com":)" + port_ +
-              R"(,"uri":")" + uriA + R"("\})",
-          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","com":)" + port_ +
-              R"(,"uri":")" + uriB + R"("\})"}},
+         {R"(\{"time":")" + t + R"(","round":1,"index":1,"epc":")" + kEpcA + R"(","uri":")" + uriA +
+              R"(","port":)" + port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + R"(\})",
+          R"(\{"time":")" + t + R"(","round":1,"index":2,"epc":")" + kEpcB + R"(","uri":")" + uriB +
+              R"(","port":)" + port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + R"(\})"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"inventory", "--port", port_};
@@ -908,8 +1093,8 @@ TEST_F(CliTest, FollowRunsUntilASignalAndSaysWhatItRead) {
 
         const std::vector<std::string> lines = vq::test::lines(slurp(out));
         const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
-                              R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","com":)" +
-                              port_ + "}");
+                              R"(","round":(\d+),"index":[12],"epc":"[0-9A-F]{24}","port":)" +
+                              port_ + R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}");
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines.back(), m, read)) << lines.back();
         const std::string rounds = m[1].str();
@@ -961,13 +1146,17 @@ struct KillOnExit {
     }
 };
 
-// Waits until nobody takes bytes out of a full pipe and its writer has stopped adding any.
-bool waitUntilFull(int readEnd) {
+// Waits until nobody takes bytes out of a full pipe and its writer has stopped adding any. A
+// pipe written in whole lines of a long round is full before it holds its 64 KiB: pieces of
+// several pages do not share one.
+bool waitUntilFull(int readEnd, int atLeast = 60000) {
     int before = -1;
+    int still = 0; // how many looks in a row found the same amount
     for (int i = 0; i < 500; ++i) {
         int queued = 0;
         ::ioctl(readEnd, FIONREAD, &queued);
-        if (queued > 60000 && queued == before) {
+        still = queued == before ? still + 1 : 0;
+        if (queued > atLeast && still >= 10) {
             return true;
         }
         before = queued;
@@ -982,14 +1171,14 @@ bool waitUntilFull(int readEnd) {
 // end of --follow: the line being written is finished, the round's other lines follow when the
 // reader takes them within a short time, and the summary counts exactly the lines written. A
 // reader that takes nothing more cannot hold the program: it ends all the same, says why, and
-// counts only the whole lines that went out.
+// counts only the whole lines that went out, and the pipe holds no half line.
 TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
     const auto fifo =
         std::filesystem::temp_directory_path() / ("vq-cli-fifo-" + std::to_string(::getpid()));
     const auto err = std::filesystem::path(fifo.string() + ".err");
     const std::regex read(R"(\{"time":")" + std::string(kIsoTime) +
-                          R"(","round":(\d+),"index":([12]),"epc":"[0-9A-F]{24}","com":)" + port_ +
-                          "}");
+                          R"(","round":(\d+),"index":([12]),"epc":"[0-9A-F]{24}","port":)" + port_ +
+                          R"(,"device":"/dev/pts/\d+","com":)" + port_ + "}");
     for (const bool readerTakesThem : {true, false}) {
         SCOPED_TRACE(readerTakesThem ? "a slow reader" : "a reader that takes nothing more");
         std::filesystem::remove(fifo);
@@ -1020,13 +1209,10 @@ TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), readerTakesThem ? 0 : 1) << errors;
 
-        // Whole lines, every round complete up to the last one written; a reader that took
-        // nothing more may have been left part of a line, which no count includes.
-        const std::string whole = text.substr(0, text.rfind('\n') + 1);
-        if (readerTakesThem) {
-            EXPECT_EQ(whole, text);
-        }
-        const std::vector<std::string> lines = vq::test::lines(whole);
+        // Whole lines, every round complete up to the last one written, also in the pipe of a
+        // reader that took nothing more: each write is of whole lines that the pipe takes whole.
+        EXPECT_EQ(text.substr(0, text.rfind('\n') + 1), text);
+        const std::vector<std::string> lines = vq::test::lines(text);
         ASSERT_FALSE(lines.empty());
         std::uint64_t round = 0;
         for (const std::string& line : lines) {
@@ -1045,7 +1231,7 @@ TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
         const std::uint64_t rounds = std::stoull(m[1].str());
         EXPECT_GE(rounds, round) << errors;
         EXPECT_LE(rounds, round + (readerTakesThem ? 0 : 1)) << errors;
-        EXPECT_EQ(errors.find("writing the output failed") == std::string::npos, readerTakesThem)
+        EXPECT_EQ(errors.find("vq-uhf: standard output: ") == std::string::npos, readerTakesThem)
             << errors;
         if (readerTakesThem) {
             EXPECT_EQ(lines.back().find("\"index\":2,"), lines.back().find("\"index\""))
@@ -1060,8 +1246,79 @@ TEST_F(CliTest, ASignalWhileTheOutputIsBlockedLosesNoLineThatIsCounted) {
     std::filesystem::remove(err);
 }
 
+// A round longer than a pipe takes at once (60 tags) while the reader of the pipe stops taking
+// lines: after the signal the program gives up on it, and what is in the pipe ends at a line
+// end, every line whole.
+TEST_F(CliTest, AReaderThatStopsTakingLinesIsNeverLeftHalfALine) {
+    vq::test::SimProcess many({"--tags", "60", "--fixed-order"});
+    const auto fifo =
+        std::filesystem::temp_directory_path() / ("vq-cli-half-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(fifo.string() + ".err");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    const pid_t pid = startCli(
+        {"inventory", "--port", std::to_string(many.com()), "--follow", "--format", "jsonl"}, fifo,
+        err);
+    ASSERT_GT(pid, 0);
+    const KillOnExit guard{pid};
+    ASSERT_TRUE(waitUntilFull(readEnd, 30000)) << slurp(err);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatusOf(pid), 1) << slurp(err);
+    const std::string text = drainPipe(readEnd, 0ms, 5s);
+    ::close(readEnd);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "ends with: " << text.substr(text.size() - 40);
+    for (const std::string& line : vq::test::lines(text)) {
+        EXPECT_EQ(line.rfind("{\"time\":", 0), 0u) << line;
+        EXPECT_EQ(line.back(), '}') << line;
+    }
+    EXPECT_NE(slurp(err).find("vq-uhf: standard output: the reader of standard output"),
+              std::string::npos)
+        << slurp(err);
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(err);
+}
+
+// `vq-uhf watch | head -2`: the reader of the table goes away. watch ends through its normal
+// path, as inventory --follow does: it says why, gives the summary and exits 1 (no SIGPIPE).
+TEST_F(CliTest, WatchWhoseReaderGoesAwaySaysSoAndGivesTheSummary) {
+    const auto fifo =
+        std::filesystem::temp_directory_path() / ("vq-cli-head-" + std::to_string(::getpid()));
+    const auto err = std::filesystem::path(fifo.string() + ".err");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    // Close-on-exec: the program must not hold a reading end of its own output.
+    const pid_t pid = startCli({"watch", "--port", port_, "--interval", "20"}, fifo, err);
+    ASSERT_GT(pid, 0);
+    const KillOnExit guard{pid};
+    // As head -2: two lines of the first table (after 5 s), then the pipe is closed.
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (std::ranges::count(text, '\n') < 2 && std::chrono::steady_clock::now() < until) {
+        text += drainPipe(readEnd, 0ms, 200ms);
+    }
+    ASSERT_GE(std::ranges::count(text, '\n'), 2) << text << slurp(err);
+    ::close(readEnd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string errors = slurp(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_TRUE(std::regex_match(
+        errors, std::regex("vq-uhf: standard output: Broken pipe\n"
+                           R"(vq-uhf: \d+ rounds \(0 failed\), \d+ reads, 2 distinct tags, .*\n)")))
+        << errors;
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(err);
+}
+
 // A reader unplugged during --follow: its loss is said once (then only at growing intervals,
-// the first after 10 s), and its return is said too.
+// the first after 10 s), and its return is said too; the failed rounds are counted, and the
+// signal that ends the run gives status 0.
 TEST_F(CliTest, ALostReaderIsSaidOnceAndItsReturnToo) {
     const auto out =
         std::filesystem::temp_directory_path() / ("vq-cli-lost-" + std::to_string(::getpid()));
@@ -1080,9 +1337,17 @@ TEST_F(CliTest, ALostReaderIsSaidOnceAndItsReturnToo) {
                                registry);
     ASSERT_TRUE(waitForText(err, " failed\n")) << slurp(err); // the line of its return
     ::kill(pid, SIGINT);
-    EXPECT_EQ(exitStatusOf(pid), 1) << "rounds failed";
+    // The signal is the run's ordinary end and no read was lost: status 0 (a service is not
+    // marked failed at its stop), the failed rounds in the summary.
+    EXPECT_EQ(exitStatusOf(pid), 0);
     const std::string errors = slurp(err);
     const std::vector<std::string> lines = vq::test::lines(errors);
+    ASSERT_FALSE(lines.empty());
+    std::smatch failed;
+    ASSERT_TRUE(std::regex_search(lines.back(), failed,
+                                  std::regex(R"(^vq-uhf: \d+ rounds \((\d+) failed\), )")))
+        << errors;
+    EXPECT_GE(std::stoi(failed[1].str()), 5) << errors;
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     const auto count = [&](const std::regex& pattern) {
@@ -1133,6 +1398,18 @@ TEST_F(CliTest, WatchIntoAFilePrintsThePlainTable) {
     EXPECT_NE(slurp(err).find(" rounds (0 failed), "), std::string::npos) << slurp(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+}
+
+// watch --duration ends by itself, as a signal would: the table as it stood at the end, the
+// summary, exit status 0.
+TEST_F(CliTest, WatchForADurationEndsByItself) {
+    const CliRun r = runCli({"watch", "--port", port_, "--interval", "20", "--duration", "0.5"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::string> lines = vq::test::lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << "one table, the one of the end:\n" << r.out;
+    EXPECT_EQ(lines[0].rfind("COM" + port_ + "  ", 0), 0u) << lines[0];
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(vq-uhf: \d+ rounds \(0 failed\), .*\n)")))
+        << r.err;
 }
 
 namespace {

@@ -35,7 +35,7 @@ struct Event {
 // The events of --format jsonl; a line that is not one fails the test.
 std::vector<Event> eventsOf(const std::string& jsonl) {
     static const std::regex line(
-        R"re(^\{"id":"([0-9a-f]{16}-\d+)","event":"(arrived|departed|interval)","time":"([^"]+)","epc":"([0-9A-F]+)","com":\d+,"device":"/dev/[^"]+","first_seen":"[^"]+","last_seen":"([^"]+)","reads":\d+(?:,"reason":"(absent|end|evicted)")?\}$)re");
+        R"re(^\{"id":"([0-9a-f]{16}-\d+)","event":"(arrived|departed|interval)","time":"([^"]+)","epc":"([0-9A-F]+)","port":\d+,"device":"/dev/[^"]+","first_seen":"[^"]+","last_seen":"([^"]+)","reads":\d+(?:,"reason":"(absent|end|evicted)")?\}$)re");
     std::vector<Event> events;
     for (const std::string& text : vq::test::lines(jsonl)) {
         std::smatch m;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -52,9 +53,10 @@ protected:
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         return r.out;
     }
-    // {"port":61,...}: the object of info --json for this simulator.
+    // {"port":61,"device":"/dev/pts/3",...}: the object of info --json for this simulator.
     std::string settings(const std::string& rest) const {
-        return R"({"port":)" + port_ + "," + rest + "}\n";
+        return R"({"port":)" + port_ + R"(,"device":")" + sim_->ptyPath() +
+               R"(","by_id":[],"by_path":[],)" + rest + "}\n";
     }
 
     fs::path folder_;
@@ -122,11 +124,12 @@ TEST_F(StationTest, ConfigWritesInTheWindowsOrderAndReadsBack) {
         settings(R"("address":0,"version":"04.02","type":8,"protocols":3,"band":0,)"
                  R"("band_name":"User","min_channel":0,"max_channel":62,"min_mhz":902.6,)"
                  R"("max_mhz":927.4,"power":13,"scan_time":30,"baud":57600)");
-    EXPECT_EQ(defaults.out, R"({"writes":[{"setting":"address","value":0,"result":0},)"
-                            R"({"setting":"power","value":13,"result":0},)"
+    EXPECT_EQ(defaults.out, R"({"writes":[{"setting":"address","value":0,"result":"0x00"},)"
+                            R"({"setting":"power","value":13,"result":"0x00"},)"
                             R"({"setting":"band","value":0,"min_channel":0,"max_channel":62,)"
-                            R"("result":0},{"setting":"baud","value":57600,"result":0},)"
-                            R"({"setting":"scan_time","value":30,"result":0}],"settings":)" +
+                            R"("result":"0x00"},{"setting":"baud","value":57600,)"
+                            R"("result":"0x00"},{"setting":"scan_time","value":30,)"
+                            R"("result":"0x00"}],"settings":)" +
                                 shipped.substr(0, shipped.size() - 1) + "}\n");
     EXPECT_EQ(infoJson(), shipped);
 }
@@ -150,8 +153,8 @@ TEST_F(StationTest, ConfigUnderALostAnswerSaysWhereTheReaderIs) {
         {"12:drop",
          {"--power", "20", "--scan-time", "20", "--json"},
          1,
-         {R"({"writes":[{"setting":"power","value":20,"result":48,"text":"0x30 )",
-          R"({"setting":"scan_time","value":20,"result":0}],"settings":{)",
+         {R"({"writes":[{"setting":"power","value":20,"result":"0x30","text":"Communication error")",
+          R"({"setting":"scan_time","value":20,"result":"0x00"}],"settings":{)",
           R"("power":20,"scan_time":20,"baud":57600})"},
          "vq-uhf: 1 of 2 writes failed\n",
          "57600",
@@ -159,8 +162,8 @@ TEST_F(StationTest, ConfigUnderALostAnswerSaysWhereTheReaderIs) {
         {"11:drop",
          {"--new-address", "05", "--power", "20", "--json"},
          0,
-         {R"({"writes":[{"setting":"address","value":5,"result":48,"text":"0x30 )",
-          R"("possible":[12,5],"found":5},{"setting":"power","value":20,"result":0}])",
+         {R"({"writes":[{"setting":"address","value":5,"result":"0x30","text":"Communication error")",
+          R"("possible":[12,5],"found":5},{"setting":"power","value":20,"result":"0x00"}])",
           R"("settings":{"port":)", R"(,"address":5,)"},
          "",
          "57600",
@@ -176,9 +179,10 @@ TEST_F(StationTest, ConfigUnderALostAnswerSaysWhereTheReaderIs) {
         {"14:drop",
          {"--new-baud", "115200", "--scan-time", "20", "--json"},
          0,
-         {R"({"setting":"baud","value":115200,"result":48,"text":"0x30 )",
+         {R"({"setting":"baud","value":115200,"result":"0x30","text":"Communication error")",
           R"("possible":[57600,115200],"found":115200},)",
-          R"({"setting":"scan_time","value":20,"result":0}])", R"("scan_time":20,"baud":115200})"},
+          R"({"setting":"scan_time","value":20,"result":"0x00"}])",
+          R"("scan_time":20,"baud":115200})"},
          "vq-uhf: note: the reader now talks at 115200 bit/s: give later commands --baud 115200\n",
          "115200",
          R"("scan_time":20,)"},
@@ -277,9 +281,9 @@ TEST_F(StationTest, VerbsAnswerInJson) {
         {{"lock", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password", pwd},
          R"({"area":"user","level":"secured"})"},
         {{"protect-status"}, R"({"protected":false})"},
-        {{"eas", "check"}, R"({"alarm":false})"},
+        {{"eas", "check"}, R"({"eas":false})"},
         {{"eas", "set", "--epc", kEpcA, "--password", pwd}, R"({"eas":true})"},
-        {{"eas", "check"}, R"({"alarm":true})"},
+        {{"eas", "check"}, R"({"eas":true})"},
         {{"6b", "inventory"}, R"({"ids":[")" + kId1 + R"("],"complete":true})"},
         {{"6b", "inventory", "--condition", "equal", "--addr", "0", "--data", "FF"},
          R"({"ids":[],"complete":true})"},
@@ -306,10 +310,100 @@ TEST_F(StationTest, VerbsAnswerInJson) {
     EXPECT_EQ(ports.exitStatus, 0);
     const std::regex entry(R"(\{"port":)" + port_ + R"(,"device":")" + sim_->ptyPath() +
                            R"(","kind":"registered","by_id":\[\],"by_path":\[\],"probed":true,)"
-                           R"("address":12,"version":"04.02","error":null\})");
+                           R"("address":12,"version":"04.02"\})");
     EXPECT_TRUE(std::regex_search(ports.out, entry)) << ports.out;
     EXPECT_EQ(ports.out.front(), '[');
     EXPECT_EQ(vq::test::lines(ports.out).size(), 1u);
+}
+
+// One vocabulary over every JSON output: each name a verb prints is documented, a port is a
+// "port" with its "device", a driver result is "0x30" with "text" and a "detail" only when there
+// is one, and the names this version replaced (alarm, error as a result, old_epc) are gone; the
+// older names that stay for scripts ("com", a failed round's "error") come only after the new.
+TEST_F(StationTest, EveryJsonOutputSpeaksOneVocabulary) {
+    const std::string docs = slurp(fs::path(VQ_DOCS_DIR) / "json.md") +
+                             slurp(fs::path(VQ_DOCS_DIR) / "reads.md") +
+                             slurp(fs::path(VQ_DOCS_DIR) / "commissioning.md");
+    const std::string pwd = "12345678";
+    const std::vector<std::vector<std::string>> verbs = {
+        {"ports", "--json"},
+        {"ports", "--json", "--baud", "9600"}, // a probe that finds no reader: a result
+        {"info", "--json", "--port", port_},
+        {"read", "--tid", "--json", "--port", port_},
+        {"decode", "--json", kEpcA},
+        {"config", "--json", "--power", "20", "--port", port_},
+        {"read", "--json", "--epc", kEpcA, "--bank", "tid", "--addr", "0", "--words", "2", "--port",
+         port_},
+        {"write", "--json", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--data", "0001",
+         "--password", pwd, "--port", port_},
+        {"erase", "--json", "--epc", kEpcA, "--bank", "user", "--addr", "0", "--words", "1",
+         "--password", pwd, "--port", port_},
+        {"lock", "--json", "--epc", kEpcA, "--area", "user", "--level", "secured", "--password",
+         pwd, "--port", port_},
+        {"lock-block", "--json", "--epc", kEpcA, "--addr", "4", "--password", pwd, "--yes",
+         "--port", port_},
+        {"eas", "set", "--json", "--epc", kEpcA, "--password", pwd, "--port", port_},
+        {"eas", "check", "--json", "--port", port_},
+        {"eas", "clear", "--json", "--epc", kEpcA, "--password", pwd, "--port", port_},
+        {"protect-status", "--json", "--port", port_},
+        {"protect", "--json", "--epc", kEpcA, "--password", pwd, "--port", port_},
+        // Tag A is read-protected meanwhile: tag B is alone in the field.
+        {"commission", "--format", "jsonl", "--tag-uri",
+         "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", "--serial-start", "1", "--count", "1",
+         "--journal", (folder_ / "journal.jsonl").string(), "--ledger",
+         (folder_ / "ledger.jsonl").string(), "--port", port_},
+        {"unprotect", "--json", "--password", pwd, "--port", port_},
+        {"6b", "inventory", "--json", "--port", port_},
+        {"6b", "write", "--json", "--id", kId1, "--addr", "16", "--data", "01", "--port", port_},
+        {"6b", "read", "--json", "--id", kId1, "--addr", "16", "--count", "1", "--port", port_},
+        {"6b", "lock-status", "--json", "--id", kId1, "--addr", "16", "--port", port_},
+        {"6b", "lock", "--json", "--id", kId1, "--addr", "16", "--yes", "--port", port_},
+        {"inventory", "--format", "jsonl", "--decode", "--port", port_},
+        {"write-epc", "--json", "--new-epc", "3333", "--any", "--port", port_},
+    };
+    const std::regex key(R"re("([a-z_]+)":)re");
+    const std::regex result(R"re("result":"0x[0-9A-F]{2}"(,"text":"[^"]+")?)re");
+    for (const auto& args : verbs) {
+        const CliRun r = runCli(args);
+        const std::string name = args[0] + " " + args[1];
+        EXPECT_EQ(r.exitStatus, 0) << name << "\n" << r.err;
+        ASSERT_FALSE(r.out.empty()) << name;
+        for (const std::string& line : vq::test::lines(r.out)) {
+            std::vector<std::string> keys;
+            for (auto k = std::sregex_iterator(line.begin(), line.end(), key);
+                 k != std::sregex_iterator(); ++k) {
+                keys.push_back((*k)[1].str());
+            }
+            const auto at = [&](const std::string& k) {
+                return std::ranges::find(keys, k) - keys.begin();
+            };
+            for (const std::string& k : keys) {
+                // In a table of fields, or in the documented object of a verb.
+                EXPECT_TRUE(docs.find("`" + k + "`") != std::string::npos ||
+                            docs.find("\"" + k + "\":") != std::string::npos)
+                    << name << ": \"" << k << "\" is not documented";
+                EXPECT_TRUE(k != "alarm" && k != "old_epc") << name << ": " << line;
+            }
+            EXPECT_EQ(line.find(R"("detail":"")"), std::string::npos) << name << ": " << line;
+            if (at("port") < std::ssize(keys)) {
+                EXPECT_EQ(at("device"), at("port") + 1) << name << ": " << line;
+                EXPECT_EQ(
+                    line.find(R"("port":)" + port_ + R"(,"device":")" + sim_->ptyPath() + "\""),
+                    args[0] == "ports" ? line.find(R"("port":)" + port_ + ",")
+                                       : line.find(R"("port":)"))
+                    << name << ": " << line;
+            }
+            if (at("com") < std::ssize(keys)) {
+                EXPECT_LT(at("port"), at("com")) << name << ": " << line;
+            }
+            if (at("error") < std::ssize(keys)) {
+                EXPECT_LT(at("result"), at("error")) << name << ": " << line;
+            }
+            if (at("result") < std::ssize(keys) && args[0] != "commission") {
+                EXPECT_TRUE(std::regex_search(line, result)) << name << ": " << line;
+            }
+        }
+    }
 }
 
 // A usage error is what is wrong and where to read more: at most three lines, exit status 2;

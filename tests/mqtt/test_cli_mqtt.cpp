@@ -226,7 +226,7 @@ TEST(CliMqtt, PublishesTheBrokerRefusesAreCountedAsRefused) {
 }
 
 // A signal is how --follow ends, so its exit status is the run's own: reads the broker never got
-// make it 1, as a failed round does, not the 128 + N of a command cut short.
+// make it 1 (a failed round would not), not the 128 + N of a command cut short.
 TEST(CliMqtt, FollowEndedByASignalFailsWhenReadsWereLost) {
     REQUIRE_BROKER();
     BrokerProcess broker;

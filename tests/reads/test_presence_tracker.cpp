@@ -222,27 +222,27 @@ TEST(EventText, EveryFormatCarriesTheSameFields) {
     e.reason = DepartReason::Absent;
     EXPECT_EQ(eventJson(e, true),
               R"({"id":"9f2c-12","event":"departed","time":"2026-12-15T21:04:12.000Z",)"
-              R"("epc":"300833B2DDD9014000000001","com":3,"device":"/dev/ttyUSB0",)"
+              R"("epc":"300833B2DDD9014000000001","port":3,"device":"/dev/ttyUSB0",)"
               R"("first_seen":"2026-12-15T21:04:05.000Z","last_seen":"2026-12-15T21:04:07.005Z",)"
               R"("reads":17,"reason":"absent","uri":"urn:epc:id:sgtin:0614141.812345.1"})");
     std::string csv = eventCsvHeader(false);
     appendEventCsv(csv, e, false);
-    EXPECT_EQ(csv, "id,event,time,epc,com,device,first_seen,last_seen,reads,reason\n"
+    EXPECT_EQ(csv, "id,event,time,epc,port,device,first_seen,last_seen,reads,reason\n"
                    "9f2c-12,departed,2026-12-15T21:04:12.000Z,300833B2DDD9014000000001,3,"
                    "/dev/ttyUSB0,2026-12-15T21:04:05.000Z,2026-12-15T21:04:07.005Z,17,absent\n");
     std::string text;
     appendEventText(text, e, false);
-    EXPECT_EQ(text, "2026-12-15T21:04:12.000Z departed 300833B2DDD9014000000001 com=3 "
+    EXPECT_EQ(text, "2026-12-15T21:04:12.000Z departed 300833B2DDD9014000000001 port=3 "
                     "device=/dev/ttyUSB0 first_seen=2026-12-15T21:04:05.000Z "
                     "last_seen=2026-12-15T21:04:07.005Z reads=17 reason=absent id=9f2c-12\n");
 
-    // An arrival has no reason; an unknown device is left out.
+    // An arrival has no reason; an unknown device is null.
     e.kind = EventKind::Arrived;
     e.reason = DepartReason::None;
     e.device.clear();
     EXPECT_EQ(eventJson(e, false),
               R"({"id":"9f2c-12","event":"arrived","time":"2026-12-15T21:04:12.000Z",)"
-              R"("epc":"300833B2DDD9014000000001","com":3,)"
+              R"("epc":"300833B2DDD9014000000001","port":3,"device":null,)"
               R"("first_seen":"2026-12-15T21:04:05.000Z","last_seen":"2026-12-15T21:04:07.005Z",)"
               R"("reads":17})");
 }

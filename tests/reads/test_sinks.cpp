@@ -1,5 +1,6 @@
 #include "reads/csv_sink.h"
 #include "reads/json_sinks.h"
+#include "reads/line_output.h"
 #include "reads/read_stream.h"
 #include "reads/text_sink.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ protected:
 void runThrough(ReadSink& sink, Decoder decoder = {}) {
     FakeClock clock;
     ReadStream stream(3, clock.function(), std::move(decoder));
+    stream.setDevice("/dev/ttyUSB2");
     stream.addSink(sink);
     clock.now = kT0 + 123ms;
     const Answer first = inventoryAnswer({"300833B2DDD9014000000001", "ABCD"});
@@ -113,19 +116,29 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     }
 }
 
+// The port as every JSON output names it ("port", "device"), "com" after it for the scripts
+// that read it before; a failed round's result as "0x30" with its text.
 TEST(JsonLinesSink, AnObjectPerReadAndPerFailedRound) {
     std::ostringstream out;
     JsonLinesSink sink(out, false);
     runThrough(sink);
+    const std::string port = ",\"port\":3,\"device\":\"/dev/ttyUSB2\"";
     EXPECT_EQ(out.str(),
               "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":1,"
-              "\"epc\":\"300833B2DDD9014000000001\",\"com\":3}\n"
-              "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":2,\"epc\":\"ABCD\","
-              "\"com\":3}\n"
-              "{\"time\":\"2026-12-15T21:04:06.000Z\",\"round\":2,\"error\":\"0x30\","
-              "\"text\":\"Communication error\",\"com\":3,\"detail\":\"port \\\"lost\\\"\\n\"}\n"
-              "{\"time\":\"2026-12-15T21:04:07.999Z\",\"round\":3,\"index\":1,\"epc\":\"ABCD\","
-              "\"com\":3}\n");
+              "\"epc\":\"300833B2DDD9014000000001\"" +
+                  port +
+                  ",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:05.123Z\",\"round\":1,\"index\":2,\"epc\":"
+                  "\"ABCD\"" +
+                  port +
+                  ",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:06.000Z\",\"round\":2,\"result\":\"0x30\","
+                  "\"text\":\"Communication error\",\"detail\":\"port \\\"lost\\\"\\n\"" +
+                  port +
+                  ",\"error\":\"0x30\",\"com\":3}\n"
+                  "{\"time\":\"2026-12-15T21:04:07.999Z\",\"round\":3,\"index\":1,\"epc\":"
+                  "\"ABCD\"" +
+                  port + ",\"com\":3}\n");
 }
 
 TEST(JsonSinks, MessagesAreTheReadLinesWithTheUriWhenDecoding) {
@@ -143,11 +156,13 @@ TEST(JsonSinks, MessagesAreTheReadLinesWithTheUriWhenDecoding) {
     stream.addRound(f.answer);
 
     const std::string read = "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":1,\"index\":1,"
-                             "\"epc\":\"0001\",\"com\":3,\"uri\":\"urn:epc:raw:16.x1\"}";
+                             "\"epc\":\"0001\",\"uri\":\"urn:epc:raw:16.x1\",\"port\":3,"
+                             "\"device\":null,\"com\":3}";
     EXPECT_EQ(messages, std::vector<std::string>{read});
     EXPECT_EQ(out.str(), read + "\n" +
-                             "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":2,\"error\":"
-                             "\"0x30\",\"text\":\"Communication error\",\"com\":3}\n");
+                             "{\"time\":\"2026-12-15T21:04:05.000Z\",\"round\":2,\"result\":"
+                             "\"0x30\",\"text\":\"Communication error\",\"port\":3,"
+                             "\"device\":null,\"error\":\"0x30\",\"com\":3}\n");
 }
 
 TEST(Sinks, EachRoundIsFlushedWhenItEnds) {
@@ -245,3 +260,39 @@ TEST(Sinks, AnOutputThatFailsIsReported) {
 
 } // namespace
 } // namespace vq::reads
+
+// What goes into one write(2): whole lines, as many as fit in PIPE_BUF (which a pipe takes
+// whole or not at all), so that a reader that stops reading never holds half a line; a longer
+// line, or text without a line end, alone.
+TEST(NextWrite, WholeLinesUpToPipeBuf) {
+    const std::string line(99, 'x');
+    const std::string lineN = line + "\n"; // 100 bytes
+    std::string many;
+    for (int i = 0; i < 100; ++i) {
+        many += lineN;
+    }
+    const std::size_t fit = (PIPE_BUF / 100) * 100;
+    const std::string longLine = std::string(PIPE_BUF + 10, 'y') + "\n";
+    const struct {
+        std::string text;
+        std::size_t piece;
+    } cases[] = {
+        {lineN, 100},
+        {many, fit},
+        {many.substr(0, fit) + "tail", fit},
+        {longLine + lineN, longLine.size()},
+        {"no end", 6},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vq::reads::nextWrite(c.text), c.piece) << c.text.size();
+        EXPECT_LE(c.piece, c.text.size());
+    }
+    // Written piece by piece, every piece but a lone long line is within PIPE_BUF and ends a line.
+    for (std::string_view rest = many; !rest.empty();) {
+        const std::size_t piece = vq::reads::nextWrite(rest);
+        EXPECT_LE(piece, static_cast<std::size_t>(PIPE_BUF));
+        EXPECT_EQ(rest[piece - 1], '\n');
+        rest.remove_prefix(piece);
+    }
+}
