@@ -3,6 +3,7 @@
 #include "base/printable.h"
 #include "config/band_plan.h"
 #include "config/reader_info.h"
+#include "llrp/server.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
@@ -157,6 +158,17 @@ Problem readTrace(Options& o, const std::string& v) {
         return std::string("--trace takes a file name");
     }
     o.traceFile = v;
+    return std::nullopt;
+}
+
+Problem readListen(Options& o, const std::string& v) {
+    std::string problem;
+    const auto a = llrp::parseListenAddress(v, problem);
+    if (!a) {
+        return "--listen takes ADDR:PORT: " + problem + ", not " + quoted(v);
+    }
+    o.listenHost = a->host;
+    o.listenPort = a->port;
     return std::nullopt;
 }
 

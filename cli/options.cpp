@@ -205,6 +205,7 @@ void addCommands(CommandLine& line) {
         .value("--mqtt-drain", readMqttDrain)
         .check(checkInventoryOutput)
         .check(checkMqtt);
+    root.command("llrp", Command::Llrp, runLlrp).value("--listen", readListen);
     root.command("watch", Command::Watch, runWatch)
         .value("--interval", readInterval)
         .flag("--decode", &Options::decode)
@@ -335,7 +336,8 @@ void addCommands(CommandLine& line) {
 } // namespace
 
 bool runsUntilSignal(const Options& o) {
-    return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch;
+    return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch ||
+           o.command == Command::Llrp;
 }
 
 std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& args) {
