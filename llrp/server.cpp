@@ -290,7 +290,8 @@ void Server::run(const std::function<bool()>& stop,
     std::optional<Outgoing> current;
     bool closing = false; // send what is queued, then close
     std::uint64_t droppedSaid = 0;
-    auto lastDropSay = SteadyClock::now();
+    auto lastDropSay =
+        SteadyClock::now() - std::chrono::seconds(10); // the first drop is said at once
 
     const auto dropClient = [&](const std::string& why) {
         if (client < 0) {
