@@ -650,7 +650,9 @@ void Reader::roSpecCommand(const Message& m) {
                 continue;
             }
             r.state = val::Inactive;
-            r.nextStart = r.start == val::StartPeriodic ? now + ms(r.offsetMs) : Micros(-1);
+            r.nextStart = r.start == val::StartPeriodic    ? now + ms(r.offsetMs)
+                          : r.start == val::StartImmediate ? now
+                                                           : Micros(-1);
         }
         // Immediate starts happen on the next step, so the response goes out first.
         break;
@@ -696,7 +698,7 @@ void Reader::roSpecCommand(const Message& m) {
             return;
         }
         reply(response, m.id, {});
-        endROSpec(r, false);
+        endROSpec(r, true);
         return;
     }
     default:
@@ -815,6 +817,7 @@ const Reader::ReportSpec& Reader::reportSpecOf(const ROSpecRec& r) const {
 
 void Reader::startROSpec(ROSpecRec& r) {
     r.state = val::Active;
+    r.nextStart = Micros(-1); // a periodic one gets its next start when it ends
     roStart_ = clock_.uptime();
     aiIndex_ = 0;
     if (eventEnabled(val::EvROSpecEvent)) {
@@ -840,19 +843,19 @@ void Reader::startAISpec(ROSpecRec& r) {
     }
 }
 
-void Reader::endROSpec(ROSpecRec& r, bool byTrigger) {
+void Reader::endROSpec(ROSpecRec& r, bool scheduleNext) {
     flushReport();
     if (eventEnabled(val::EvROSpecEvent)) {
         event(Param(par::ROSpecEvent, {val::EndOfROSpec, r.id, 0}));
     }
     r.state = val::Inactive;
-    if (byTrigger && r.start == val::StartPeriodic && r.periodMs > 0) {
+    if (scheduleNext && r.start == val::StartPeriodic && r.periodMs > 0) {
         r.nextStart = roStart_ + ms(r.periodMs);
         const Micros now = clock_.uptime();
         while (r.nextStart <= now) {
             r.nextStart += ms(r.periodMs);
         }
-    } else if (r.start == val::StartPeriodic) {
+    } else {
         r.nextStart = Micros(-1);
     }
     lost_ = false;
@@ -1002,12 +1005,7 @@ std::optional<Micros> Reader::step() {
             if (r.state != val::Inactive) {
                 continue;
             }
-            if (r.start == val::StartImmediate ||
-                (r.nextStart.count() >= 0 && now >= r.nextStart)) {
-                if (r.start == val::StartImmediate) {
-                    r.start = val::StartNull; // once: it ran on its enable
-                    r.nextStart = Micros(-1);
-                }
+            if (r.nextStart.count() >= 0 && now >= r.nextStart) {
                 startROSpec(r);
                 break;
             }

@@ -134,7 +134,9 @@ private:
     void resetConfig();
 
     void startROSpec(ROSpecRec& r);
-    void endROSpec(ROSpecRec& r, bool byTrigger);
+    // scheduleNext: a periodic ROSpec waits for its next period (not after a disable or
+    // the client leaving).
+    void endROSpec(ROSpecRec& r, bool scheduleNext);
     void startAISpec(ROSpecRec& r);
     bool aiSpecDone(const ROSpecRec& r, Micros now) const;
     void runRound(ROSpecRec& r);

@@ -296,6 +296,14 @@ TEST_F(LlrpReader, StartAndStopTriggers) {
     out = run(100);
     EXPECT_EQ(events(out, par::ROSpecEvent), std::vector<std::uint64_t>{val::EndOfROSpec});
     EXPECT_EQ(reader.roSpecStates().at(1), val::Inactive);
+    // Immediate once per enable: not again by itself, again after disable and enable.
+    out = run(300);
+    EXPECT_TRUE(events(out, par::ROSpecEvent).empty());
+    expectOk(Param(msg::DisableROSpec, {1}), msg::DisableROSpecResponse);
+    expectOk(Param(msg::EnableROSpec, {1}), msg::EnableROSpecResponse);
+    out = run(50);
+    EXPECT_EQ(events(out, par::ROSpecEvent), std::vector<std::uint64_t>{val::StartOfROSpec});
+    run(200);
     // Periodic every 500 ms, each run 100 ms long.
     expectOk(Param(msg::DeleteROSpec, {0}), msg::DeleteROSpecResponse);
     addAndEnable({.id = 2,
