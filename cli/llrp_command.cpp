@@ -8,10 +8,12 @@
 #include "UHFReader_DLL_Head.h"
 #include "base/version.h"
 #include "llrp/server.h"
+#include "protocol/codes.h"
 #include "protocol/messages.h"
 #include "protocol/reader_params.h"
 #include "vq_uhf_ext.h"
 
+#include <array>
 #include <iostream>
 #include <vector>
 
@@ -47,7 +49,88 @@ public:
         return std::nullopt;
     }
 
+    TagResult readWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank,
+                        std::uint8_t wordPtr, std::uint8_t count, std::uint32_t password) override {
+        auto target = targetOf(epc);
+        auto pw = passwordBytes(password);
+        std::vector<std::uint8_t> data(2u * count);
+        std::int32_t tagError = 0;
+        const std::int32_t r = ReadCard_G2(
+            port_.address(), target.data(), bank, wordPtr, count, pw.data(), 0, 0, 0, data.data(),
+            static_cast<std::uint8_t>(epc.size()), &tagError, port_.handle());
+        TagResult t = resultOf(r, tagError);
+        if (t.outcome == TagResult::Outcome::Ok) {
+            for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+                t.words.push_back(static_cast<std::uint16_t>((data[i] << 8) | data[i + 1]));
+            }
+        }
+        return t;
+    }
+
+    TagResult writeWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank,
+                         std::uint8_t wordPtr, const std::vector<std::uint16_t>& words,
+                         std::uint32_t password) override {
+        auto target = targetOf(epc);
+        auto pw = passwordBytes(password);
+        std::vector<std::uint8_t> data;
+        for (const std::uint16_t w : words) {
+            data.push_back(static_cast<std::uint8_t>(w >> 8));
+            data.push_back(static_cast<std::uint8_t>(w));
+        }
+        std::int32_t tagError = 0;
+        const std::int32_t r =
+            WriteCard_G2(port_.address(), target.data(), bank, wordPtr,
+                         static_cast<std::uint8_t>(data.size()), data.data(), pw.data(), 0, 0, 0, 0,
+                         static_cast<std::uint8_t>(epc.size()), &tagError, port_.handle());
+        return resultOf(r, tagError);
+    }
+
+    TagResult lock(const std::vector<std::uint8_t>& epc, std::uint8_t area, std::uint8_t level,
+                   std::uint32_t password) override {
+        auto target = targetOf(epc);
+        auto pw = passwordBytes(password);
+        std::int32_t tagError = 0;
+        const std::int32_t r =
+            SetCardProtect_G2(port_.address(), target.data(), area, level, pw.data(), 0, 0, 0,
+                              static_cast<std::uint8_t>(epc.size()), &tagError, port_.handle());
+        return resultOf(r, tagError);
+    }
+
+    TagResult kill(const std::vector<std::uint8_t>& epc, std::uint32_t killPassword) override {
+        auto target = targetOf(epc);
+        auto pw = passwordBytes(killPassword);
+        std::int32_t tagError = 0;
+        const std::int32_t r =
+            DestroyCard_G2(port_.address(), target.data(), pw.data(), 0, 0, 0,
+                           static_cast<std::uint8_t>(epc.size()), &tagError, port_.handle());
+        return resultOf(r, tagError);
+    }
+
 private:
+    // The driver wants a buffer also for an empty EPC.
+    static std::vector<std::uint8_t> targetOf(const std::vector<std::uint8_t>& epc) {
+        return epc.empty() ? std::vector<std::uint8_t>(1) : epc;
+    }
+    static std::array<std::uint8_t, 4> passwordBytes(std::uint32_t p) {
+        return {static_cast<std::uint8_t>(p >> 24), static_cast<std::uint8_t>(p >> 16),
+                static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+    }
+    static TagResult resultOf(std::int32_t r, std::int32_t tagError) {
+        TagResult t;
+        if (r == proto::status::Ok) {
+            return t;
+        }
+        if (r == proto::status::TagError || r == proto::status::AccessPasswordError) {
+            t.outcome = TagResult::Outcome::TagError;
+            t.tagError = r == proto::status::TagError ? static_cast<std::uint8_t>(tagError) : 0;
+        } else if (r == proto::status::NoTag) {
+            t.outcome = TagResult::Outcome::NoTag;
+        } else {
+            t.outcome = TagResult::Outcome::ReaderError;
+        }
+        return t;
+    }
+
     OpenPort& port_;
     std::vector<std::uint8_t> list_;
 };

@@ -12,6 +12,13 @@ constexpr std::uint32_t kMaxSpecsPerROSpec = 8;
 constexpr std::uint32_t kMaxInventorySpecsPerAISpec = 1;
 constexpr std::uint16_t kAntenna = 1;
 constexpr std::uint32_t kModeId = 1;
+constexpr std::uint32_t kMaxAccessSpecs = 8;
+constexpr std::uint32_t kMaxOpSpecsPerAccessSpec = 8;
+// What the driver's tag calls take: a word address in a byte, at most 120 words.
+constexpr std::uint16_t kMaxWordPointer = 255;
+constexpr std::uint16_t kMaxWords = 120;
+// The EPC bank's first EPC bit: CRC and PC come before it, and the inventory gives neither.
+constexpr std::uint16_t kEpcFirstBit = 32;
 // Tag reports waiting for GET_REPORT (trigger None) or the end of a long AISpec: one per tag,
 // so only a field of more distinct tags than this loses some.
 constexpr std::size_t kMaxPending = 10000;
@@ -235,15 +242,23 @@ void Reader::handle(const Message& m) {
         reply(msg::GetROSpecsResponse, m.id, {}, std::move(specs));
         return;
     }
-    case msg::GetAccessSpecs:
-        reply(msg::GetAccessSpecsResponse, m.id, {});
+    case msg::GetAccessSpecs: {
+        std::vector<Param> specs;
+        for (std::uint32_t id : accessOrder_) {
+            Param p = accessSpecs_.at(id).param;
+            p.fields[3] = Value(accessSpecs_.at(id).active ? 1u : 0u);
+            specs.push_back(std::move(p));
+        }
+        reply(msg::GetAccessSpecsResponse, m.id, {}, std::move(specs));
         return;
+    }
     case msg::AddAccessSpec:
+        addAccessSpec(m);
+        return;
     case msg::DeleteAccessSpec:
     case msg::EnableAccessSpec:
     case msg::DisableAccessSpec:
-        reply(*responseOf(m.type()), m.id,
-              fault(status::M_UnsupportedMessage, "AccessSpecs are not supported by this reader"));
+        accessSpecCommand(m);
         return;
     case msg::GetReport:
         flushReport();
@@ -285,8 +300,9 @@ void Reader::getCapabilities(const Message& m) {
     }
     if (want(val::CapLLRP)) {
         caps.push_back(
-            Param(par::LLRPCapabilities, {0, 0, 0, 0, 0, 1, 0, kMaxROSpecs, kMaxSpecsPerROSpec,
-                                          kMaxInventorySpecsPerAISpec, 0, 0}));
+            Param(par::LLRPCapabilities,
+                  {0, 0, 0, 0, 0, 1, 0, kMaxROSpecs, kMaxSpecsPerROSpec,
+                   kMaxInventorySpecsPerAISpec, kMaxAccessSpecs, kMaxOpSpecsPerAccessSpec}));
     }
     if (want(val::CapRegulatory)) {
         Param band(par::UHFBandCapabilities);
@@ -707,6 +723,289 @@ void Reader::roSpecCommand(const Message& m) {
     reply(response, m.id, {});
 }
 
+std::optional<Fault> Reader::parseAccessSpec(const Param& p, AccessSpecRec& a) const {
+    const std::vector<std::uint16_t> path = {par::AccessSpec};
+    a.id = static_cast<std::uint32_t>(p.num(0));
+    if (a.id == 0) {
+        return fieldFault(path, 0, status::A_Invalid, "AccessSpecID 0 is reserved");
+    }
+    if (!antennaOk(p.num(1))) {
+        return fieldFault(path, 1, status::A_OutOfRange,
+                          "antenna " + text(p.num(1)) +
+                              " does not exist; this reader has antenna 1 (0: all)");
+    }
+    if (p.num(2) != val::ProtocolC1G2) {
+        return fieldFault(path, 2, status::A_OutOfRange,
+                          "protocol " + text(p.num(2)) + " is not C1G2 (1)");
+    }
+    if (p.num(3) != 0) {
+        return fieldFault(path, 3, status::A_Invalid, "a new AccessSpec must be Disabled");
+    }
+    a.roSpecId = static_cast<std::uint32_t>(p.num(4));
+    const Param* stop = p.sub(par::AccessSpecStopTrigger);
+    if (stop->num(0) > val::AccessStopOperationCount) {
+        return fieldFault({par::AccessSpec, par::AccessSpecStopTrigger}, 0, status::A_OutOfRange,
+                          "AccessSpec stop trigger " + text(stop->num(0)) + " is not 0-1");
+    }
+    if (stop->num(0) == val::AccessStopOperationCount) {
+        if (stop->num(1) == 0) {
+            return fieldFault({par::AccessSpec, par::AccessSpecStopTrigger}, 1,
+                              status::A_OutOfRange, "an operation count stop needs a count");
+        }
+        a.operations = static_cast<std::uint16_t>(stop->num(1));
+    }
+    if (const Param* rs = p.sub(par::AccessReportSpec);
+        rs != nullptr && rs->num(0) != val::AccessReportWholeReport) {
+        return fieldFault({par::AccessSpec, par::AccessReportSpec}, 0, status::A_OutOfRange,
+                          "results come with the tag's report (Whole_Report) only");
+    }
+    const Param* cmd = p.sub(par::AccessCommand);
+    std::vector<std::uint16_t> cpath = {par::AccessSpec, par::AccessCommand};
+    const auto targets = cmd->sub(par::C1G2TagSpec)->all(par::C1G2TargetTag);
+    auto tpath = cpath;
+    tpath.push_back(par::C1G2TagSpec);
+    if (targets.size() > 1) {
+        tpath.push_back(par::C1G2TargetTag);
+        return paramFault(tpath, status::P_UnsupportedParameter,
+                          "one C1G2TargetTag: the tag by its EPC");
+    }
+    tpath.push_back(par::C1G2TargetTag);
+    const Param& t = *targets[0];
+    if (t.num(0) != 1) {
+        return fieldFault(tpath, 0, status::A_OutOfRange,
+                          "the tag is targeted by its EPC bank (MB 1) only");
+    }
+    a.match = t.num(1) != 0;
+    a.pointer = static_cast<std::uint16_t>(t.num(2));
+    a.mask = t.fields[3];
+    a.data = t.fields[4];
+    if (a.mask.bitCount != 0 && a.pointer < kEpcFirstBit) {
+        return fieldFault(tpath, 2, status::A_OutOfRange,
+                          "the pointer must be 32 or more: the EPC's bits");
+    }
+    if (a.mask.bitCount != a.data.bitCount) {
+        return fieldFault(tpath, 4, status::A_Invalid, "TagData and TagMask differ in length");
+    }
+    std::size_t ops = 0;
+    for (const Param& op : cmd->subs) {
+        if (op.type == par::C1G2TagSpec) {
+            continue;
+        }
+        auto opath = cpath;
+        opath.push_back(op.type);
+        if (++ops > kMaxOpSpecsPerAccessSpec) {
+            return paramFault(opath, status::P_OverflowParameter,
+                              "at most " + text(kMaxOpSpecsPerAccessSpec) +
+                                  " operations per AccessSpec");
+        }
+        switch (op.type) {
+        case par::C1G2Read:
+        case par::C1G2Write: {
+            if (op.num(2) > 3) {
+                return fieldFault(opath, 2, status::A_OutOfRange,
+                                  "bank " + text(op.num(2)) + " is not 0-3");
+            }
+            if (op.num(3) > kMaxWordPointer) {
+                return fieldFault(opath, 3, status::A_OutOfRange,
+                                  "word pointer " + text(op.num(3)) + " is beyond " +
+                                      text(kMaxWordPointer));
+            }
+            const std::size_t words =
+                op.type == par::C1G2Read ? op.num(4) : op.fields[4].words.size();
+            if (words == 0 || words > kMaxWords) {
+                return fieldFault(opath, 4, status::A_OutOfRange,
+                                  text(words) + " words: 1-" + text(kMaxWords) +
+                                      (words == 0 && op.type == par::C1G2Read
+                                           ? " (a whole bank is not read)"
+                                           : ""));
+            }
+            break;
+        }
+        case par::C1G2Lock:
+            for (const Param* payload : op.all(par::C1G2LockPayload)) {
+                if (payload->num(0) > 3 || payload->num(1) > 4) {
+                    return fieldFault(
+                        {par::AccessSpec, par::AccessCommand, par::C1G2Lock, par::C1G2LockPayload},
+                        payload->num(0) > 3 ? 0 : 1, status::A_OutOfRange,
+                        "privilege 0-3 and data field 0-4");
+                }
+            }
+            break;
+        case par::C1G2Kill:
+            break;
+        default:
+            return paramFault(opath, status::P_UnsupportedParameter,
+                              paramName(op.type) + " is not supported (read, write, lock, kill)");
+        }
+        a.ops.push_back(op);
+    }
+    a.param = p;
+    return std::nullopt;
+}
+
+void Reader::addAccessSpec(const Message& m) {
+    AccessSpecRec a;
+    if (auto f = parseAccessSpec(*m.body.sub(par::AccessSpec), a)) {
+        reply(msg::AddAccessSpecResponse, m.id, *f);
+        return;
+    }
+    if (accessSpecs_.count(a.id) != 0) {
+        reply(msg::AddAccessSpecResponse, m.id,
+              fieldFault({par::AccessSpec}, 0, status::A_Invalid,
+                         "AccessSpec " + text(a.id) + " exists already"));
+        return;
+    }
+    if (accessSpecs_.size() >= kMaxAccessSpecs) {
+        reply(msg::AddAccessSpecResponse, m.id,
+              paramFault({par::AccessSpec}, status::P_OverflowParameter,
+                         "this reader holds at most " + text(kMaxAccessSpecs) + " AccessSpecs"));
+        return;
+    }
+    accessOrder_.push_back(a.id);
+    accessSpecs_.emplace(a.id, std::move(a));
+    reply(msg::AddAccessSpecResponse, m.id, {});
+}
+
+void Reader::accessSpecCommand(const Message& m) {
+    const auto id = static_cast<std::uint32_t>(m.body.num(0));
+    const auto response = *responseOf(m.type());
+    if (id != 0 && accessSpecs_.count(id) == 0) {
+        reply(response, m.id,
+              fieldFault({}, 0, status::A_Invalid, "there is no AccessSpec " + text(id)));
+        return;
+    }
+    const std::vector<std::uint32_t> ids = id == 0 ? accessOrder_ : std::vector<std::uint32_t>{id};
+    for (std::uint32_t i : ids) {
+        if (m.type() == msg::DeleteAccessSpec) {
+            accessSpecs_.erase(i);
+            accessOrder_.erase(std::remove(accessOrder_.begin(), accessOrder_.end(), i),
+                               accessOrder_.end());
+        } else {
+            accessSpecs_.at(i).active = m.type() == msg::EnableAccessSpec;
+        }
+    }
+    reply(response, m.id, {});
+}
+
+bool Reader::targets(const AccessSpecRec& a, const std::vector<std::uint8_t>& epc) const {
+    bool equal = true;
+    for (std::size_t i = 0; i < a.mask.bitCount; ++i) {
+        const auto bitOf = [](const std::vector<std::uint8_t>& b, std::size_t n) {
+            return n / 8 < b.size() && ((b[n / 8] >> (7 - n % 8)) & 1u) != 0;
+        };
+        if (!bitOf(a.mask.bytes, i)) {
+            continue;
+        }
+        const std::size_t at = a.pointer - kEpcFirstBit + i;
+        if (at >= epc.size() * 8 || bitOf(epc, at) != bitOf(a.data.bytes, i)) {
+            equal = false;
+            break;
+        }
+    }
+    return equal == a.match;
+}
+
+void Reader::runAccess(const ROSpecRec& r, Seen& seen) {
+    using Outcome = ReaderOps::TagResult::Outcome;
+    for (std::uint32_t id : accessOrder_) {
+        AccessSpecRec& a = accessSpecs_.at(id);
+        if (!a.active || (a.roSpecId != 0 && a.roSpecId != r.id) || !targets(a, seen.epc)) {
+            continue;
+        }
+        seen.accessSpecId = a.id;
+        for (const Param& op : a.ops) {
+            const auto opId = op.num(0);
+            const auto password = static_cast<std::uint32_t>(op.num(1));
+            std::uint64_t result = 0;
+            bool ok = false;
+            // Each result code table is the standard's for its operation.
+            const auto code =
+                [](const ReaderOps::TagResult& t, std::initializer_list<std::uint64_t> byOutcome,
+                   std::uint64_t memoryOverrun, std::uint64_t memoryLocked, std::uint64_t power) {
+                    const auto* c = byOutcome.begin(); // Ok, TagError, NoTag, ReaderError
+                    switch (t.outcome) {
+                    case Outcome::Ok:
+                        return c[0];
+                    case Outcome::TagError:
+                        return t.tagError == 0x03 && memoryOverrun != 0  ? memoryOverrun
+                               : t.tagError == 0x04 && memoryLocked != 0 ? memoryLocked
+                               : t.tagError == 0x0B && power != 0        ? power
+                                                                         : c[1];
+                    case Outcome::NoTag:
+                        return c[2];
+                    case Outcome::ReaderError:
+                        return c[3];
+                    }
+                    return c[3];
+                };
+            switch (op.type) {
+            case par::C1G2Read: {
+                const auto t = ops_.readWords(seen.epc, static_cast<std::uint8_t>(op.num(2)),
+                                              static_cast<std::uint8_t>(op.num(3)),
+                                              static_cast<std::uint8_t>(op.num(4)), password);
+                result = code(t, {0, 1, 2, 3}, 0, 0, 0);
+                ok = result == 0;
+                std::vector<std::uint32_t> words(t.words.begin(), t.words.end());
+                seen.opResults.push_back(
+                    Param(par::C1G2ReadOpSpecResult,
+                          {result, opId, Value::list(ok ? words : std::vector<std::uint32_t>{})}));
+                break;
+            }
+            case par::C1G2Write: {
+                const std::vector<std::uint16_t> words(op.fields[4].words.begin(),
+                                                       op.fields[4].words.end());
+                const auto t =
+                    ops_.writeWords(seen.epc, static_cast<std::uint8_t>(op.num(2)),
+                                    static_cast<std::uint8_t>(op.num(3)), words, password);
+                result = code(t, {0, 4, 5, 6}, 1, 2, 3);
+                ok = result == 0;
+                seen.opResults.push_back(
+                    Param(par::C1G2WriteOpSpecResult, {result, opId, ok ? words.size() : 0u}));
+                break;
+            }
+            case par::C1G2Lock: {
+                // LLRP's privileges Read_Write, Perma_Lock, Perma_Unlock, Unlock are the levels
+                // secured, perma-secured, perma-open, open.
+                static constexpr std::uint8_t kLevel[] = {2, 3, 1, 0};
+                ok = true;
+                for (const Param* payload : op.all(par::C1G2LockPayload)) {
+                    const auto t = ops_.lock(seen.epc, static_cast<std::uint8_t>(payload->num(1)),
+                                             kLevel[payload->num(0)], password);
+                    result = code(t, {0, 2, 3, 4}, 0, 0, 1);
+                    if (result != 0) {
+                        ok = false;
+                        break;
+                    }
+                }
+                seen.opResults.push_back(Param(par::C1G2LockOpSpecResult, {result, opId}));
+                break;
+            }
+            case par::C1G2Kill: {
+                if (password == 0) {
+                    result = 1; // Zero_Kill_Password_Error: a tag is not killed with password 0
+                } else {
+                    result = code(ops_.kill(seen.epc, password), {0, 3, 4, 5}, 0, 0, 2);
+                }
+                ok = result == 0;
+                seen.opResults.push_back(Param(par::C1G2KillOpSpecResult, {result, opId}));
+                break;
+            }
+            default:
+                break;
+            }
+            if (!ok) {
+                break; // the operations after a failed one are not tried
+            }
+        }
+        if (a.operations != 0 && --a.operations == 0) {
+            accessSpecs_.erase(id);
+            accessOrder_.erase(std::remove(accessOrder_.begin(), accessOrder_.end(), id),
+                               accessOrder_.end());
+        }
+        return; // one AccessSpec per tag: the first that targets it
+    }
+}
+
 void Reader::setConfig(const Message& m) {
     const Param& b = m.body;
     // Every part is checked before any is applied, so a refused message changes nothing.
@@ -912,6 +1211,12 @@ Param Reader::tagReport(const Seen& s, const std::vector<std::uint64_t>& sel) co
     if (on(8)) {
         t.add(Param(par::TagSeenCount, {std::min<std::uint32_t>(s.count, 0xFFFF)}));
     }
+    if (s.accessSpecId != 0 && on(9)) {
+        t.add(Param(par::AccessSpecID, {s.accessSpecId}));
+    }
+    for (const Param& r : s.opResults) {
+        t.subs.push_back(r);
+    }
     return t;
 }
 
@@ -966,7 +1271,8 @@ void Reader::runRound(ROSpecRec& r) {
     const AISpecRun& a = r.aiSpecs[aiIndex_];
     const ReportSpec& spec = reportSpecOf(r);
     for (auto& epc : round.epcs) {
-        if (aiTags_.emplace(epc, true).second) {
+        const bool fresh = aiTags_.emplace(epc, true).second;
+        if (fresh) {
             lastNewTag_ = after;
         }
         const auto it = pendingIndex_.find(epc);
@@ -976,8 +1282,19 @@ void Reader::runRound(ROSpecRec& r) {
             ++s.count;
         } else if (pending_.size() < kMaxPending) {
             pendingIndex_[epc] = pending_.size();
-            pending_.push_back(Seen{epc, r.id, static_cast<std::uint16_t>(aiIndex_ + 1),
-                                    a.inventorySpecId, utc, utc, 1});
+            pending_.push_back(Seen{epc,
+                                    r.id,
+                                    static_cast<std::uint16_t>(aiIndex_ + 1),
+                                    a.inventorySpecId,
+                                    utc,
+                                    utc,
+                                    1,
+                                    0,
+                                    {}});
+            // The AccessSpecs run once on each tag an AISpec finds, their results in its report.
+            if (fresh && !accessOrder_.empty()) {
+                runAccess(r, pending_.back());
+            }
         }
         if (spec.trigger != val::ReportNone && spec.n > 0 && pending_.size() >= spec.n) {
             flushReport();

@@ -39,6 +39,23 @@ public:
     virtual Round inventory() = 0;
     // Transmit power, 0 to the device's maximum in dBm; the error text, or nothing when set.
     virtual std::optional<std::string> setPower(std::uint8_t dBm) = 0;
+
+    // Operations on the one tag with this EPC (Gen2 banks 0-3, lock areas kill, access, EPC,
+    // TID, user and levels open, perma-open, secured, perma-secured as the driver numbers them).
+    struct TagResult {
+        enum class Outcome { Ok, TagError, NoTag, ReaderError } outcome = Outcome::Ok;
+        std::uint8_t tagError = 0;        // the Gen2 error code with TagError
+        std::vector<std::uint16_t> words; // what a read gave
+    };
+    virtual TagResult readWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank,
+                                std::uint8_t wordPtr, std::uint8_t count,
+                                std::uint32_t password) = 0;
+    virtual TagResult writeWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank,
+                                 std::uint8_t wordPtr, const std::vector<std::uint16_t>& words,
+                                 std::uint32_t password) = 0;
+    virtual TagResult lock(const std::vector<std::uint8_t>& epc, std::uint8_t area,
+                           std::uint8_t level, std::uint32_t password) = 0;
+    virtual TagResult kill(const std::vector<std::uint8_t>& epc, std::uint32_t killPassword) = 0;
 };
 
 struct ReaderIdentity {
@@ -80,6 +97,20 @@ public:
         std::uint16_t inventorySpecId = 0;
         Micros firstUtc{0}, lastUtc{0};
         std::uint32_t count = 0;
+        std::uint32_t accessSpecId = 0; // an AccessSpec ran on the tag: its results follow
+        std::vector<Param> opResults;
+    };
+    struct AccessSpecRec {
+        std::uint32_t id = 0;
+        bool active = false;
+        std::uint32_t roSpecId = 0;   // 0: any
+        std::uint16_t operations = 0; // left before it deletes itself; 0: no such limit
+        // The tag: EPC bits from bit `pointer` of the EPC bank (32: the EPC's first bit).
+        bool match = true;
+        std::uint16_t pointer = 32;
+        Value mask, data;
+        std::vector<Param> ops;
+        Param param;
     };
     struct ReportSpec {
         std::uint8_t trigger = val::ReportUponNTagsOrEndOfAISpec;
@@ -128,6 +159,11 @@ private:
     std::optional<Fault> parseAntennaConfiguration(const Param& p, std::vector<std::uint16_t> path,
                                                    std::optional<std::uint8_t>& power) const;
     void roSpecCommand(const Message& m);
+    void addAccessSpec(const Message& m);
+    void accessSpecCommand(const Message& m);
+    std::optional<Fault> parseAccessSpec(const Param& p, AccessSpecRec& a) const;
+    bool targets(const AccessSpecRec& a, const std::vector<std::uint8_t>& epc) const;
+    void runAccess(const ROSpecRec& r, Seen& seen);
     void getCapabilities(const Message& m);
     void getConfig(const Message& m);
     void setConfig(const Message& m);
@@ -162,6 +198,8 @@ private:
     std::uint8_t powerDbm_;
     std::uint32_t configState_ = 1;
 
+    std::map<std::uint32_t, AccessSpecRec> accessSpecs_;
+    std::vector<std::uint32_t> accessOrder_;
     std::map<std::uint32_t, ROSpecRec> roSpecs_;
     std::vector<std::uint32_t> order_; // ROSpec IDs in the order added
 

@@ -54,6 +54,21 @@ public:
         return r;
     }
     std::optional<std::string> setPower(std::uint8_t dBm) override { return inner_.setPower(dBm); }
+    TagResult readWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank, std::uint8_t ptr,
+                        std::uint8_t count, std::uint32_t password) override {
+        return inner_.readWords(epc, bank, ptr, count, password);
+    }
+    TagResult writeWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank, std::uint8_t ptr,
+                         const std::vector<std::uint16_t>& words, std::uint32_t password) override {
+        return inner_.writeWords(epc, bank, ptr, words, password);
+    }
+    TagResult lock(const std::vector<std::uint8_t>& epc, std::uint8_t area, std::uint8_t level,
+                   std::uint32_t password) override {
+        return inner_.lock(epc, area, level, password);
+    }
+    TagResult kill(const std::vector<std::uint8_t>& epc, std::uint32_t killPassword) override {
+        return inner_.kill(epc, killPassword);
+    }
     SteadyClock::time_point lastRoundEnd{};
 
 private:

@@ -4,6 +4,7 @@
 #include "llrp/reader.h"
 
 #include <deque>
+#include <string>
 
 namespace vq::llrp::test {
 
@@ -43,6 +44,57 @@ public:
     std::optional<std::string> setPower(std::uint8_t dBm) override {
         powers.push_back(dBm);
         return std::nullopt;
+    }
+
+    // Tag operations: each call is logged ("read E2..01 bank 2 at 0 x6"), and answered with
+    // the next scripted result, else success (a read gives words 0x1000 + address).
+    std::vector<std::string> calls;
+    std::deque<TagResult> tagScript;
+    TagResult next() {
+        if (tagScript.empty()) {
+            return {};
+        }
+        TagResult t = tagScript.front();
+        tagScript.pop_front();
+        return t;
+    }
+    static std::string hexOf(const std::vector<std::uint8_t>& b) {
+        static const char* d = "0123456789ABCDEF";
+        std::string s;
+        for (auto x : b) {
+            s += d[x >> 4];
+            s += d[x & 15];
+        }
+        return s;
+    }
+    TagResult readWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank, std::uint8_t ptr,
+                        std::uint8_t count, std::uint32_t password) override {
+        calls.push_back("read " + hexOf(epc) + " bank " + std::to_string(bank) + " at " +
+                        std::to_string(ptr) + " x" + std::to_string(count) + " pw " +
+                        std::to_string(password));
+        TagResult t = next();
+        if (t.outcome == TagResult::Outcome::Ok) {
+            for (int i = 0; i < count; ++i) {
+                t.words.push_back(static_cast<std::uint16_t>(0x1000 + ptr + i));
+            }
+        }
+        return t;
+    }
+    TagResult writeWords(const std::vector<std::uint8_t>& epc, std::uint8_t bank, std::uint8_t ptr,
+                         const std::vector<std::uint16_t>& words, std::uint32_t) override {
+        calls.push_back("write " + hexOf(epc) + " bank " + std::to_string(bank) + " at " +
+                        std::to_string(ptr) + " x" + std::to_string(words.size()));
+        return next();
+    }
+    TagResult lock(const std::vector<std::uint8_t>& epc, std::uint8_t area, std::uint8_t level,
+                   std::uint32_t) override {
+        calls.push_back("lock " + hexOf(epc) + " area " + std::to_string(area) + " level " +
+                        std::to_string(level));
+        return next();
+    }
+    TagResult kill(const std::vector<std::uint8_t>& epc, std::uint32_t pw) override {
+        calls.push_back("kill " + hexOf(epc) + " pw " + std::to_string(pw));
+        return next();
     }
 
 private:

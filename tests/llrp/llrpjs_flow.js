@@ -27,6 +27,7 @@ const expected = new Set(fs.readFileSync(process.argv[3], "utf8").split(/\s+/).f
     .map(e => e.toUpperCase()));
 const reader = new LLRPClient({ host: "127.0.0.1", port });
 const seen = new Set();
+const tids = new Map(); // EPC -> the TID words an AccessSpec read
 let onAllSeen = null;
 
 const hex = v => String(v).toUpperCase().replace(/[^0-9A-F]/g, "");
@@ -34,7 +35,14 @@ const hex = v => String(v).toUpperCase().replace(/[^0-9A-F]/g, "");
 reader.on("RO_ACCESS_REPORT", msg => {
     let list = msg.getTagReportData();
     if (!Array.isArray(list)) list = [list];
-    for (const t of list) seen.add(hex(t.getEPCParameter().getEPC()));
+    for (const t of list) {
+        const epc = hex(t.getEPCParameter().getEPC());
+        seen.add(epc);
+        const results = t.getAccessCommandOpSpecResult();
+        for (const r of results ? (Array.isArray(results) ? results : [results]) : []) {
+            if (r.getName() === "C1G2ReadOpSpecResult" && r.getResult() === "Success") tids.set(epc, r.getReadData());
+        }
+    }
     if (onAllSeen && [...expected].every(e => seen.has(e))) onAllSeen();
 });
 reader.on("error", e => { console.error("llrpjs error:", e.message || e); });
@@ -75,6 +83,15 @@ const ROSPEC = {
     },
 };
 
+const ACCESSSPEC = {
+    AccessSpecID: 9, AntennaID: 0, ProtocolID: "EPCGlobalClass1Gen2", CurrentState: "Disabled", ROSpecID: 0,
+    AccessSpecStopTrigger: { AccessSpecStopTrigger: "Null", OperationCountValue: 0 },
+    AccessCommand: {
+        C1G2TagSpec: { C1G2TargetTag: { MB: 1, Match: true, Pointer: 32, TagMask: "", TagData: "" } },
+        C1G2Read: { OpSpecID: 1, AccessPassword: 0, MB: 2, WordPointer: 0, WordCount: 6 },
+    },
+};
+
 (async () => {
     await reader.connect();
     const event = await reader.recv(7000);
@@ -86,6 +103,9 @@ const ROSPEC = {
     check(await reader.transact(new LLRPCore.SET_READER_CONFIG({ data: { ResetToFactoryDefault: true } })), "reset");
     check(await reader.transact(new LLRPCore.ADD_ROSPEC({ data: { ROSpec: ROSPEC } })), "add");
     check(await reader.transact(new LLRPCore.ENABLE_ROSPEC({ data: { ROSpecID: 123 } })), "enable");
+    // The TID of every tag with its report: an AccessSpec whose empty mask targets every tag.
+    check(await reader.transact(new LLRPCore.ADD_ACCESSSPEC({ data: { AccessSpec: ACCESSSPEC } })), "add AccessSpec");
+    check(await reader.transact(new LLRPCore.ENABLE_ACCESSSPEC({ data: { AccessSpecID: 9 } })), "enable AccessSpec");
     const allSeen = new Promise(resolve => { onAllSeen = resolve; });
     check(await request(new LLRPCore.START_ROSPEC({ data: { ROSpecID: 123 } }), "START_ROSPEC_RESPONSE"), "start");
     await Promise.race([allSeen, new Promise(r => setTimeout(r, 15000))]);
@@ -93,6 +113,9 @@ const ROSPEC = {
     check(await request(new LLRPCore.CLOSE_CONNECTION(), "CLOSE_CONNECTION_RESPONSE"), "close");
     const missing = [...expected].filter(e => !seen.has(e));
     console.log(`seen ${expected.size - missing.length} of ${expected.size} tags`);
+    const withoutTid = [...expected].filter(e => !tids.has(e));
+    console.log(`TID read for ${expected.size - withoutTid.length} of ${expected.size} tags, e.g. ${[...tids.values()][0]}`);
+    if (withoutTid.length) missing.push(...withoutTid.map(e => `${e} (no TID)`));
     if (missing.length) {
         console.log(`missing: ${missing.join(" ")}`);
         process.exit(1);

@@ -453,13 +453,6 @@ TEST_F(LlrpReader, UnsupportedRequestsAreAnswered) {
         std::uint16_t response;
         std::uint16_t code;
     };
-    Param access(par::AccessSpec, {1, 1, 1, 0, 0},
-                 {Param(par::AccessSpecStopTrigger, {0, 0}),
-                  Param(par::AccessCommand, {},
-                        {Param(par::C1G2TagSpec, {},
-                               {Param(par::C1G2TargetTag,
-                                      {1, 1, 32, Value::bits({}, 0), Value::bits({}, 0)})}),
-                         Param(par::C1G2Read, {1, 0, 2, 0, 2})})});
     const std::vector<Case> cases = {
         {"a report sent to the reader", encode(Message{1, 5, Param(msg::ROAccessReport)}),
          msg::ErrorMessage, status::M_UnsupportedMessage},
@@ -491,5 +484,177 @@ TEST_F(LlrpReader, UnsupportedRequestsAreAnswered) {
         EXPECT_EQ(out[0].id, 5u);
         EXPECT_EQ(out[0].body.sub(par::LLRPStatus)->num(0), c.code);
         EXPECT_FALSE(out[0].body.sub(par::LLRPStatus)->fields[1].bytes.empty());
+    }
+}
+
+namespace {
+
+using Outcome = ReaderOps::TagResult::Outcome;
+
+// An AccessSpec on the tag whose whole EPC is `epc`, with the given operations.
+Param accessSpec(std::uint32_t id, const std::vector<std::uint8_t>& epc, std::vector<Param> ops,
+                 std::uint16_t operationCount = 0, std::uint64_t mb = 1) {
+    Param target(par::C1G2TargetTag,
+                 {mb, 1, 32,
+                  Value::bits(std::vector<std::uint8_t>(epc.size(), 0xFF),
+                              static_cast<std::uint16_t>(epc.size() * 8)),
+                  Value::bits(epc, static_cast<std::uint16_t>(epc.size() * 8))});
+    Param cmd(par::AccessCommand, {}, {Param(par::C1G2TagSpec, {}, {target})});
+    for (Param& op : ops) {
+        cmd.subs.push_back(std::move(op));
+    }
+    return Param(par::AccessSpec, {id, 1, val::ProtocolC1G2, 0, 0},
+                 {Param(par::AccessSpecStopTrigger,
+                        {operationCount != 0 ? val::AccessStopOperationCount : val::AccessStopNull,
+                         operationCount}),
+                  cmd});
+}
+
+} // namespace
+
+TEST_F(LlrpReader, AccessSpecReadsTheTidOfTheTargetedTagIntoItsReport) {
+    expectOk(Param(msg::AddAccessSpec, {},
+                   {accessSpec(5, epc96(2), {Param(par::C1G2Read, {7, 0, 2, 0, 6})})}),
+             msg::AddAccessSpecResponse);
+    expectOk(Param(msg::EnableAccessSpec, {5}), msg::EnableAccessSpecResponse);
+    addAndEnable({.selector = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1}});
+    ask(Param(msg::StartROSpec, {1}));
+    const auto out = run(100);
+    // Once per tag and AISpec, on the targeted tag only.
+    EXPECT_EQ(ops.calls,
+              std::vector<std::string>{"read E20000000000000000000002 bank 2 at 0 x6 pw 0"});
+    int withResults = 0;
+    for (const Param* t : tags(out)) {
+        const Param* r = t->sub(par::C1G2ReadOpSpecResult);
+        if (epcOf(*t) != epc96(2)) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        if (r == nullptr) {
+            continue; // later reports of the tag
+        }
+        ++withResults;
+        EXPECT_EQ(t->sub(par::AccessSpecID)->num(0), 5u);
+        EXPECT_EQ(r->num(0), 0u);
+        EXPECT_EQ(r->num(1), 7u);
+        EXPECT_EQ(r->fields[2].words,
+                  (std::vector<std::uint32_t>{0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005}));
+    }
+    EXPECT_EQ(withResults, 1);
+    const auto specs = ask(Param(msg::GetAccessSpecs));
+    ASSERT_EQ(specs[0].body.all(par::AccessSpec).size(), 1u);
+    EXPECT_EQ(specs[0].body.sub(par::AccessSpec)->num(3), 1u); // active
+}
+
+TEST_F(LlrpReader, AccessOperationsStopAtTheFirstFailureWithTheStandardsResultCodes) {
+    Param lock(par::C1G2Lock, {3, 0x11223344},
+               {Param(par::C1G2LockPayload, {1, 2})}); // perma-lock EPC
+    struct Case {
+        const char* what;
+        std::vector<Param> opSpecs;
+        std::deque<ReaderOps::TagResult> script;
+        std::vector<std::string> calls;
+        std::vector<std::pair<std::uint16_t, std::uint64_t>> results; // type, result code
+    };
+    const std::string e = "E20000000000000000000001";
+    const std::vector<Case> cases = {
+        {"write, lock, kill",
+         {Param(par::C1G2Write, {2, 0, 3, 0, Value::list({0xAAAA, 0xBBBB})}), lock,
+          Param(par::C1G2Kill, {4, 0x55})},
+         {},
+         {"write " + e + " bank 3 at 0 x2", "lock " + e + " area 2 level 3",
+          "kill " + e + " pw 85"},
+         {{par::C1G2WriteOpSpecResult, 0},
+          {par::C1G2LockOpSpecResult, 0},
+          {par::C1G2KillOpSpecResult, 0}}},
+        {"locked memory stops the rest",
+         {Param(par::C1G2Write, {2, 0, 1, 2, Value::list({1})}), lock},
+         {{Outcome::TagError, 0x04, {}}},
+         {"write " + e + " bank 1 at 2 x1"},
+         {{par::C1G2WriteOpSpecResult, 2}}},
+        {"no answer to the lock",
+         {lock},
+         {{Outcome::NoTag, 0, {}}},
+         {"lock " + e + " area 2 level 3"},
+         {{par::C1G2LockOpSpecResult, 3}}},
+        {"kill with password 0 is not tried",
+         {Param(par::C1G2Kill, {4, 0})},
+         {},
+         {},
+         {{par::C1G2KillOpSpecResult, 1}}},
+        {"reader fault on a read",
+         {Param(par::C1G2Read, {1, 0, 2, 0, 2})},
+         {{Outcome::ReaderError, 0, {}}},
+         {"read " + e + " bank 2 at 0 x2 pw 0"},
+         {{par::C1G2ReadOpSpecResult, 3}}},
+    };
+    ops.field = {epc96(1)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ops.calls.clear();
+        ops.tagScript = c.script;
+        expectOk(Param(msg::DeleteAccessSpec, {0}), msg::DeleteAccessSpecResponse);
+        expectOk(Param(msg::DeleteROSpec, {0}), msg::DeleteROSpecResponse);
+        expectOk(Param(msg::AddAccessSpec, {}, {accessSpec(1, epc96(1), c.opSpecs, 1)}),
+                 msg::AddAccessSpecResponse);
+        expectOk(Param(msg::EnableAccessSpec, {1}), msg::EnableAccessSpecResponse);
+        addAndEnable({});
+        ask(Param(msg::StartROSpec, {1}));
+        const auto out = run(50);
+        const auto t = tags(out);
+        EXPECT_EQ(ops.calls, c.calls);
+        ASSERT_FALSE(t.empty());
+        std::vector<std::pair<std::uint16_t, std::uint64_t>> results;
+        for (const Param& p : t[0]->subs) {
+            if (p.type >= par::C1G2ReadOpSpecResult && p.type <= par::C1G2BlockWriteOpSpecResult) {
+                results.emplace_back(p.type, p.num(0));
+            }
+        }
+        EXPECT_EQ(results, c.results);
+        // Operation count 1: the AccessSpec is gone after its one run.
+        EXPECT_TRUE(ask(Param(msg::GetAccessSpecs))[0].body.all(par::AccessSpec).empty());
+    }
+}
+
+TEST_F(LlrpReader, RefusedAccessSpecsNameTheirFault) {
+    struct Case {
+        const char* what;
+        Param spec;
+        std::vector<std::uint16_t> path;
+        std::uint16_t paramCode;
+    };
+    const std::vector<Case> cases = {
+        {"targeted by TID",
+         accessSpec(1, epc96(1), {Param(par::C1G2Read, {1, 0, 2, 0, 2})}, 0, 2),
+         {par::AccessSpec, par::AccessCommand, par::C1G2TagSpec, par::C1G2TargetTag},
+         status::P_FieldError},
+        {"block erase",
+         accessSpec(1, epc96(1), {Param(par::C1G2BlockErase, {1, 0, 3, 0, 2})}),
+         {par::AccessSpec, par::AccessCommand, par::C1G2BlockErase},
+         status::P_UnsupportedParameter},
+        {"read of a whole bank",
+         accessSpec(1, epc96(1), {Param(par::C1G2Read, {1, 0, 2, 0, 0})}),
+         {par::AccessSpec, par::AccessCommand, par::C1G2Read},
+         status::P_FieldError},
+        {"word pointer 300",
+         accessSpec(1, epc96(1), {Param(par::C1G2Read, {1, 0, 3, 300, 1})}),
+         {par::AccessSpec, par::AccessCommand, par::C1G2Read},
+         status::P_FieldError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = ask(Param(msg::AddAccessSpec, {}, {c.spec}));
+        const Param& st = statusOf(out, msg::AddAccessSpecResponse);
+        EXPECT_EQ(st.num(0), status::M_ParameterError) << st.fields[1].str();
+        std::vector<std::uint16_t> path;
+        const Param* last = nullptr;
+        for (const Param* pe = st.sub(par::ParameterError); pe != nullptr;
+             pe = pe->sub(par::ParameterError)) {
+            path.push_back(static_cast<std::uint16_t>(pe->num(0)));
+            last = pe;
+        }
+        EXPECT_EQ(path, c.path);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->num(1), c.paramCode);
     }
 }

@@ -43,6 +43,19 @@ public:
         return Round{true, field, {}};
     }
     std::optional<std::string> setPower(std::uint8_t) override { return std::nullopt; }
+    TagResult readWords(const std::vector<std::uint8_t>&, std::uint8_t, std::uint8_t, std::uint8_t,
+                        std::uint32_t) override {
+        return {};
+    }
+    TagResult writeWords(const std::vector<std::uint8_t>&, std::uint8_t, std::uint8_t,
+                         const std::vector<std::uint16_t>&, std::uint32_t) override {
+        return {};
+    }
+    TagResult lock(const std::vector<std::uint8_t>&, std::uint8_t, std::uint8_t,
+                   std::uint32_t) override {
+        return {};
+    }
+    TagResult kill(const std::vector<std::uint8_t>&, std::uint32_t) override { return {}; }
 };
 
 class Client {
