@@ -262,3 +262,30 @@ TEST_F(LlrpServer, SlowClientNeverHoldsUpTheReads) {
     // Reading again, the client gets reports again.
     EXPECT_TRUE(c.until(msg::ROAccessReport));
 }
+
+TEST(LlrpListenAddress, ParsesHostAndPortAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::string, std::uint16_t>> want;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:5084", std::pair<std::string, std::uint16_t>{"127.0.0.1", 5084}},
+        {"0.0.0.0", std::pair<std::string, std::uint16_t>{"0.0.0.0", 5084}},
+        {":6000", std::pair<std::string, std::uint16_t>{"127.0.0.1", 6000}},
+        {"[::1]:6001", std::pair<std::string, std::uint16_t>{"::1", 6001}},
+        {"[::]", std::pair<std::string, std::uint16_t>{"::", 5084}},
+        {"::1:5084", std::nullopt},
+        {"127.0.0.1:65536", std::nullopt},
+        {"127.0.0.1:", std::nullopt},
+        {"127.0.0.1:50x", std::nullopt},
+        {"[::1", std::nullopt},
+        {"[::1]5084", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string problem;
+        const auto a = parseListenAddress(c.text, problem);
+        EXPECT_EQ(a ? std::optional(std::pair(a->host, a->port)) : std::nullopt, c.want);
+        EXPECT_EQ(problem.empty(), c.want.has_value());
+    }
+}
