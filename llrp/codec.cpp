@@ -939,8 +939,8 @@ Param successStatus() {
     return statusParam(Fault{});
 }
 
-Fault fieldFault(std::vector<std::uint16_t> path, std::uint16_t fieldNum, std::uint16_t fieldCode,
-                 std::string text) {
+Fault fieldFault(const std::vector<std::uint16_t>& path, std::uint16_t fieldNum,
+                 std::uint16_t fieldCode, std::string text) {
     Fault f = ownerFault(path, status::M_FieldError, std::move(text));
     f.fieldNum = fieldNum;
     f.fieldCode = fieldCode;

@@ -80,8 +80,8 @@ struct Fault {
 Param statusParam(const Fault& fault);
 Param successStatus();
 // A fault on a field of a parameter at path (empty path: a field of the message).
-Fault fieldFault(std::vector<std::uint16_t> path, std::uint16_t fieldNum, std::uint16_t fieldCode,
-                 std::string text);
+Fault fieldFault(const std::vector<std::uint16_t>& path, std::uint16_t fieldNum,
+                 std::uint16_t fieldCode, std::string text);
 // A fault of a parameter itself (code is P_*): or a message-level M_* when path is empty.
 Fault paramFault(std::vector<std::uint16_t> path, std::uint16_t pCode, std::string text);
 

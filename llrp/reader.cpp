@@ -263,9 +263,7 @@ void Reader::handle(const Message& m) {
     case msg::GetReport:
         flushReport();
         return;
-    case msg::EnableEventsAndReports:
-        // Events and reports are never held back, so there is nothing to release.
-        return;
+    case msg::EnableEventsAndReports: // events and reports are never held back
     case msg::KeepaliveAck:
         return;
     case msg::CloseConnection:
