@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -82,8 +83,7 @@ std::uint64_t tagReads(const Message& m) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+static int run(int seconds) {
     vq::test::SimProcess sim({"--tags", "200", "--line-rate"});
     const std::string com = std::to_string(sim.com());
     const fs::path dir = fs::temp_directory_path() / ("bench_llrp." + std::to_string(::getpid()));
@@ -183,4 +183,13 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(dir);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc > 1 ? std::atoi(argv[1]) : 10);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_llrp: %s\n", e.what());
+        return 1;
+    }
 }

@@ -157,7 +157,7 @@ protected:
             ->sub(par::ConnectionAttemptEvent)
             ->num(0);
     }
-    void startROSpec(Client& c, ROSpecShape shape) {
+    void startROSpec(Client& c, const ROSpecShape& shape) {
         c.send(Param(msg::AddROSpec, {}, {roSpec(shape)}), 1);
         ASSERT_EQ(c.until(msg::AddROSpecResponse)->body.sub(par::LLRPStatus)->num(0), 0u);
         c.send(Param(msg::EnableROSpec, {shape.id}), 2);
