@@ -55,6 +55,14 @@ fi
 status=0
 NODE_PATH=$dir/node_modules node "$dir/llrpjs_flow.js" "$port" "$work/inventory.txt" || status=1
 
+# A client of our own sends an ADD_ROSPEC whose ROSpec runs past the message's end: the
+# dissector must mark that one (so the check below can fail), and our answer must be clean.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf '\x04\x14\x00\x00\x00\x0e\x00\x00\x00\x07\x00\xb1\x00\x09' >&3
+timeout 2 head -c 1 <&3 >/dev/null # the connection event, at least
+sleep 0.5
+exec 3>&-
+
 sleep 0.5
 kill "$tshark_pid"; wait "$tshark_pid" 2>/dev/null
 kill "$llrp_pid"; wait "$llrp_pid" 2>/dev/null
@@ -73,9 +81,15 @@ echo "simulated tags: $(wc -l <"$work/field.txt")"
 decode=(tshark -r "$work/llrp.pcapng" -d "tcp.port==$port,llrp")
 frames=$("${decode[@]}" -Y llrp 2>/dev/null | wc -l)
 types=$("${decode[@]}" -Y llrp -T fields -e llrp.type 2>/dev/null | tr ',' '\n' | sort -u | tr '\n' ' ')
+marked='(_ws.malformed || _ws.expert.severity >= error)'
 # A filter tshark could not compile would find nothing: its exit status is checked.
-if ! bad=$("${decode[@]}" -Y '_ws.malformed || _ws.expert.severity >= error' 2>"$work/filter.err"); then
+if ! bad=$("${decode[@]}" -Y "tcp.srcport == $port && $marked" 2>"$work/filter.err"); then
   echo "tshark could not run the check:"; cat "$work/filter.err"; status=1
+fi
+client_marked=$("${decode[@]}" -Y "tcp.dstport == $port && $marked" 2>/dev/null | wc -l)
+echo "tshark: the broken ADD_ROSPEC of the test marked in $client_marked frame(s)"
+if ((client_marked == 0)); then
+  echo "tshark did not mark the broken message: the check would not see a fault"; status=1
 fi
 echo "tshark: $frames frames with LLRP messages, types $types"
 if ((frames == 0)); then
@@ -83,7 +97,7 @@ if ((frames == 0)); then
 fi
 if [[ -n $bad ]]; then
   echo "tshark marks frames as malformed or in error:"; echo "$bad" | head -20
-  "${decode[@]}" -V -Y '_ws.malformed || _ws.expert.severity >= error' 2>/dev/null | head -80
+  "${decode[@]}" -V -Y "tcp.srcport == $port && $marked" 2>/dev/null | head -80
   status=1
 fi
 exit $status
