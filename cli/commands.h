@@ -15,6 +15,7 @@ int runInfo(const Options& o);
 int runConfig(const Options& o);
 int runInventory(const Options& o);
 int runWatch(const Options& o);
+int runLlrp(const Options& o);
 int runDecode(const Options& o);
 int runRead(const Options& o);
 int runReadTid(const Options& o); // read --tid

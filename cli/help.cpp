@@ -106,6 +106,7 @@ std::string generalHelp() {
                "  config           show or write the reader's settings (power, band, ...)\n"
                "  inventory        list the EPC Gen2 tags in the field\n"
                "  watch            a live table of the tags in the field\n"
+               "  llrp             serve the reader to LLRP clients over TCP (port 5084)\n"
                "  decode           the GS1 EPC URIs of EPCs (no reader needed)\n"
                "  encode           the EPCs of GS1 EPC URIs (no reader needed)\n"
                "  commission       write numbered EPCs into tags one at a time, verified and "
@@ -312,6 +313,17 @@ std::string rawHelp(Command command) {
             "  --epc-prefix HEX  only EPCs that start with these hex digits; repeatable\n"
             "  --exclude-prefix HEX  no EPC that starts with these hex digits; repeatable\n"
             "  --match URI       only tags of a GS1 pattern URI (see inventory); repeatable\n");
+    case Command::Llrp:
+        return withPortOptions(
+            "usage: vq-uhf llrp [--listen ADDR:PORT] [port options]\n"
+            "Serves the reader as an LLRP reader (EPCglobal LLRP 1.0.1) to one client at a\n"
+            "time until SIGINT, SIGTERM or SIGHUP: ROSpecs with C1G2 inventory on antenna 1,\n"
+            "their reports, events and the reader's configuration (docs/llrp.md). LLRP has no\n"
+            "authentication: whoever reaches the port drives the reader. Clients coming and\n"
+            "going, and reports dropped for a client that reads too slowly, are said on stderr;\n"
+            "the counts at the end.\n"
+            "  --listen ADDR:PORT  where to listen (default 127.0.0.1:5084); [::1]:PORT for\n"
+            "                    IPv6, 0.0.0.0:5084 for every address (firewall it)\n");
     case Command::Decode:
         return "usage: vq-uhf decode [--tag-uri] [--json] [EPC...]\n"
                "Decodes each EPC by the GS1 EPC Tag Data Standard. Needs no reader.\n"

@@ -7,6 +7,7 @@
 #include "config/reader_info.h"
 #include "epcis/read_point.h"
 #include "http/webhook_url.h"
+#include "llrp/server.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
@@ -161,6 +162,17 @@ Problem readTrace(Options& o, const std::string& v) {
         return std::string("--trace takes a file name");
     }
     o.traceFile = v;
+    return std::nullopt;
+}
+
+Problem readListen(Options& o, const std::string& v) {
+    std::string problem;
+    const auto a = llrp::parseListenAddress(v, problem);
+    if (!a) {
+        return "--listen takes ADDR:PORT: " + problem + ", not " + quoted(v);
+    }
+    o.listenHost = a->host;
+    o.listenPort = a->port;
     return std::nullopt;
 }
 

@@ -49,6 +49,7 @@ std::string baudRates();
 // inventory
 Problem readRounds(Options& o, const std::string& v);
 Problem readInterval(Options& o, const std::string& v);
+Problem readListen(Options& o, const std::string& v);
 Problem readFormat(Options& o, const std::string& v);
 Problem readDuration(Options& o, const std::string& v);
 // inventory and watch: the tags' presence and the filters before every output

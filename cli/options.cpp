@@ -284,6 +284,7 @@ void addCommands(CommandLine& line) {
         .check(checkMqtt)
         .check(checkHttp)
         .check(checkEpcis);
+    root.command("llrp", Command::Llrp, runLlrp).value("--listen", readListen);
     CommandBuilder watch = root.command("watch", Command::Watch, runWatch);
     filtered(watch)
         .value("--depart-after", readDepartAfter)
@@ -430,7 +431,8 @@ void addCommands(CommandLine& line) {
 } // namespace
 
 bool runsUntilSignal(const Options& o) {
-    return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch;
+    return (o.command == Command::Inventory && o.follow) || o.command == Command::Watch ||
+           o.command == Command::Llrp;
 }
 
 std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& args) {

@@ -46,6 +46,7 @@ enum class Command {
     Decode, // no reader: the GS1 URIs of EPCs given on the command line
     Encode, // no reader: the EPCs of GS1 URIs given on the command line
     Commission,
+    Llrp, // an LLRP reader on TCP in front of the reader
 };
 
 enum class EasAction { Set, Clear, Check };
@@ -156,6 +157,9 @@ struct Options {
     bool commissionReport = false;
     bool noHeader = false;
     CommissionArgs commission;
+    // llrp --listen
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 5084;
 };
 
 // What is wrong with a command line, naming the option, and the command whose help tells how
