@@ -105,6 +105,7 @@ void WindowTest::frameAtStartUp() {
                                    named<QWidget>(w, "TabSheet2")};
     const QStringList captions = {"Read Tags", "Reader Parameter", "18000-6B Test", "TabSheet1",
                                   "TabSheet2"};
+    QCOMPARE(shell(w).PageControl1->count(), pages.size()); // a new page is listed here
     for (int i = 0; i < pages.size(); ++i) {
         QCOMPARE(shell(w).PageControl1->widget(i), pages[i]);
         QCOMPARE(shell(w).PageControl1->tabText(i), captions[i]);
@@ -652,14 +653,15 @@ QStringList afterPress(const char* toggle, const std::function<void(QToolButton*
     WindowHarness fresh;
     TfrmUHFReaderdemomain& w = fresh.w();
     QToolButton* button = named<QToolButton>(w, toggle);
+    // No loop may tick in between: what is compared is what the press itself did.
+    const char* timers[] = {"Timer_Test_", "Timer_Test_6B", "Timer_6B_ReadWrite", "Timer_G2_Alarm",
+                            "Timer_G2_Read"};
+    for (const char* timer : timers)
+        named<QTimer>(w, timer)->setInterval(3600 * 1000);
     press(button);
-    QCoreApplication::processEvents();
     QStringList seen{QStringLiteral("down %1").arg(button->isChecked())};
-    for (const QTimer* timer :
-         {named<QTimer>(w, "Timer_Test_"), named<QTimer>(w, "Timer_Test_6B"),
-          named<QTimer>(w, "Timer_6B_ReadWrite"), named<QTimer>(w, "Timer_G2_Alarm"),
-          named<QTimer>(w, "Timer_G2_Read")})
-        seen << QStringLiteral("%1 %2").arg(timer->objectName()).arg(timer->isActive());
+    for (const char* timer : timers)
+        seen << QStringLiteral("%1 %2").arg(timer).arg(named<QTimer>(w, timer)->isActive());
     seen << QStringLiteral("log ") + w.StatusText(0) << fresh.boxes.texts();
     for (const std::string& call : vq::fake::callNames())
         seen << QString::fromStdString(call);
