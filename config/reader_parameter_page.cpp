@@ -42,9 +42,20 @@ void fillChannelLists(QComboBox* minList, QComboBox* maxList, int bandCode, char
 ReaderParameterPage::ReaderParameterPage(widgets::PageServices& services, QWidget* parent)
     : Page(services, parent), settings_(services.model<widgets::ReaderSettings>()),
       binder_(this, services.handlerGuard(), services.actions()) {
-    Action_GetReaderInformation = services.actions().named("Action_GetReaderInformation");
-    Action_SetReaderInformation = services.actions().named("Action_SetReaderInformation");
-    Action_SetReaderInformation_0 = services.actions().named("Action_SetReaderInformation_0");
+    // The page's actions at their places in the action list; the reader commands without a
+    // handler are listed here too, as the reader's.
+    widgets::ActionList& actions = services.actions();
+    Action_GetReaderInformation =
+        actions.add(0, "Action_GetReaderInformation", 1, QStringLiteral("Get Reader Info"));
+    actions.add(2, "Action_OpenRf", 1, QStringLiteral("Open RF"));
+    actions.add(4, "Action_CloseRf", 1, QStringLiteral("Close RF"));
+    actions.add(5, "Action_WriteComAdr", 1, QStringLiteral("Write Address"));
+    actions.add(6, "Action_WriteInventoryScanTime", 1, QStringLiteral("Write InventoryScanTime"));
+    actions.add(9, "Action_GetSystemInformation", 2, QStringLiteral("Get System Info"));
+    Action_SetReaderInformation =
+        actions.add(10, "Action_SetReaderInformation", 0, QStringLiteral("Set Parameter"));
+    Action_SetReaderInformation_0 =
+        actions.add(11, "Action_SetReaderInformation_0", 0, QStringLiteral("Default Parameter"));
     build();
     bindEvents();
     create();

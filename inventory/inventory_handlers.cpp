@@ -6,6 +6,7 @@
 #include "protocol/messages.h"
 #include "reads/tool_read_log.h"
 #include "widgets/read_tags_link.h"
+#include "widgets/save_file.h"
 #include "widgets/tags_seen.h"
 #include "widgets/toolkit.h"
 
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -102,6 +104,17 @@ void ReadTagsPage::Button6Click(QObject*) {
 
 void ReadTagsPage::Label21Click(QObject*) {
     QDesktopServices::openUrl(QUrl::fromUserInput(Label21->text()));
+}
+
+void ReadTagsPage::SaveAsTextClick(QObject*) {
+    QString text = Memo_DataShow->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    widgets::saveToChosenFile(this,
+                              {.title = QStringLiteral("Save as text"),
+                               .filter = QStringLiteral("Text files (*.txt)"),
+                               .suffix = QStringLiteral("txt")},
+                              text.toUtf8());
 }
 
 } // namespace vq::inventory

@@ -12,6 +12,7 @@
 #include "widgets/toolkit.h"
 
 #include <QAction>
+#include <QMenu>
 
 #include <QFrame>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,9 +35,9 @@ ReadTagsPage::ReadTagsPage(widgets::PageServices& services, QWidget* parent)
       link_(services.model<widgets::ReadTagsLink>()),
       binder_(this, services.handlerGuard(), services.actions()) {
     widgets::ActionList& actions = services.actions();
-    Action_OpenTestMode = actions.named("Action_OpenTestMode");
-    Action_CloseTestMode = actions.named("Action_CloseTestMode");
-    Action_Inventory = actions.named("Action_Inventory");
+    Action_OpenTestMode = actions.add(7, "Action_OpenTestMode", 0, QStringLiteral("Start Query"));
+    Action_CloseTestMode = actions.add(8, "Action_CloseTestMode", 0, QStringLiteral("Stop Query"));
+    Action_Inventory = actions.add(12, "Action_Inventory", 0, QStringLiteral("Query Tag"));
     build();
     bindEvents();
 }
@@ -96,6 +98,13 @@ void ReadTagsPage::build() {
     fill->setContentsMargins(3, 15, 3, 3);
     fill->addWidget(Memo_DataShow);
 
+    // The values read leave the window through the edit's own menu, one entry added to it.
+    SaveAsText = new QAction(QStringLiteral("Save as text..."), this);
+    SaveAsText->setObjectName(QStringLiteral("SaveAsText"));
+    Memo_DataShow->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo_DataShow, &QWidget::customContextMenuRequested, this,
+            &ReadTagsPage::showTagsReadMenu);
+
     Timer_Test_ = new QTimer(this);
     Timer_Test_->setObjectName(QStringLiteral("Timer_Test_"));
     Timer_Test_->setInterval(50);
@@ -110,6 +119,7 @@ void ReadTagsPage::bindEvents() {
     on.onClick(SpeedButton_Query, &P::Action_OpenTestModeExecute);
     on.onTimer(Timer_Test_, &P::Timer_Test_Timer);
     on.onClick(Button6, &P::Button6Click);
+    on.onExecute(SaveAsText, &P::SaveAsTextClick);
     on.onSignal(Label21, &widgets::ClickableLabel::clicked, &P::Label21Click);
 
     QObject::connect(SpeedButton_Query, &QAbstractButton::toggled, &link_,
@@ -137,6 +147,16 @@ void ReadTagsPage::operatorChangedPage(const widgets::PageChange& change) {
         Timer_Test_->stop();
         SpeedButton_Query->setChecked(false);
     }
+}
+
+void ReadTagsPage::showTagsReadMenu(const QPoint& at) {
+    QMenu* menu = Memo_DataShow->createStandardContextMenu(at);
+    menu->setObjectName(QStringLiteral("Memo_DataShowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(SaveAsText);
+    SaveAsText->setEnabled(!Memo_DataShow->document()->isEmpty());
+    menu->popup(Memo_DataShow->viewport()->mapToGlobal(at));
 }
 
 } // namespace vq::inventory

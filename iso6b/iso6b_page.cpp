@@ -31,11 +31,13 @@ using namespace widgets::build;
 Iso6bPage::Iso6bPage(widgets::PageServices& services, QWidget* parent)
     : Page(services, parent), binder_(this, services.handlerGuard(), services.actions()) {
     widgets::ActionList& actions = services.actions();
-    Action_Query_6B = actions.named("Action_Query_6B");
-    Action_WriteData_6B = actions.named("Action_WriteData_6B");
-    Action_ReadData_6B = actions.named("Action_ReadData_6B");
-    Action_LockByte_6B = actions.named("Action_LockByte_6B");
-    Action_CheckLock_6B = actions.named("Action_CheckLock_6B");
+    actions.add(16, "Action_Inventroy_6B", 0, QStringLiteral("Query 6B Tag"));
+    Action_Query_6B = actions.add(17, "Action_Query_6B", 0, QStringLiteral("Query"));
+    Action_WriteData_6B = actions.add(18, "Action_WriteData_6B", 0, QStringLiteral("Write"));
+    Action_ReadData_6B = actions.add(19, "Action_ReadData_6B", 0, QStringLiteral("Read"));
+    Action_LockByte_6B = actions.add(20, "Action_LockByte_6B", 0, QStringLiteral("Lock"));
+    Action_CheckLock_6B = actions.add(21, "Action_CheckLock_6B", 0, QStringLiteral("Check Lock"));
+    actions.add(22, "Action_Query2_6B", 0, QStringLiteral("Query by Condition"));
     build();
     bindEvents();
     create();

@@ -34,8 +34,10 @@ PortControls makePortControls(QWidget* parent, widgets::ActionList& actions) {
     setupCombo(c.ComboBox_AlreadyOpenCOM, {});
     place(c.ComboBox_AlreadyOpenCOM, 14, 92, 113, 21);
 
-    actions.link(c.Button2, actions.named("Action_OpenCOM"));
-    actions.link(c.Button4, actions.named("Action_CloseCOM"));
+    // The port actions are made with the controls that run them; TabSheet1's page, made later,
+    // binds their handlers.
+    actions.link(c.Button2, actions.add(1, "Action_OpenCOM", 0, QStringLiteral("Open USB Port")));
+    actions.link(c.Button4, actions.add(3, "Action_CloseCOM", 0, QStringLiteral("Close USB Port")));
     return c;
 }
 

@@ -23,8 +23,8 @@ struct PortControls {
     widgets::CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
 };
 
-// Makes them in parent, laid out in fixed pixels for the 11-pixel font, their buttons linked to
-// Action_OpenCOM and Action_CloseCOM.
+// Makes them in parent, laid out in fixed pixels for the 11-pixel font, and adds the actions their
+// buttons run, Action_OpenCOM and Action_CloseCOM, to actions.
 PortControls makePortControls(QWidget* parent, widgets::ActionList& actions);
 
 } // namespace vq::ports

@@ -44,6 +44,7 @@ PortsPage::PortsPage(widgets::PageServices& services, PortServices& ports, QWidg
     build();
     bindEvents();
     bindTagsSeen();
+    buildTagListMenu();
     bindReaderSettings();
     create();
 }
@@ -168,7 +169,11 @@ void PortsPage::SetSubItemIfChanged(QTreeWidgetItem* Item, int Column, const QSt
 void PortsPage::bindTagsSeen() {
     using widgets::TagsSeen;
     TagsSeen& seen = services().model<TagsSeen>();
-    connect(&seen, &TagsSeen::cleared, this, [this] { ListView_EPC->clear(); });
+    connect(&seen, &TagsSeen::cleared, this, [this] {
+        ListView_EPC->clear();
+        seenTimes_.clear();
+        menuRow_ = nullptr;
+    });
     // New rows are appended in one go, only the counts that moved are rewritten.
     connect(&seen, &TagsSeen::updated, this, [this](const widgets::TagsSeenUpdate& update) {
         QList<QTreeWidgetItem*> rows;
@@ -184,8 +189,13 @@ void PortsPage::bindTagsSeen() {
         }
         ListView_EPC->addTopLevelItems(rows);
 
-        for (const auto& [row, count] : update.counts)
+        const auto now = std::chrono::system_clock::now();
+        seenTimes_.resize(static_cast<std::size_t>(ListView_EPC->topLevelItemCount()),
+                          SeenTimes{now, now});
+        for (const auto& [row, count] : update.counts) {
             SetSubItemIfChanged(ListView_EPC->topLevelItem(row), kCountSubItem, count);
+            seenTimes_.at(static_cast<std::size_t>(row)).last = now;
+        }
     });
 }
 

@@ -8,12 +8,16 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -23,12 +27,46 @@ class WaitCursor;
 
 namespace vq::ports {
 
+// The controls, actions and timers of TabSheet1, under the window definition's names. The page
+// holds them privately; tests read them through PortsPage::controls().
+struct PortsPageControls {
+    QLabel* Label_Type = nullptr;
+    QLineEdit* Edit_Type = nullptr;
+    QLabel* Label_ComAdr = nullptr;
+    QLineEdit* Edit_ComAdr = nullptr;
+    QLabel* Label_NewComAdr = nullptr;
+    QLineEdit* Edit_NewComAdr = nullptr;
+    QLabel* Label_baud = nullptr;
+    QComboBox* ComboBox_baud = nullptr;
+    QCheckBox* CheckBox_SameFre = nullptr;
+    QLabel* Label_COM = nullptr;
+    QComboBox* ComboBox_COM = nullptr;
+    QLabel* Label_CmdComAddr = nullptr;
+    QLineEdit* Edit_CmdComAddr = nullptr;
+    QLabel* Label_baud2 = nullptr;
+    QComboBox* ComboBox_baud2 = nullptr;
+    QGroupBox* GroupBox11 = nullptr; // "List EPC of Tags"
+    QTreeWidget* ListView_EPC = nullptr;
+
+    // The port controls on "Read Tags".
+    widgets::CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
+
+    QAction* Action_OpenCOM = nullptr;
+    QAction* Action_CloseCOM = nullptr;
+
+    // Not in the window definition: the tag list's context menu, which hands the list on.
+    QMenu* ListView_EPCMenu = nullptr;
+    QAction* CopyEPC = nullptr;     // "Copy EPC": the row under the pointer
+    QAction* CopyAll = nullptr;     // "Copy all": every row, as the list shows it
+    QAction* SaveListCsv = nullptr; // "Save list as CSV..."
+};
+
 // TabSheet1 (tab hidden) with the port controls: the reader's type and address, the port and baud
 // selectors of an open, the tag list of the tags seen, and the port handlers: open (automatic
 // search, or the chosen port with a baud-rate search), close, switch between the open ports; the
 // open-port list, status panel 1 and fComReady follow. Its controls are named as the window
 // definition names them.
-class PortsPage : public widgets::Page {
+class PortsPage : public widgets::Page, private PortsPageControls {
     Q_OBJECT
 public:
     using Events = widgets::EventBinder<PortsPage>;
@@ -36,6 +74,7 @@ public:
     PortsPage(widgets::PageServices& services, PortServices& ports, QWidget* parent = nullptr);
 
     QStringList unboundHandlers() const override { return binder_.unbound(); }
+    const PortsPageControls& controls() const { return *this; }
 
     void InitComList();
     void InitReaderList();
@@ -60,11 +99,20 @@ public:
     static void UpdateReadCount(QTreeWidgetItem* Item, int Column, const QString& Text);
     static void SetSubItemIfChanged(QTreeWidgetItem* Item, int Column, const QString& Text);
 
+    // The tag list's context menu: the EPC of the row under the pointer, every row as the list
+    // shows it (tab between columns, a line per row), or the list as CSV in a file (EPC, reads,
+    // first and last seen, URI when the EPC decodes).
+    void CopyEPCClick(QObject* Sender);
+    void CopyAllClick(QObject* Sender);
+    void SaveListCsvClick(QObject* Sender);
+
 private:
     void build();
     void bindEvents();
     void bindReaderSettings();
     void bindTagsSeen();
+    void buildTagListMenu();
+    void showTagListMenu(const QPoint& at);
     // The creation defaults: the port list, the baud choices, the status panels.
     void create();
 
@@ -81,29 +129,13 @@ private:
     PortServices& ports_;
     Connection& connection_;
 
-    QLabel* Label_Type = nullptr;
-    QLineEdit* Edit_Type = nullptr;
-    QLabel* Label_ComAdr = nullptr;
-    QLineEdit* Edit_ComAdr = nullptr;
-    QLabel* Label_NewComAdr = nullptr;
-    QLineEdit* Edit_NewComAdr = nullptr;
-    QLabel* Label_baud = nullptr;
-    QComboBox* ComboBox_baud = nullptr;
-    QCheckBox* CheckBox_SameFre = nullptr;
-    QLabel* Label_COM = nullptr;
-    QComboBox* ComboBox_COM = nullptr;
-    QLabel* Label_CmdComAddr = nullptr;
-    QLineEdit* Edit_CmdComAddr = nullptr;
-    QLabel* Label_baud2 = nullptr;
-    QComboBox* ComboBox_baud2 = nullptr;
-    QGroupBox* GroupBox11 = nullptr; // "List EPC of Tags"
-    QTreeWidget* ListView_EPC = nullptr;
-
-    // The port controls on "Read Tags".
-    widgets::CloseUpComboBox* ComboBox_AlreadyOpenCOM = nullptr;
-
-    QAction* Action_OpenCOM = nullptr;
-    QAction* Action_CloseCOM = nullptr;
+    // When each row of the tag list was first and last read, row i the list's row i.
+    struct SeenTimes {
+        std::chrono::system_clock::time_point first;
+        std::chrono::system_clock::time_point last;
+    };
+    std::vector<SeenTimes> seenTimes_;
+    QTreeWidgetItem* menuRow_ = nullptr; // the row the context menu was opened on
 
     Events binder_;
 };

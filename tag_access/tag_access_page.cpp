@@ -78,22 +78,26 @@ QVBoxLayout* columnOf(QWidget* box, std::initializer_list<QWidget*> widgets) {
 TagAccessPage::TagAccessPage(widgets::PageServices& services, QWidget* parent)
     : Page(services, parent), binder_(this, services.handlerGuard(), services.actions()) {
     widgets::ActionList& actions = services.actions();
-    const auto action = [&actions](QAction*& member, const char* name) {
-        member = actions.named(name);
+    const auto action = [&actions](QAction*& member, int place, const char* name,
+                                   const char* caption) {
+        member = actions.add(place, name, 0, QString::fromLatin1(caption));
     };
-    action(Action_ShowOrChangeData, "Action_ShowOrChangeData");
-    action(Action_SetProtectState, "Action_SetProtectState");
-    action(Action_DestroyCard, "Action_DestroyCard");
-    action(Action_ShowOrChangeData_write, "Action_ShowOrChangeData_write");
-    action(Action_ShowOrChangeData_BlockErase, "Action_ShowOrChangeData_BlockErase");
-    action(Action_SetReadProtect_G2, "Action_SetReadProtect_G2");
-    action(Action_RemoveReadProtect_G2, "Action_RemoveReadProtect_G2");
-    action(Action_SetMultiReadProtect_G2, "Action_SetMultiReadProtect_G2");
-    action(Action_CheckReadProtected_G2, "Action_CheckReadProtected_G2");
-    action(Action_SetEASAlarm_G2, "Action_SetEASAlarm_G2");
-    action(Action_CheckEASAlarm_G2, "Action_CheckEASAlarm_G2");
-    action(Action_LockUserBlock_G2, "Action_LockUserBlock_G2");
-    action(Action_WriteEPC_G2, "Action_WriteEPC_G2");
+    action(Action_ShowOrChangeData, 13, "Action_ShowOrChangeData", "Read/Write Data");
+    // Not "Set Protect": the read-protection button beside it on the same page carries that.
+    action(Action_SetProtectState, 14, "Action_SetProtectState", "Set Lock");
+    action(Action_DestroyCard, 15, "Action_DestroyCard", "Kill Tag");
+    action(Action_ShowOrChangeData_write, 23, "Action_ShowOrChangeData_write", "Write");
+    action(Action_ShowOrChangeData_BlockErase, 24, "Action_ShowOrChangeData_BlockErase",
+           "Block Erase");
+    action(Action_SetReadProtect_G2, 25, "Action_SetReadProtect_G2", "Set Protect");
+    action(Action_RemoveReadProtect_G2, 26, "Action_RemoveReadProtect_G2", "Reset Protect");
+    action(Action_SetMultiReadProtect_G2, 27, "Action_SetMultiReadProtect_G2",
+           "Set Protect(no EPC)");
+    action(Action_CheckReadProtected_G2, 28, "Action_CheckReadProtected_G2", "Check Protect");
+    action(Action_SetEASAlarm_G2, 29, "Action_SetEASAlarm_G2", "Set Alarm");
+    action(Action_CheckEASAlarm_G2, 30, "Action_CheckEASAlarm_G2", "Check Alarm");
+    action(Action_LockUserBlock_G2, 31, "Action_LockUserBlock_G2", "Lock");
+    action(Action_WriteEPC_G2, 32, "Action_WriteEPC_G2", "Write EPC");
     build();
     bindEvents();
     bindTagsSeen();

@@ -35,110 +35,9 @@ struct TagAccessState {
     std::uint8_t fMaskEnabled = 0;
 };
 
-// TabSheet2 (tab hidden): the operations on one EPC C1G2 tag: the memory read loop ("Read",
-// Timer_G2_Read), write, block write and erase, the memory lock, kill, the EPC write into the one
-// tag in the field, read protection, the EAS alarm with its check loop ("Check Alarm",
-// Timer_G2_Alarm) and the permanent lock of a user block. Its six EPC lists follow the tags the
-// "Read Tags" inventory has seen (widgets::TagsSeen); what it shares with "Read Tags" goes through
-// widgets::ReadTagsLink. Its controls and timers are named as the window definition names them.
-class TagAccessPage : public widgets::Page, private TagAccessState {
-    Q_OBJECT
-public:
-    using Events = widgets::EventBinder<TagAccessPage>;
-    using TickEnd = widgets::TickEnd;
-
-    explicit TagAccessPage(widgets::PageServices& services, QWidget* parent = nullptr);
-
-    QStringList unboundHandlers() const override { return binder_.unbound(); }
-    // "Read" and "Check Alarm" stop when another page than "Read Tags" shows, and on the way from
-    // this page back to "Read Tags", where nothing could stop them.
-    void operatorChangedPage(const widgets::PageChange& change) override;
-    const TagAccessState& operation() const { return *this; }
-
-    // ComboBox_EPC1 to ComboBox_EPC6, in that order (row i of the tags seen is item i in all six;
-    // ComboBox_EPC2 follows the answer's last tag).
-    std::array<QComboBox*, 6> epcLists() const;
-
-    // The inventory interval of "Query Tag": 100 ms for the items below 100 ms and for typed
-    // text matching none.
-    void ComboBox_IntervalTimeChange(QObject* Sender);
-    // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
-    void SpeedButton_Read_G2Click(QObject* Sender);
-    // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
-    // "Tags read" and shows it in "Last Tag Read:".
-    void Timer_G2_ReadTimer(QObject* Sender);
-    // Reads the "EPC Mask Enabled" group into fMaskEnabled, fMaskAddr and fMaskLen; false (the
-    // operation ends quietly) when a mask field is empty. Throws vq::ConvertError on non-hex.
-    bool GetMaskSettings();
-    // Fills fTargetEPC and fAccessPwd from hex texts; returns the EPC length in bytes. An EPC text
-    // longer than fTargetEPC holds throws std::length_error (nothing may be sent then).
-    std::uint8_t LoadTargetTag(const QString& EPC, const QString& Password);
-
-    // Write, block write and block erase on the tag chosen in ComboBox_EPC2. The execute handler
-    // of Action_ShowOrChangeData, _write and _BlockErase tells them apart by the sender;
-    // Action_ShowOrChangeData itself only runs the shared checks.
-    void Action_ShowOrChangeDataExecute(QObject* Sender);
-    void Button_writeblockClick(QObject* Sender);
-    // "Clear": empties "Tags read".
-    void Button16Click(QObject* Sender);
-    // Memory lock of one area of the tag chosen in ComboBox_EPC1; permanent levels ask first.
-    void Action_SetProtectStateExecute(QObject* Sender);
-    // The enabling rule of the page and of "Read Tags", "Tags read" and "Read".
-    void Action_SetProtectStateUpdate(QObject* Sender);
-    // Kill the tag chosen in ComboBox_EPC3, after a question; write a new EPC into the one tag in
-    // the field.
-    void Action_DestroyCardExecute(QObject* Sender);
-    void Action_WriteEPC_G2Execute(QObject* Sender);
-    // Read protection: of the tag chosen in ComboBox_EPC4, of the tag in the field, removal and
-    // check.
-    void Action_SetReadProtect_G2Execute(QObject* Sender);
-    void Action_SetMultiReadProtect_G2Execute(QObject* Sender);
-    void Action_RemoveReadProtect_G2Execute(QObject* Sender);
-    void Action_CheckReadProtected_G2Execute(QObject* Sender);
-    // EAS alarm bit of the tag chosen in ComboBox_EPC5, the alarm check loop ("Check Alarm",
-    // Timer_G2_Alarm, Label_Alarm), and the permanent lock of a user block of the tag chosen in
-    // ComboBox_EPC6.
-    void Action_SetEASAlarm_G2Execute(QObject* Sender);
-    void Action_CheckEASAlarm_G2Execute(QObject* Sender);
-    void Timer_G2_AlarmTimer(QObject* Sender);
-    void Action_LockUserBlock_G2Execute(QObject* Sender);
-
-private:
-    void build();
-    void bindEvents();
-    void bindTagsSeen();
-    // The creation defaults: the interval and block lists, the radio choices, timers stopped.
-    void create();
-
-    // One read of the memory read loop with the current fields; WithoutCloseCheck when an empty
-    // mask field ends the tick quietly.
-    TickEnd readTagMemoryOnce();
-    // Releases "Read" and stops its loop before the message box, so no read runs behind it.
-    void refuseReading(const QString& message);
-    void showReadValue(const QString& value);
-
-    // The fields of a memory write, block write or erase after the shared checks passed.
-    struct MemoryAccess {
-        std::uint8_t epcLength = 0;
-        std::uint8_t wordPtr = 0;
-        std::uint8_t bank = 0;
-    };
-    // The shared checks and preparation of write, block write and erase; none when a check
-    // failed (its message shown, or quietly for an empty mask field).
-    std::optional<MemoryAccess> prepareMemoryAccess();
-    // Write data from Edit_WriteData into data; the byte count, or none after its message.
-    std::optional<std::uint8_t> loadWriteData(std::array<std::uint8_t, kTagDataBufferBytes>& data);
-    void writeMemory(const MemoryAccess& access);
-    void eraseMemory(const MemoryAccess& access);
-    // AddCmdLog with the low byte of fLastResult.
-    void logResult(const char* CmdName, const char* Caption, std::int32_t TagErrorCode);
-    // A handler's own status line: the time, then text (UTF-8).
-    void showOwnStatus(const char* text);
-    // Runs the enabling rule's steps for the conditions worked out from the controls.
-    void applyTagAccessEnabling(const EnablingConditions& c);
-    // One alarm check while "Check Alarm" is down.
-    void checkAlarmOnce();
-
+// The controls, actions and timers of TabSheet2, under the window definition's names. The page
+// holds them privately; tests read them through TagAccessPage::controls().
+struct TagAccessControls {
     QGroupBox* GroupBox17 = nullptr; // "Query Tag"
     QLabel* Label25 = nullptr;
     QComboBox* ComboBox_IntervalTime = nullptr;
@@ -250,6 +149,112 @@ private:
 
     QTimer* Timer_G2_Alarm = nullptr; // 200 ms, EAS alarm check: Timer_G2_AlarmTimer
     QTimer* Timer_G2_Read = nullptr;  // 200 ms, tag memory read: Timer_G2_ReadTimer
+};
+
+// TabSheet2 (tab hidden): the operations on one EPC C1G2 tag: the memory read loop ("Read",
+// Timer_G2_Read), write, block write and erase, the memory lock, kill, the EPC write into the one
+// tag in the field, read protection, the EAS alarm with its check loop ("Check Alarm",
+// Timer_G2_Alarm) and the permanent lock of a user block. Its six EPC lists follow the tags the
+// "Read Tags" inventory has seen (widgets::TagsSeen); what it shares with "Read Tags" goes through
+// widgets::ReadTagsLink. Its controls and timers are named as the window definition names them.
+class TagAccessPage : public widgets::Page, private TagAccessState, private TagAccessControls {
+    Q_OBJECT
+public:
+    using Events = widgets::EventBinder<TagAccessPage>;
+    using TickEnd = widgets::TickEnd;
+
+    explicit TagAccessPage(widgets::PageServices& services, QWidget* parent = nullptr);
+
+    QStringList unboundHandlers() const override { return binder_.unbound(); }
+    const TagAccessControls& controls() const { return *this; }
+    // "Read" and "Check Alarm" stop when another page than "Read Tags" shows, and on the way from
+    // this page back to "Read Tags", where nothing could stop them.
+    void operatorChangedPage(const widgets::PageChange& change) override;
+    const TagAccessState& operation() const { return *this; }
+
+    // ComboBox_EPC1 to ComboBox_EPC6, in that order (row i of the tags seen is item i in all six;
+    // ComboBox_EPC2 follows the answer's last tag).
+    std::array<QComboBox*, 6> epcLists() const;
+
+    // The inventory interval of "Query Tag": 100 ms for the items below 100 ms and for typed
+    // text matching none.
+    void ComboBox_IntervalTimeChange(QObject* Sender);
+    // The "Read" toggle: start checks, then Timer_G2_Read; released, " \"Read\" over".
+    void SpeedButton_Read_G2Click(QObject* Sender);
+    // One read of the tag selected in ComboBox_EPC2; a success adds the TID value line to
+    // "Tags read" and shows it in "Last Tag Read:".
+    void Timer_G2_ReadTimer(QObject* Sender);
+    // Reads the "EPC Mask Enabled" group into fMaskEnabled, fMaskAddr and fMaskLen; false (the
+    // operation ends quietly) when a mask field is empty. Throws vq::ConvertError on non-hex.
+    bool GetMaskSettings();
+    // Fills fTargetEPC and fAccessPwd from hex texts; returns the EPC length in bytes. An EPC text
+    // longer than fTargetEPC holds throws std::length_error (nothing may be sent then).
+    std::uint8_t LoadTargetTag(const QString& EPC, const QString& Password);
+
+    // Write, block write and block erase on the tag chosen in ComboBox_EPC2. The execute handler
+    // of Action_ShowOrChangeData, _write and _BlockErase tells them apart by the sender;
+    // Action_ShowOrChangeData itself only runs the shared checks.
+    void Action_ShowOrChangeDataExecute(QObject* Sender);
+    void Button_writeblockClick(QObject* Sender);
+    // "Clear": empties "Tags read".
+    void Button16Click(QObject* Sender);
+    // Memory lock of one area of the tag chosen in ComboBox_EPC1; permanent levels ask first.
+    void Action_SetProtectStateExecute(QObject* Sender);
+    // The enabling rule of the page and of "Read Tags", "Tags read" and "Read".
+    void Action_SetProtectStateUpdate(QObject* Sender);
+    // Kill the tag chosen in ComboBox_EPC3, after a question; write a new EPC into the one tag in
+    // the field.
+    void Action_DestroyCardExecute(QObject* Sender);
+    void Action_WriteEPC_G2Execute(QObject* Sender);
+    // Read protection: of the tag chosen in ComboBox_EPC4, of the tag in the field, removal and
+    // check.
+    void Action_SetReadProtect_G2Execute(QObject* Sender);
+    void Action_SetMultiReadProtect_G2Execute(QObject* Sender);
+    void Action_RemoveReadProtect_G2Execute(QObject* Sender);
+    void Action_CheckReadProtected_G2Execute(QObject* Sender);
+    // EAS alarm bit of the tag chosen in ComboBox_EPC5, the alarm check loop ("Check Alarm",
+    // Timer_G2_Alarm, Label_Alarm), and the permanent lock of a user block of the tag chosen in
+    // ComboBox_EPC6.
+    void Action_SetEASAlarm_G2Execute(QObject* Sender);
+    void Action_CheckEASAlarm_G2Execute(QObject* Sender);
+    void Timer_G2_AlarmTimer(QObject* Sender);
+    void Action_LockUserBlock_G2Execute(QObject* Sender);
+
+private:
+    void build();
+    void bindEvents();
+    void bindTagsSeen();
+    // The creation defaults: the interval and block lists, the radio choices, timers stopped.
+    void create();
+
+    // One read of the memory read loop with the current fields; WithoutCloseCheck when an empty
+    // mask field ends the tick quietly.
+    TickEnd readTagMemoryOnce();
+    // Releases "Read" and stops its loop before the message box, so no read runs behind it.
+    void refuseReading(const QString& message);
+    void showReadValue(const QString& value);
+
+    // The fields of a memory write, block write or erase after the shared checks passed.
+    struct MemoryAccess {
+        std::uint8_t epcLength = 0;
+        std::uint8_t wordPtr = 0;
+        std::uint8_t bank = 0;
+    };
+    // The shared checks and preparation of write, block write and erase; none when a check
+    // failed (its message shown, or quietly for an empty mask field).
+    std::optional<MemoryAccess> prepareMemoryAccess();
+    // Write data from Edit_WriteData into data; the byte count, or none after its message.
+    std::optional<std::uint8_t> loadWriteData(std::array<std::uint8_t, kTagDataBufferBytes>& data);
+    void writeMemory(const MemoryAccess& access);
+    void eraseMemory(const MemoryAccess& access);
+    // AddCmdLog with the low byte of fLastResult.
+    void logResult(const char* CmdName, const char* Caption, std::int32_t TagErrorCode);
+    // A handler's own status line: the time, then text (UTF-8).
+    void showOwnStatus(const char* text);
+    // Runs the enabling rule's steps for the conditions worked out from the controls.
+    void applyTagAccessEnabling(const EnablingConditions& c);
+    // One alarm check while "Check Alarm" is down.
+    void checkAlarmOnce();
 
     Events binder_;
 };

@@ -33,7 +33,7 @@ class ToolReadLog;
 // action list, the connection and the port handlers, AddCmdLog, and the services each page gets
 // (widgets::PageServices). The pages are classes of their own in their feature folders, made from
 // the registry (ui/page_registry.h); they reach the shell only through those services and meet
-// one another only in the shared models. The shell's controls, actions and timers are private
+// one another only in the shared models. The shell's own controls and action list are private
 // (vq::ui::MainWindowControls), and so is its state: which port is open (vq::ports::Connection,
 // read by anyone through connection(), changed by the port handlers through its named operations
 // only) and the fields every driver call shares (OperationState, read through operation()).

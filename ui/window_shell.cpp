@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <stdexcept>
+
 TfrmUHFReaderdemomain::TfrmUHFReaderdemomain(QWidget* parent)
     : QMainWindow(parent), guard_(std::make_unique<vq::widgets::HandlerGuard>(this)) {
     buildFrame();
@@ -67,6 +69,8 @@ void TfrmUHFReaderdemomain::buildPages() {
     TabSheet_EPCC1G2 = named("TabSheet_EPCC1G2");
     TabSheet_CMD = named("TabSheet_CMD");
     TabSheet_6B = named("TabSheet_6B");
+    if (!ActionList1->gapless())
+        throw std::logic_error("a page left an action of the action list out");
 }
 
 QObject& TfrmUHFReaderdemomain::sharedModel(std::type_index type,
@@ -109,43 +113,8 @@ void TfrmUHFReaderdemomain::buildStatusBar() {
 }
 
 void TfrmUHFReaderdemomain::buildActions() {
+    // The pages add their actions to it, each at its place in the window definition's order.
     ActionList1 = new vq::widgets::ActionList(this);
-    auto& a = *ActionList1;
-    Action_GetReaderInformation = a.add("Action_GetReaderInformation", 1, "Get Reader Info");
-    Action_OpenCOM = a.add("Action_OpenCOM", 0, "Open USB Port");
-    Action_OpenRf = a.add("Action_OpenRf", 1, "Open RF");
-    Action_CloseCOM = a.add("Action_CloseCOM", 0, "Close USB Port");
-    Action_CloseRf = a.add("Action_CloseRf", 1, "Close RF");
-    Action_WriteComAdr = a.add("Action_WriteComAdr", 1, "Write Address");
-    Action_WriteInventoryScanTime =
-        a.add("Action_WriteInventoryScanTime", 1, "Write InventoryScanTime");
-    Action_OpenTestMode = a.add("Action_OpenTestMode", 0, "Start Query");
-    Action_CloseTestMode = a.add("Action_CloseTestMode", 0, "Stop Query");
-    Action_GetSystemInformation = a.add("Action_GetSystemInformation", 2, "Get System Info");
-    Action_SetReaderInformation = a.add("Action_SetReaderInformation", 0, "Set Parameter");
-    Action_SetReaderInformation_0 = a.add("Action_SetReaderInformation_0", 0, "Default Parameter");
-    Action_Inventory = a.add("Action_Inventory", 0, "Query Tag");
-    a.add("Action_ShowOrChangeData", 0, "Read/Write Data");
-    // Not "Set Protect": the read-protection button beside it on the same page carries that.
-    a.add("Action_SetProtectState", 0, "Set Lock");
-    a.add("Action_DestroyCard", 0, "Kill Tag");
-    Action_Inventroy_6B = a.add("Action_Inventroy_6B", 0, "Query 6B Tag");
-    Action_Query_6B = a.add("Action_Query_6B", 0, "Query");
-    Action_WriteData_6B = a.add("Action_WriteData_6B", 0, "Write");
-    Action_ReadData_6B = a.add("Action_ReadData_6B", 0, "Read");
-    Action_LockByte_6B = a.add("Action_LockByte_6B", 0, "Lock");
-    Action_CheckLock_6B = a.add("Action_CheckLock_6B", 0, "Check Lock");
-    Action_Query2_6B = a.add("Action_Query2_6B", 0, "Query by Condition");
-    a.add("Action_ShowOrChangeData_write", 0, "Write");
-    a.add("Action_ShowOrChangeData_BlockErase", 0, "Block Erase");
-    a.add("Action_SetReadProtect_G2", 0, "Set Protect");
-    a.add("Action_RemoveReadProtect_G2", 0, "Reset Protect");
-    a.add("Action_SetMultiReadProtect_G2", 0, "Set Protect(no EPC)");
-    a.add("Action_CheckReadProtected_G2", 0, "Check Protect");
-    a.add("Action_SetEASAlarm_G2", 0, "Set Alarm");
-    a.add("Action_CheckEASAlarm_G2", 0, "Check Alarm");
-    a.add("Action_LockUserBlock_G2", 0, "Lock");
-    a.add("Action_WriteEPC_G2", 0, "Write EPC");
 }
 
 void TfrmUHFReaderdemomain::FormCreate(QObject*) {

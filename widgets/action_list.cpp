@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +13,12 @@ namespace vq::widgets {
 
 namespace {
 constexpr char kTagProperty[] = "tag";
+constexpr char kPlaceProperty[] = "place";
+
+int placeOf(const QAction* action) {
+    return action->property(kPlaceProperty).toInt();
 }
+} // namespace
 
 ActionList::ActionList(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ActionList1"));
@@ -21,13 +27,27 @@ ActionList::ActionList(QObject* parent) : QObject(parent) {
                 &ActionList::runIdleUpdates);
 }
 
-QAction* ActionList::add(const char* name, int tag, const QString& caption) {
+QAction* ActionList::add(int place, const char* name, int tag, const QString& caption) {
+    const auto at = std::lower_bound(
+        actions_.begin(), actions_.end(), place,
+        [](const QAction* action, int wanted) { return placeOf(action) < wanted; });
+    if (place < 0 || (at != actions_.end() && placeOf(*at) == place))
+        throw std::logic_error(std::string("the action list's place ") + std::to_string(place) +
+                               " is taken or invalid (" + name + ")");
+    for (const QAction* action : actions_)
+        if (action->objectName() == QLatin1String(name))
+            throw std::logic_error(std::string("the window has two actions ") + name);
     auto* action = new QAction(caption, parent());
     action->setObjectName(QString::fromLatin1(name));
     action->setData(tag);
     action->setProperty(kTagProperty, tag);
-    actions_.push_back(action);
+    action->setProperty(kPlaceProperty, place);
+    actions_.insert(at, action);
     return action;
+}
+
+bool ActionList::gapless() const {
+    return actions_.empty() || placeOf(actions_.back()) + 1 == static_cast<int>(actions_.size());
 }
 
 QAction* ActionList::named(const char* name) const {

@@ -12,8 +12,10 @@ class QAction;
 
 namespace vq::widgets {
 
-// The window's actions, in order, with their tags, the controls linked to them and their
-// update (enabling) handlers. Update handlers run when the event loop is about to wait, only
+// The window's actions, in the order of their places, with their tags, the controls linked to them
+// and their update (enabling) handlers. Each page adds its own actions; the place an action takes
+// in the list is its own, as its tag is, so the list keeps the window definition's order whichever
+// page is made first. Update handlers run when the event loop is about to wait, only
 // for actions with a linked control on screen: one hook on the event dispatcher, no timer, so
 // an idle window uses no CPU.
 class ActionList : public QObject {
@@ -21,9 +23,13 @@ class ActionList : public QObject {
 public:
     explicit ActionList(QObject* parent);
 
-    // A new action, a child of the owner (so findChild finds it by name).
-    QAction* add(const char* name, int tag, const QString& caption);
+    // A new action at place (0 first), a child of the owner (so findChild finds it by name). A
+    // place or a name taken before is a fault of the program (std::logic_error).
+    QAction* add(int place, const char* name, int tag, const QString& caption);
+    // In the order of their places.
     const std::vector<QAction*>& actions() const { return actions_; }
+    // Every place from 0 to the last one taken is taken: no page left an action out.
+    bool gapless() const;
     // The action of that object name; a name the list lacks is a fault of the program
     // (std::logic_error).
     QAction* named(const char* name) const;

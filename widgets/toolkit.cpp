@@ -1,6 +1,8 @@
 #include "widgets/toolkit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,11 +140,70 @@ void StatusPanel::paintEvent(QPaintEvent*) {
 
 namespace {
 constexpr char kGroupProperty[] = "groupIndex";
+
+// What assistive technology sees of a toggle speed button. Qt's own interface toggles a checkable
+// tool button for "toggle" (and may animate "press") without its clicked(), so the button would
+// go down with no handler run; here both actions are the operator's click, as a mouse click or
+// the space key is.
+class SpeedButtonAccessible : public QAccessibleWidget {
+public:
+    explicit SpeedButtonAccessible(QToolButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !button()->text().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction() && name != toggleAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+};
+
+QAccessibleInterface* speedButtonAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("QToolButton"))
+        return nullptr;
+    auto* button = qobject_cast<QToolButton*>(object);
+    if (!button || !button->property(kGroupProperty).isValid())
+        return nullptr;
+    return new SpeedButtonAccessible(button);
 }
+} // namespace
 
 void joinSpeedButtonGroup(QToolButton* button, int groupIndex) {
-    button->setCheckable(true);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(speedButtonAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     button->setProperty(kGroupProperty, groupIndex);
+    button->setCheckable(true);
+    // An interface looked up before the button joined (while it was built, or by the change of
+    // its checkable state) is Qt's and stays cached; it goes, so the next look-up makes ours.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    if (accessible && !dynamic_cast<SpeedButtonAccessible*>(accessible))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
     QObject::connect(button, &QToolButton::toggled, button, [button](bool down) {
         QWidget* parent = button->parentWidget();
         if (!down || !parent)

@@ -83,7 +83,9 @@ protected:
 
 // Toggle speed buttons: pressing one (by the operator or from code) raises the others of the
 // same group index under the same parent, without their click; pressing the one that is down
-// raises it, so all may be up. Handlers belong on clicked(), which code never triggers.
+// raises it, so all may be up. Handlers belong on clicked(), which code never triggers and which
+// every way the operator has of pressing one raises: the mouse, the space key, and assistive
+// technology's "press" and "toggle" actions.
 void joinSpeedButtonGroup(QToolButton* button, int groupIndex);
 int speedButtonGroup(const QToolButton* button);
 

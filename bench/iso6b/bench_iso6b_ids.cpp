@@ -20,6 +20,13 @@
 #include <random>
 #include <vector>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::iso6b::Iso6bControls& iso6b(TfrmUHFReaderdemomain& w) {
+    return page<vq::iso6b::Iso6bPage>(w).controls();
+}
+} // namespace
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,7 +75,7 @@ double timedTick(TfrmUHFReaderdemomain& w, const char* function, Reply reply) {
     vq::fake::reset(); // the recording driver keeps every call: keep that out of the figure
     vq::fake::script(function, std::move(reply));
     const auto start = Clock::now();
-    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
+    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(iso6b(w).Timer_Test_6B);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -76,16 +83,16 @@ double timedTick(TfrmUHFReaderdemomain& w, const char* function, Reply reply) {
 // The query pressed anew (list cleared), then the list filled with IDs 0 .. count-1.
 void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
     vq::fake::reset();
-    ui(w).Bycondition_6B->setChecked(true);
-    if (ui(w).SpeedButton_Query_6B->isChecked())
-        ui(w).SpeedButton_Query_6B->click();
-    ui(w).SpeedButton_Query_6B->click();
+    iso6b(w).Bycondition_6B->setChecked(true);
+    if (iso6b(w).SpeedButton_Query_6B->isChecked())
+        iso6b(w).SpeedButton_Query_6B->click();
+    iso6b(w).SpeedButton_Query_6B->click();
     for (std::size_t first = 0; first < count; first += kFillBatch) {
         std::vector<std::uint64_t> ids;
         for (std::size_t id = first; id < std::min(count, first + kFillBatch); ++id)
             ids.push_back(id);
         vq::fake::script("inventory2_6B", conditionAnswer(ids));
-        page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
+        page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(iso6b(w).Timer_Test_6B);
     }
     QCoreApplication::processEvents();
 }
@@ -123,7 +130,7 @@ Figures measure(TfrmUHFReaderdemomain& w, std::size_t listed, std::mt19937_64& r
         growing.push_back(
             timedTick(w, "inventory2_6B", answer(kAnswerIds - kNewPerAnswer, kNewPerAnswer)));
 
-        ui(w).Byone_6B->setChecked(true);
+        iso6b(w).Byone_6B->setChecked(true);
         const Bytes one = idBytes(idOf(field[0]));
         for (int i = 0; i < kWarmUpTicks; ++i)
             timedTick(w, "Inventory_6B", Reply{0}.fill("id", one));
@@ -162,7 +169,7 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     // The benchmark ticks by hand; the timer must never fire on its own.
-    ui(w).Timer_Test_6B->setInterval(kHour);
+    iso6b(w).Timer_Test_6B->setInterval(kHour);
     QCoreApplication::processEvents();
 
     std::mt19937_64 rng(1);
@@ -172,7 +179,7 @@ int main(int argc, char* argv[]) {
     std::printf("\nPage hidden, as the window opens:\n");
     table(w, rng);
     // On screen the list view lays out and repaints what a change touches.
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_6B);
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_6B);
     QCoreApplication::processEvents();
     std::printf("\nPage on screen (--all-pages):\n");
     table(w, rng);

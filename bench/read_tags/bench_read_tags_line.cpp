@@ -2,6 +2,7 @@
 // reaching ListView_EPC compared with what the line can carry, and the CPU the tool uses
 // meanwhile. Prints figures; asserts nothing.
 #include "driver/UHFReader_DLL_Head.h"
+#include "inventory/read_tags_page.h"
 #include "sim_process.h"
 #include "tests/ui/window_state.h"
 #include "ui/fUHFReaderdemomain.h"
@@ -23,6 +24,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
+
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+} // namespace
 
 namespace {
 
@@ -115,24 +123,26 @@ int main(int argc, char* argv[]) {
 
     TfrmUHFReaderdemomain w;
     w.show();
-    ui(w).Button2->click(); // "Open USB Port"
+    portControls(w).Button2->click(); // "Open USB Port"
     if (!w.connection().fComReady()) {
         std::fprintf(stderr, "bench_read_tags_line: the simulator's port did not open\n");
         return 1;
     }
     int inventories = 0;
-    QObject::connect(ui(w).Timer_Test_, &QTimer::timeout, &w, [&] { ++inventories; });
+    QObject::connect(readTags(w).Timer_Test_, &QTimer::timeout, &w, [&] { ++inventories; });
 
-    ui(w).SpeedButton_Query->click(); // "Read Tags"
-    if (!waitUntil([&] { return ui(w).ListView_EPC->topLevelItemCount() >= kTags; }, 30000)) {
+    readTags(w).SpeedButton_Query->click(); // "Read Tags"
+    if (!waitUntil(
+            [&] { return named<QTreeWidget>(w, "ListView_EPC")->topLevelItemCount() >= kTags; },
+            30000)) {
         std::fprintf(stderr, "bench_read_tags_line: only %d of %d tags listed\n",
-                     ui(w).ListView_EPC->topLevelItemCount(), kTags);
+                     named<QTreeWidget>(w, "ListView_EPC")->topLevelItemCount(), kTags);
         return 1;
     }
 
-    const long long sightingsBefore = sightings(ui(w).ListView_EPC);
+    const long long sightingsBefore = sightings(named<QTreeWidget>(w, "ListView_EPC"));
     const int inventoriesBefore = inventories;
-    const int readsBefore = ui(w).Memo_DataShow->blockCount();
+    const int readsBefore = readTags(w).Memo_DataShow->blockCount();
     const double cpuBefore = cpuSeconds();
     const double simCpuBefore = processCpuSeconds(sim.pid());
     QElapsedTimer clock;
@@ -141,15 +151,16 @@ int main(int argc, char* argv[]) {
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
     const double simCpu = processCpuSeconds(sim.pid()) - simCpuBefore;
-    const long long seen = sightings(ui(w).ListView_EPC) - sightingsBefore;
-    const int reads = ui(w).Memo_DataShow->blockCount() - readsBefore;
+    const long long seen = sightings(named<QTreeWidget>(w, "ListView_EPC")) - sightingsBefore;
+    const int reads = readTags(w).Memo_DataShow->blockCount() - readsBefore;
     const int ticks = inventories - inventoriesBefore;
 
-    const int roundBytes = inventoryWireBytes(ui(w).ListView_EPC);
+    const int roundBytes = inventoryWireBytes(named<QTreeWidget>(w, "ListView_EPC"));
     const double roundSeconds = roundBytes * kByteSeconds;
     const double limit = kTags / roundSeconds;
     const double tagsPerSecond = static_cast<double>(seen) / seconds;
-    const int epcBytes = static_cast<int>(ui(w).ComboBox_EPC2->currentText().size() / 2);
+    const int epcBytes =
+        static_cast<int>(named<QComboBox>(w, "ComboBox_EPC2")->currentText().size() / 2);
     const double readShare = reads * readWireBytes(epcBytes, 12) * kByteSeconds / seconds;
 
     std::printf("\"Read Tags\", %d tags, simulator at 57600 bit/s line rate, %.1f s measured\n",
@@ -166,8 +177,8 @@ int main(int argc, char* argv[]) {
                 "%.1f%%\n",
                 cpu, 100 * cpu / seconds, 100 * simCpu / seconds);
 
-    ui(w).PageControl1->setCurrentIndex(1);
-    w.PageControl1Change(ui(w).PageControl1); // stop both loops before the port goes
+    shell(w).PageControl1->setCurrentIndex(1);
+    w.PageControl1Change(shell(w).PageControl1); // stop both loops before the port goes
     CloseSpecComPort(w.PortHandle());
     return 0;
 }

@@ -22,6 +22,16 @@
 #include <string>
 #include <vector>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +80,7 @@ double ms(Clock::duration d) {
 double timedTick(TfrmUHFReaderdemomain& w, const std::vector<std::uint64_t>& ids) {
     vq::fake::script("Inventory_G2", answerOf(ids));
     const auto start = Clock::now();
-    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(readTags(w).Timer_Test_);
     QCoreApplication::processEvents();
     return ms(Clock::now() - start);
 }
@@ -78,15 +88,15 @@ double timedTick(TfrmUHFReaderdemomain& w, const std::vector<std::uint64_t>& ids
 // "Read Tags" pressed anew (lists cleared), then the lists filled with tags 0 .. count-1.
 void restartWith(TfrmUHFReaderdemomain& w, std::size_t count) {
     vq::fake::reset();
-    if (ui(w).SpeedButton_Query->isChecked())
-        ui(w).SpeedButton_Query->click();
-    ui(w).SpeedButton_Query->click();
+    if (readTags(w).SpeedButton_Query->isChecked())
+        readTags(w).SpeedButton_Query->click();
+    readTags(w).SpeedButton_Query->click();
     for (std::size_t first = 0; first < count; first += kRecords) {
         std::vector<std::uint64_t> ids;
         for (std::size_t id = first; id < std::min(count, first + kRecords); ++id)
             ids.push_back(id);
         vq::fake::script("Inventory_G2", answerOf(ids));
-        page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
+        page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(readTags(w).Timer_Test_);
     }
     QCoreApplication::processEvents();
 }
@@ -151,9 +161,9 @@ Bytes tidWords(std::uint32_t value) {
 
 void measureMemo(TfrmUHFReaderdemomain& w) {
     vq::fake::reset();
-    ui(w).Memo_DataShow->clear();
-    if (!ui(w).SpeedButton_Read_G2->isChecked())
-        ui(w).SpeedButton_Read_G2->click();
+    readTags(w).Memo_DataShow->clear();
+    if (!tabSheet2(w).SpeedButton_Read_G2->isChecked())
+        tabSheet2(w).SpeedButton_Read_G2->click();
     QCoreApplication::processEvents();
     const long rssBefore = rssKiB();
     std::mt19937 rng(7);
@@ -165,7 +175,7 @@ void measureMemo(TfrmUHFReaderdemomain& w) {
             vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords(rng())));
         const auto start = Clock::now();
         for (int i = 0; i < kBlock; ++i) {
-            page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+            page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(tabSheet2(w).Timer_G2_Read);
             QCoreApplication::processEvents(); // scroll and repaint as the loop's ticks would
         }
         blockMs.push_back(ms(Clock::now() - start) / kBlock);
@@ -173,7 +183,7 @@ void measureMemo(TfrmUHFReaderdemomain& w) {
     vq::fake::reset();
     const long rssAfter = rssKiB();
     std::printf("\n\"Tags read\" to %d lines (one read tick each, window shown):\n",
-                ui(w).Memo_DataShow->blockCount());
+                readTags(w).Memo_DataShow->blockCount());
     std::printf("  per tick: first 1,000 %.4f ms, last 1,000 %.4f ms (ratio %.2f)\n",
                 blockMs.front(), blockMs.back(), blockMs.back() / blockMs.front());
     std::printf("  RSS before %ld KiB, after %ld KiB: +%.1f MiB, %.0f bytes per line\n", rssBefore,
@@ -190,8 +200,8 @@ int main(int argc, char* argv[]) {
     TfrmUHFReaderdemomain w;
     w.show();
     // The benchmark ticks by hand; the timers must never fire on their own.
-    ui(w).Timer_Test_->setInterval(kHour);
-    ui(w).Timer_G2_Read->setInterval(kHour);
+    readTags(w).Timer_Test_->setInterval(kHour);
+    tabSheet2(w).Timer_G2_Read->setInterval(kHour);
     QCoreApplication::processEvents();
 
     std::mt19937_64 rng(1);

@@ -12,6 +12,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+} // namespace
+
 using vq::fake::Reply;
 
 class ToolWindowTest : public QObject {
@@ -35,13 +42,13 @@ void ToolWindowTest::logReceivesTheTagsRead() {
     vq::app::setUpWindow(w, options, log.get());
 
     arrangeConnection(w).madeCurrent(3);
-    ui(w).Timer_Test_->setInterval(3600 * 1000);
-    ui(w).SpeedButton_Query->click();
+    readTags(w).Timer_Test_->setInterval(3600 * 1000);
+    readTags(w).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", Reply{0x01}
                                          .set("totalLen", std::int64_t{3})
                                          .set("cardNum", std::int64_t{1})
                                          .fill("epcList", {0x02, 0xE2, 0x00}));
-    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(readTags(w).Timer_Test_);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -65,8 +72,8 @@ void ToolWindowTest::allPagesShowsEveryTab() {
     options.allPages = allPages;
     vq::app::setUpWindow(h.w(), options, nullptr);
     QList<bool> tabs;
-    for (int i = 0; i < ui(h.w()).PageControl1->count(); ++i)
-        tabs << ui(h.w()).PageControl1->isTabVisible(i);
+    for (int i = 0; i < shell(h.w()).PageControl1->count(); ++i)
+        tabs << shell(h.w()).PageControl1->isTabVisible(i);
     QCOMPARE(tabs, shown);
 }
 

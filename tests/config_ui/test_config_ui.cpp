@@ -19,6 +19,13 @@
 #include <string>
 #include <vector>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::config::ReaderParameterControls& readerParameter(TfrmUHFReaderdemomain& w) {
+    return page<vq::config::ReaderParameterPage>(w).controls();
+}
+} // namespace
+
 using fake_reader::Info;
 using Names = std::vector<std::string>;
 
@@ -28,8 +35,9 @@ const Names kWrites = {"WriteComAdr", "SetPowerDbm", "Writedfre", "Writebaud", "
 
 QRadioButton* selectedBand(TfrmUHFReaderdemomain& w) {
     for (QRadioButton* b :
-         {ui(w).RadioButton_band1, ui(w).RadioButton_band2, ui(w).RadioButton_band3,
-          ui(w).RadioButton_band4, ui(w).RadioButton_band5})
+         {readerParameter(w).RadioButton_band1, readerParameter(w).RadioButton_band2,
+          readerParameter(w).RadioButton_band3, readerParameter(w).RadioButton_band4,
+          readerParameter(w).RadioButton_band5})
         if (b->isChecked())
             return b;
     return nullptr;
@@ -120,13 +128,13 @@ void ConfigTest::readerFrequencies() {
     TfrmUHFReaderdemomain& w = h->w();
     fake_reader::scriptInfo(
         Info{.maxByte = std::uint8_t(maxByte), .minByte = std::uint8_t(minByte)});
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
 
     QCOMPARE(selectedBand(w)->objectName(), band);
-    QCOMPARE(ui(w).Edit_dminfre->text(), minText);
-    QCOMPARE(ui(w).Edit_dmaxfre->text(), maxText);
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minIndex);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxIndex);
+    QCOMPARE(readerParameter(w).Edit_dminfre->text(), minText);
+    QCOMPARE(readerParameter(w).Edit_dmaxfre->text(), maxText);
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), minIndex);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), maxIndex);
     const auto& state = page<vq::config::ReaderParameterPage>(w).operation();
     QCOMPARE(state.fMinFreqMHz, minText.chopped(3).toDouble());
     QCOMPARE(state.fMaxFreqMHz, maxText.chopped(3).toDouble());
@@ -171,48 +179,49 @@ void ConfigTest::readerFields() {
     QFETCH(int, powerIndex);
     QFETCH(int, scanIndex);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).Edit_Type->setText(QStringLiteral("stale"));
+    named<QLineEdit>(w, "Edit_Type")->setText(QStringLiteral("stale"));
     fake_reader::scriptInfo(Info{.major = std::uint8_t(major),
                                  .minor = std::uint8_t(minor),
                                  .type = std::uint8_t(type),
                                  .protocols = std::uint8_t(protocols),
                                  .power = std::uint8_t(power),
                                  .scanTime = std::uint8_t(scanTime)});
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
 
-    QCOMPARE(ui(w).Edit_Version->text(), version);
-    QCOMPARE(ui(w).Edit_Type->text(), typeText);
-    QCOMPARE(ui(w).ISO180006B->isChecked(), ticked);
-    QCOMPARE(ui(w).EPCC1G2->isChecked(), ticked);
-    QCOMPARE(ui(w).Edit_powerdBm->text(), QString::number(power));
-    QCOMPARE(ui(w).ComboBox_PowerDbm->currentIndex(), powerIndex);
-    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("%1*100ms").arg(scanTime));
-    QCOMPARE(ui(w).ComboBox_scantime->currentIndex(), scanIndex);
+    QCOMPARE(readerParameter(w).Edit_Version->text(), version);
+    QCOMPARE(named<QLineEdit>(w, "Edit_Type")->text(), typeText);
+    QCOMPARE(readerParameter(w).ISO180006B->isChecked(), ticked);
+    QCOMPARE(readerParameter(w).EPCC1G2->isChecked(), ticked);
+    QCOMPARE(readerParameter(w).Edit_powerdBm->text(), QString::number(power));
+    QCOMPARE(readerParameter(w).ComboBox_PowerDbm->currentIndex(), powerIndex);
+    QCOMPARE(readerParameter(w).Edit_scantime->text(), QStringLiteral("%1*100ms").arg(scanTime));
+    QCOMPARE(readerParameter(w).ComboBox_scantime->currentIndex(), scanIndex);
 }
 
 void ConfigTest::failedQueryShowsWhatTheDriverLeft() {
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).RadioButton_band5->setChecked(true);
-    ui(w).CheckBox_SameFre->setChecked(true);
-    ui(w).ISO180006B->setChecked(true);
-    ui(w).Edit_Type->setText(QStringLiteral("stale"));
+    readerParameter(w).RadioButton_band5->setChecked(true);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(true);
+    readerParameter(w).ISO180006B->setChecked(true);
+    named<QLineEdit>(w, "Edit_Type")->setText(QStringLiteral("stale"));
     vq::fake::script("GetReaderInformation", 0x30); // writes no out-value
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
 
     QCOMPARE(w.operation().fLastResult, 0x30);
-    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("00.00"));
-    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("0*100ms"));
-    QCOMPARE(ui(w).ComboBox_scantime->currentIndex(), -1);
-    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("0"));
-    QCOMPARE(ui(w).ComboBox_PowerDbm->currentIndex(), 0);
-    QVERIFY(ui(w).RadioButton_band1->isChecked());
-    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 0);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 0);
-    QCOMPARE(ui(w).Edit_Type->text(), QString());
-    QVERIFY(!ui(w).ISO180006B->isChecked() && !ui(w).EPCC1G2->isChecked());
-    QVERIFY(!ui(w).CheckBox_SameFre->isChecked()); // by the band change
+    QCOMPARE(readerParameter(w).Edit_Version->text(), QStringLiteral("00.00"));
+    QCOMPARE(readerParameter(w).Edit_scantime->text(), QStringLiteral("0*100ms"));
+    QCOMPARE(readerParameter(w).ComboBox_scantime->currentIndex(), -1);
+    QCOMPARE(readerParameter(w).Edit_powerdBm->text(), QStringLiteral("0"));
+    QCOMPARE(readerParameter(w).ComboBox_PowerDbm->currentIndex(), 0);
+    QVERIFY(readerParameter(w).RadioButton_band1->isChecked());
+    QCOMPARE(readerParameter(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(readerParameter(w).Edit_dmaxfre->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), 0);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), 0);
+    QCOMPARE(named<QLineEdit>(w, "Edit_Type")->text(), QString());
+    QVERIFY(!readerParameter(w).ISO180006B->isChecked() &&
+            !readerParameter(w).EPCC1G2->isChecked());
+    QVERIFY(!named<QCheckBox>(w, "CheckBox_SameFre")->isChecked()); // by the band change
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02Command Response=0x30(Communication error)"));
     QVERIFY(h->boxes.boxes().empty());
 }
@@ -221,21 +230,21 @@ void ConfigTest::unknownBandCodeKeepsThePreviousFrequencies() {
     TfrmUHFReaderdemomain& w = h->w();
     const Info unknownBand{.maxByte = 0x45, .minByte = 0x42}; // code 5, channels 2 and 5
     fake_reader::scriptInfo(unknownBand);
-    ui(w).Action_GetReaderInformation->trigger();
-    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("0MHz")); // no query before
-    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("0MHz"));
+    action(w, "Action_GetReaderInformation")->trigger();
+    QCOMPARE(readerParameter(w).Edit_dminfre->text(), QStringLiteral("0MHz")); // no query before
+    QCOMPARE(readerParameter(w).Edit_dmaxfre->text(), QStringLiteral("0MHz"));
 
     fake_reader::scriptInfo(Info{.maxByte = 0x4E, .minByte = 0x00}); // EU band 0..14
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
     fake_reader::scriptInfo(unknownBand);
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
 
-    QVERIFY(ui(w).RadioButton_band5->isChecked());
-    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("865.1MHz"));
-    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("867.9MHz"));
+    QVERIFY(readerParameter(w).RadioButton_band5->isChecked());
+    QCOMPARE(readerParameter(w).Edit_dminfre->text(), QStringLiteral("865.1MHz"));
+    QCOMPARE(readerParameter(w).Edit_dmaxfre->text(), QStringLiteral("867.9MHz"));
     // The selections still follow the channel bits.
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 2);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 5);
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), 2);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), 5);
 }
 
 void ConfigTest::singleFrequencyBoxIsOnlyEverUnticked_data() {
@@ -252,17 +261,17 @@ void ConfigTest::singleFrequencyBoxIsOnlyEverUnticked() {
     QFETCH(int, maxByte);
     QFETCH(bool, tickedAfter);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).CheckBox_SameFre->setChecked(true);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(true);
     fake_reader::scriptInfo(
         Info{.maxByte = std::uint8_t(maxByte), .minByte = std::uint8_t(minByte)});
-    ui(w).Action_GetReaderInformation->trigger();
-    QCOMPARE(ui(w).CheckBox_SameFre->isChecked(), tickedAfter);
+    action(w, "Action_GetReaderInformation")->trigger();
+    QCOMPARE(named<QCheckBox>(w, "CheckBox_SameFre")->isChecked(), tickedAfter);
 
     // Equal frequencies never tick it.
-    ui(w).CheckBox_SameFre->setChecked(false);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(false);
     fake_reader::scriptInfo(Info{.maxByte = 0x07, .minByte = 0x07});
-    ui(w).Action_GetReaderInformation->trigger();
-    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
+    action(w, "Action_GetReaderInformation")->trigger();
+    QVERIFY(!named<QCheckBox>(w, "CheckBox_SameFre")->isChecked());
 }
 
 void ConfigTest::queryPassesAddressAndPort() {
@@ -270,36 +279,37 @@ void ConfigTest::queryPassesAddressAndPort() {
     arrange(w).fReaderAddr = 0x0A;
     arrangeConnection(w).madeCurrent(7);
     fake_reader::scriptInfo(Info{.address = 0x0B});
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
 
     const auto call = vq::fake::calls("GetReaderInformation").at(0);
     QCOMPARE(call.arg("comAdr"), 0x0A);
     QCOMPARE(call.arg("frmHandle"), 7);
     QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x0B});
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("0B"));
-    QCOMPARE(ui(w).Edit_NewComAdr->text(), QStringLiteral("0B"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_ComAdr")->text(), QStringLiteral("0B"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_NewComAdr")->text(), QStringLiteral("0B"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02\"GetReaderInformation\"successfully"));
 }
 
 void ConfigTest::buttonsFollowTheConnection() {
     TfrmUHFReaderdemomain& w = h->w();
-    const QList<QPushButton*> buttons = {ui(w).Button3, ui(w).Button5, ui(w).Button1};
+    const QList<QPushButton*> buttons = {readerParameter(w).Button3, readerParameter(w).Button5,
+                                         readerParameter(w).Button1};
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
-    ui(w).ActionList1->runIdleUpdates();
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_CMD);
+    shell(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 
     fake_reader::scriptAutoOpen(3);
-    ui(w).Action_OpenCOM->trigger();
-    ui(w).ActionList1->runIdleUpdates();
+    action(w, "Action_OpenCOM")->trigger();
+    shell(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 
-    ui(w).Action_CloseCOM->trigger(); // back on "Read Tags": the rule waits for the page
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
-    ui(w).ActionList1->runIdleUpdates();
+    action(w, "Action_CloseCOM")->trigger(); // back on "Read Tags": the rule waits for the page
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_CMD);
+    shell(w).ActionList1->runIdleUpdates();
     for (QPushButton* b : buttons)
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 }
@@ -331,17 +341,19 @@ void ConfigTest::frequencySelectionRule() {
     QFETCH(int, maxAfter);
     QFETCH(bool, told);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).ComboBox_dminfre->setCurrentIndex(minBefore);
-    ui(w).ComboBox_dmaxfre->setCurrentIndex(maxBefore);
-    ui(w).CheckBox_SameFre->setChecked(single);
+    readerParameter(w).ComboBox_dminfre->setCurrentIndex(minBefore);
+    readerParameter(w).ComboBox_dmaxfre->setCurrentIndex(maxBefore);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(single);
     QPair<int, int> whenTold{-2, -2};
     h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
-        whenTold = {ui(w).ComboBox_dminfre->currentIndex(), ui(w).ComboBox_dmaxfre->currentIndex()};
+        whenTold = {readerParameter(w).ComboBox_dminfre->currentIndex(),
+                    readerParameter(w).ComboBox_dmaxfre->currentIndex()};
     };
-    pick(listTag == 0 ? ui(w).ComboBox_dminfre : ui(w).ComboBox_dmaxfre, picked);
+    pick(listTag == 0 ? readerParameter(w).ComboBox_dminfre : readerParameter(w).ComboBox_dmaxfre,
+         picked);
 
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), minAfter);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), maxAfter);
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), minAfter);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), maxAfter);
     if (told) {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Min.Frequency is equal or lesser than Max.Frequency"});
@@ -355,27 +367,27 @@ void ConfigTest::frequencySelectionRule() {
 
 void ConfigTest::programSelectionRunsNoRule() {
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).ComboBox_dminfre->setCurrentIndex(10);
-    ui(w).ComboBox_dmaxfre->setCurrentIndex(5);
+    readerParameter(w).ComboBox_dminfre->setCurrentIndex(10);
+    readerParameter(w).ComboBox_dmaxfre->setCurrentIndex(5);
     QVERIFY(h->boxes.boxes().empty());
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 10);
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), 10);
 
     // Ticking the single-frequency box moves the highest list; unticking changes nothing.
-    ui(w).CheckBox_SameFre->setChecked(true);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 10);
-    ui(w).ComboBox_dmaxfre->setCurrentIndex(30);
-    ui(w).CheckBox_SameFre->setChecked(false);
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 10);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 30);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(true);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), 10);
+    readerParameter(w).ComboBox_dmaxfre->setCurrentIndex(30);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(false);
+    QCOMPARE(readerParameter(w).ComboBox_dminfre->currentIndex(), 10);
+    QCOMPARE(readerParameter(w).ComboBox_dmaxfre->currentIndex(), 30);
 }
 
 void ConfigTest::defaultParameterWritesTheFixedSet() {
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x21;
-    ui(w).ComboBox_baud->setCurrentIndex(0);
-    ui(w).RadioButton_band3->setChecked(true);
-    ui(w).Edit_NewComAdr->setText(QStringLiteral("not read"));
-    ui(w).Action_SetReaderInformation_0->trigger();
+    named<QComboBox>(w, "ComboBox_baud")->setCurrentIndex(0);
+    readerParameter(w).RadioButton_band3->setChecked(true);
+    named<QLineEdit>(w, "Edit_NewComAdr")->setText(QStringLiteral("not read"));
+    action(w, "Action_SetReaderInformation_0")->trigger();
 
     Names expected = kWrites;
     expected.push_back("GetReaderInformation");
@@ -394,13 +406,13 @@ void ConfigTest::defaultParameterWritesTheFixedSet() {
             QCOMPARE(c[i].arg("comAdr"), 0x00); // the new address
     }
     QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(named<QComboBox>(w, "ComboBox_baud")->currentText(), QStringLiteral("57600bps"));
     QCOMPARE(w.StatusText(0), QStringLiteral("09:15:02 Recovery Address Successfully,Power Success,"
                                              "Frequency Success,Baud Rate Success,"
                                              "InventoryScanTime Success"));
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w.isEnabled());
-    QVERIFY(!ui(w).frmUHFProgress->isVisible());
+    QVERIFY(!readerParameter(w).frmUHFProgress->isVisible());
 }
 
 void ConfigTest::setParameterWritesTheControls_data() {
@@ -424,16 +436,17 @@ void ConfigTest::setParameterWritesTheControls() {
     QFETCH(int, minByte);
     QFETCH(int, maxByte);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).RadioButton_band5->setChecked(true); // so that band1 below is a change as well
+    readerParameter(w).RadioButton_band5->setChecked(
+        true); // so that band1 below is a change as well
     w.findChild<QRadioButton*>(band)->setChecked(true);
-    ui(w).ComboBox_dminfre->setCurrentIndex(minIndex);
-    ui(w).ComboBox_dmaxfre->setCurrentIndex(maxIndex);
-    ui(w).Edit_NewComAdr->setText(QStringLiteral("0A"));
-    ui(w).ComboBox_PowerDbm->setCurrentIndex(7);
-    ui(w).ComboBox_baud->setCurrentIndex(4);     // 115200bps
-    ui(w).ComboBox_scantime->setCurrentIndex(7); // 10*100ms
-    vq::fake::script("Writebaud", 0x30);         // the code is kept all the same
-    ui(w).Action_SetReaderInformation->trigger();
+    readerParameter(w).ComboBox_dminfre->setCurrentIndex(minIndex);
+    readerParameter(w).ComboBox_dmaxfre->setCurrentIndex(maxIndex);
+    named<QLineEdit>(w, "Edit_NewComAdr")->setText(QStringLiteral("0A"));
+    readerParameter(w).ComboBox_PowerDbm->setCurrentIndex(7);
+    named<QComboBox>(w, "ComboBox_baud")->setCurrentIndex(4); // 115200bps
+    readerParameter(w).ComboBox_scantime->setCurrentIndex(7); // 10*100ms
+    vq::fake::script("Writebaud", 0x30);                      // the code is kept all the same
+    action(w, "Action_SetReaderInformation")->trigger();
 
     const auto& c = vq::fake::calls();
     QCOMPARE(c.at(0).arg("newAdr"), 0x0A);
@@ -495,14 +508,14 @@ void ConfigTest::writeResults() {
     QFETCH(int, laterAddress);
     TfrmUHFReaderdemomain& w = h->w();
     arrange(w).fReaderAddr = 0x00;
-    ui(w).Edit_NewComAdr->setText(QStringLiteral("0A"));
+    named<QLineEdit>(w, "Edit_NewComAdr")->setText(QStringLiteral("0A"));
     for (std::size_t i = 0; i < kWrites.size(); ++i)
         vq::fake::script(kWrites[i], results[int(i)]);
     bool givenBackBeforeTheBox = false;
     h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
-        givenBackBeforeTheBox = w.isEnabled() && !ui(w).frmUHFProgress->isVisible();
+        givenBackBeforeTheBox = w.isEnabled() && !readerParameter(w).frmUHFProgress->isVisible();
     };
-    ui(w).Action_SetReaderInformation->trigger();
+    action(w, "Action_SetReaderInformation")->trigger();
 
     QCOMPARE(w.StatusText(0), "09:15:02" + summary);
     if (details.isEmpty()) {
@@ -526,13 +539,13 @@ void ConfigTest::progressWindowDuringTheWrites() {
     };
     std::vector<Seen> seen;
     const auto look = [&] {
-        seen.push_back({w.isEnabled(), ui(w).frmUHFProgress->isVisible(),
-                        ui(w).frmUHFProgress->ProgressBar1->value()});
+        seen.push_back({w.isEnabled(), readerParameter(w).frmUHFProgress->isVisible(),
+                        readerParameter(w).frmUHFProgress->ProgressBar1->value()});
     };
     for (const std::string& name : kWrites)
         vq::fake::script(name, vq::fake::Reply{0}.whileRunning(look));
     vq::fake::script("GetReaderInformation", fake_reader::infoReply().whileRunning(look));
-    ui(w).Action_SetReaderInformation_0->trigger();
+    action(w, "Action_SetReaderInformation_0")->trigger();
 
     QCOMPARE(seen.size(), std::size_t{6});
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -540,11 +553,11 @@ void ConfigTest::progressWindowDuringTheWrites() {
         QVERIFY(seen[i].progressVisible);
         QCOMPARE(seen[i].bar, 20 * int(i + 1)); // full at 120 for the read-back
     }
-    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->maximum(), 120);
-    QCOMPARE(ui(w).frmUHFProgress->pos(), QPoint(358, 389));
-    QVERIFY(ui(w).frmUHFProgress->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(readerParameter(w).frmUHFProgress->ProgressBar1->maximum(), 120);
+    QCOMPARE(readerParameter(w).frmUHFProgress->pos(), QPoint(358, 389));
+    QVERIFY(readerParameter(w).frmUHFProgress->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(w.isEnabled());
-    QVERIFY(!ui(w).frmUHFProgress->isVisible());
+    QVERIFY(!readerParameter(w).frmUHFProgress->isVisible());
 }
 
 void ConfigTest::windowComesBackAfterAFailure_data() {
@@ -569,22 +582,22 @@ void ConfigTest::windowComesBackAfterAFailure() {
     QFETCH(QString, report);
     QFETCH(int, writes);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).Edit_NewComAdr->setText(newAddress);
+    named<QLineEdit>(w, "Edit_NewComAdr")->setText(newAddress);
     if (!throwingCall.isEmpty())
         vq::fake::script(throwingCall.toStdString(), vq::fake::Reply{0}.whileRunning([] {
             throw std::runtime_error("port vanished");
         }));
-    ui(w).Action_SetReaderInformation->trigger();
+    action(w, "Action_SetReaderInformation")->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{report});
     QCOMPARE(vq::fake::calls().size(), std::size_t(writes));
     QVERIFY(w.isEnabled());
-    QVERIFY(!ui(w).frmUHFProgress->isVisible());
+    QVERIFY(!readerParameter(w).frmUHFProgress->isVisible());
 
     // And the next write runs normally.
     h->boxes.clear();
     vq::fake::reset();
-    ui(w).Action_SetReaderInformation_0->trigger();
+    action(w, "Action_SetReaderInformation_0")->trigger();
     QCOMPARE(vq::fake::calls().size(), std::size_t{6});
     QVERIFY(h->boxes.boxes().empty());
     QVERIFY(w.isEnabled());

@@ -5,20 +5,38 @@
 #include "tag_access/tag_access_page.h"
 #include "tests/ui/widget_texts.h"
 #include "tests/ui/window_harness.h"
+#include "widgets/save_file.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <stdexcept>
+
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
 
 using vq::fake::Bytes;
 using vq::fake::Reply;
@@ -89,20 +107,23 @@ private slots:
     void refusedBeforeSending();
     void conversionFailureIsReportedOnce();
     void leavingThePageStopsBothLoops();
+    void tagListMenuHandsTheListOn();
+    void tagListMenuOnAnEmptyListOffersNothing();
+    void tagsReadSaveAsText();
 
 private:
     TfrmUHFReaderdemomain& w() { return h->w(); }
     // Presses "Read Tags" with timers too slow to tick: the tests tick by hand.
     void pressReadTags() {
-        ui(w()).Timer_Test_->setInterval(kHour);
-        ui(w()).Timer_G2_Read->setInterval(kHour);
-        ui(w()).SpeedButton_Query->click();
+        readTags(w()).Timer_Test_->setInterval(kHour);
+        tabSheet2(w()).Timer_G2_Read->setInterval(kHour);
+        readTags(w()).SpeedButton_Query->click();
     }
     void inventoryTick() {
-        page<vq::inventory::ReadTagsPage>(w()).Timer_Test_Timer(ui(w()).Timer_Test_);
+        page<vq::inventory::ReadTagsPage>(w()).Timer_Test_Timer(readTags(w()).Timer_Test_);
     }
     void readTick() {
-        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_ReadTimer(ui(w()).Timer_G2_Read);
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_ReadTimer(tabSheet2(w()).Timer_G2_Read);
     }
     void inventory(const QStringList& epcs) {
         vq::fake::script("Inventory_G2", answer(0x01, epcs));
@@ -110,9 +131,28 @@ private:
     }
     // Every EPC list against the tag list's "ID" column, which must equal expected.
     void checkMirror(const QStringList& expected) {
-        QCOMPARE(column(ui(w()).ListView_EPC, 1), expected);
+        QCOMPARE(column(named<QTreeWidget>(w(), "ListView_EPC"), 1), expected);
         for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
             QCOMPARE(items(list), expected);
+    }
+
+    // The context menu the widget's viewport shows on a right-click at at, already open.
+    QMenu* rightClick(QAbstractScrollArea* area, const QPoint& at, const char* menuName) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(area->viewport(), &event);
+        auto* menu = area->findChild<QMenu*>(QLatin1String(menuName));
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    // Shows the window on TabSheet1 (from code, so no loop stops).
+    void showTabSheet1() {
+        w().ShowAllPages();
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        shell(w()).PageControl1->setCurrentWidget(named<QWidget>(w(), "TabSheet1"));
+    }
+    static QString fileText(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     std::unique_ptr<WindowHarness> h;
@@ -120,38 +160,38 @@ private:
 
 void ReadTagsTest::pressAndReleaseReadTags() {
     inventory({}); // nothing yet: the loop is not running
-    ui(w()).SpeedButton_Query->setChecked(false);
-    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("7"));
-    ui(w()).Edit1->setText(QStringLiteral("7"));
+    readTags(w()).SpeedButton_Query->setChecked(false);
+    readTags(w()).Memo_DataShow->setPlainText(QStringLiteral("7"));
+    readTags(w()).Edit1->setText(QStringLiteral("7"));
 
     pressReadTags();
-    QVERIFY(ui(w()).SpeedButton_Query->isChecked());
-    QVERIFY(ui(w()).Timer_Test_->isActive());
-    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked());
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(readTags(w()).SpeedButton_Query->isChecked());
+    QVERIFY(readTags(w()).Timer_Test_->isActive());
+    QVERIFY(tabSheet2(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
     QVERIFY(h->boxes.boxes().empty());
     QCOMPARE(vq::fake::calls().size(), std::size_t{1}); // starting sends nothing
 
     inventory({"E200", "E201"});
     checkMirror({"E200", "E201"});
 
-    ui(w()).SpeedButton_Query->click();
-    QVERIFY(!ui(w()).SpeedButton_Query->isChecked());
-    QVERIFY(!ui(w()).Timer_Test_->isActive());
+    readTags(w()).SpeedButton_Query->click();
+    QVERIFY(!readTags(w()).SpeedButton_Query->isChecked());
+    QVERIFY(!readTags(w()).Timer_Test_->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
     // The read loop goes on; rows, lists and the memo survive the stop.
-    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked());
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(tabSheet2(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
     checkMirror({"E200", "E201"});
-    QCOMPARE(ui(w()).Memo_DataShow->toPlainText(), QStringLiteral("7"));
-    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("7"));
+    QCOMPARE(readTags(w()).Memo_DataShow->toPlainText(), QStringLiteral("7"));
+    QCOMPARE(readTags(w()).Edit1->text(), QStringLiteral("7"));
 }
 
 void ReadTagsTest::closeTestModeActionStopsLikeTheRelease() {
     pressReadTags();
-    ui(w()).SpeedButton_Query->setChecked(false);
-    ui(w()).Action_CloseTestMode->trigger();
-    QVERIFY(!ui(w()).Timer_Test_->isActive());
+    readTags(w()).SpeedButton_Query->setChecked(false);
+    action(w(), "Action_CloseTestMode")->trigger();
+    QVERIFY(!readTags(w()).Timer_Test_->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
 }
 
@@ -223,48 +263,49 @@ void ReadTagsTest::listsFollowTheAnswers() {
     QCOMPARE(call.arg("comAdr"), 0x2A);
     QCOMPARE(call.arg("frmHandle"), 7);
     // A new tag seen twice in its first answer already counts both sightings.
-    QCOMPARE(column(ui(w()).ListView_EPC, 3), (QStringList{"2", "1"}));
+    QCOMPARE(column(named<QTreeWidget>(w(), "ListView_EPC"), 3), (QStringList{"2", "1"}));
     inventory({"E2", "3000AA11"});
     inventory({"3000AA"});
 
     checkMirror({"3000AA", "3000AA11", "E2"});
-    QTreeWidget* list = ui(w()).ListView_EPC;
+    QTreeWidget* list = named<QTreeWidget>(w(), "ListView_EPC");
     QCOMPARE(column(list, 0), (QStringList{"1", "2", "3"}));
     QCOMPARE(column(list, 2), (QStringList{"03", "04", "01"}));
     QCOMPARE(column(list, 3), (QStringList{"3", "2", "1"}));
     QCOMPARE(list->columnCount(), 4); // the two spare sub-items are never shown
 
     // ComboBox_EPC2 is on the last record of the latest answer, the others on the first tag.
-    QCOMPARE(ui(w()).ComboBox_EPC2->currentIndex(), 0);
+    QCOMPARE(tabSheet2(w()).ComboBox_EPC2->currentIndex(), 0);
     inventory({"3000AA", "E2"});
-    QCOMPARE(ui(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
-    for (QComboBox* other : {ui(w()).ComboBox_EPC1, ui(w()).ComboBox_EPC3, ui(w()).ComboBox_EPC4,
-                             ui(w()).ComboBox_EPC5, ui(w()).ComboBox_EPC6})
+    QCOMPARE(tabSheet2(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
+    for (QComboBox* other :
+         {tabSheet2(w()).ComboBox_EPC1, tabSheet2(w()).ComboBox_EPC3, tabSheet2(w()).ComboBox_EPC4,
+          tabSheet2(w()).ComboBox_EPC5, tabSheet2(w()).ComboBox_EPC6})
         QCOMPARE(other->currentText(), QStringLiteral("3000AA"));
 
     // An answer without records moves no selection.
     vq::fake::script("Inventory_G2", answer(0xFB, {}));
     inventoryTick();
-    QCOMPARE(ui(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
+    QCOMPARE(tabSheet2(w()).ComboBox_EPC2->currentText(), QStringLiteral("E2"));
 }
 
 void ReadTagsTest::restartClearsAndRenumbers() {
     pressReadTags();
     inventory({"01", "02"});
-    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("305419896"));
-    ui(w()).Edit1->setText(QStringLiteral("305419896"));
-    ui(w()).SpeedButton_Query->click(); // stop
-    ui(w()).SpeedButton_Query->click(); // start
+    readTags(w()).Memo_DataShow->setPlainText(QStringLiteral("305419896"));
+    readTags(w()).Edit1->setText(QStringLiteral("305419896"));
+    readTags(w()).SpeedButton_Query->click(); // stop
+    readTags(w()).SpeedButton_Query->click(); // start
     checkMirror({});
     for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
         QCOMPARE(list->currentText(), QString());
 
     inventory({"02", "03"});
     checkMirror({"02", "03"});
-    QCOMPARE(column(ui(w()).ListView_EPC, 0), (QStringList{"1", "2"}));
-    QCOMPARE(column(ui(w()).ListView_EPC, 3), (QStringList{"1", "1"}));
-    QCOMPARE(ui(w()).Memo_DataShow->toPlainText(), QStringLiteral("305419896"));
-    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("305419896"));
+    QCOMPARE(column(named<QTreeWidget>(w(), "ListView_EPC"), 0), (QStringList{"1", "2"}));
+    QCOMPARE(column(named<QTreeWidget>(w(), "ListView_EPC"), 3), (QStringList{"1", "1"}));
+    QCOMPARE(readTags(w()).Memo_DataShow->toPlainText(), QStringLiteral("305419896"));
+    QCOMPARE(readTags(w()).Edit1->text(), QStringLiteral("305419896"));
 }
 
 void ReadTagsTest::readCountProcedures_data() {
@@ -340,12 +381,12 @@ void ReadTagsTest::setSubItemIfChangedSparesUnchangedTexts() {
 void ReadTagsTest::releaseDuringTheInventoryLogsNothing() {
     pressReadTags();
     vq::fake::script("Inventory_G2", answer(0x01, {"E2"}).whileRunning([this] {
-        ui(w()).SpeedButton_Query->click();
+        readTags(w()).SpeedButton_Query->click();
     }));
     inventoryTick();
     checkMirror({"E2"}); // the running inventory still completes
     QCOMPARE(w().StatusText(0), kTime + "\"Exit Query\"successfully");
-    QVERIFY(!ui(w()).Timer_Test_->isActive());
+    QVERIFY(!readTags(w()).Timer_Test_->isActive());
 }
 
 void ReadTagsTest::failureInsideATickClearsTheBusyFlags() {
@@ -429,14 +470,14 @@ void ReadTagsTest::readStartChecks() {
     QFETCH(QString, length);
     QFETCH(QString, message);
 
-    ui(w()).Edit_AccessCode2->setText(password);
-    ui(w()).Edit_WordPtr->setText(wordPtr);
-    ui(w()).Edit_Len->setText(length);
-    ui(w()).Timer_G2_Read->setInterval(kHour);
-    ui(w()).SpeedButton_Read_G2->click();
+    tabSheet2(w()).Edit_AccessCode2->setText(password);
+    tabSheet2(w()).Edit_WordPtr->setText(wordPtr);
+    tabSheet2(w()).Edit_Len->setText(length);
+    tabSheet2(w()).Timer_G2_Read->setInterval(kHour);
+    tabSheet2(w()).SpeedButton_Read_G2->click();
 
-    QCOMPARE(ui(w()).SpeedButton_Read_G2->isChecked(), message.isEmpty());
-    QCOMPARE(ui(w()).Timer_G2_Read->isActive(), message.isEmpty());
+    QCOMPARE(tabSheet2(w()).SpeedButton_Read_G2->isChecked(), message.isEmpty());
+    QCOMPARE(tabSheet2(w()).Timer_G2_Read->isActive(), message.isEmpty());
     QCOMPARE(h->boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
         QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::Ok);
@@ -444,11 +485,11 @@ void ReadTagsTest::readStartChecks() {
 }
 
 void ReadTagsTest::failedReadStartStillStartsTheInventory() {
-    ui(w()).Edit_AccessCode2->setText(QStringLiteral("1234"));
+    tabSheet2(w()).Edit_AccessCode2->setText(QStringLiteral("1234"));
     pressReadTags();
-    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
-    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
-    QVERIFY(ui(w()).Timer_Test_->isActive());
+    QVERIFY(!tabSheet2(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!tabSheet2(w()).Timer_G2_Read->isActive());
+    QVERIFY(readTags(w()).Timer_Test_->isActive());
     QCOMPARE(h->boxes.texts(),
              QStringList{"Access Password Less Than 8 digit!Please input again!"});
 }
@@ -472,15 +513,15 @@ void ReadTagsTest::readShowsTheTidValue() {
     QFETCH(QStringList, lines);
     QFETCH(QString, status);
 
-    ui(w()).Edit_Len->setText(length);
+    tabSheet2(w()).Edit_Len->setText(length);
     pressReadTags();
     inventory({"300833B2DDD9014000000001"});
     for (int i = 0; i < 2; ++i) {
         vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()));
         readTick();
     }
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow), lines);
-    QCOMPARE(ui(w()).Edit1->text(), lines.isEmpty() ? QString() : lines.last());
+    QCOMPARE(memoLines(readTags(w()).Memo_DataShow), lines);
+    QCOMPARE(readTags(w()).Edit1->text(), lines.isEmpty() ? QString() : lines.last());
     QCOMPARE(w().StatusText(0), status);
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(0).arg("num"), length.toInt());
 }
@@ -505,13 +546,13 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
     QCOMPARE(plain.arg("frmHandle"), 5);
 
     // Fields are read anew every tick; only the low byte of a mask value counts.
-    ui(w()).ComboBox_EPC2->setCurrentIndex(0);
-    ui(w()).C_User->setChecked(true);
-    ui(w()).Edit_WordPtr->setText(QStringLiteral("1F"));
-    ui(w()).Edit_AccessCode2->setText(QStringLiteral("12345678"));
-    ui(w()).CheckBox1->setChecked(true);
-    ui(w()).Edit2->setText(QStringLiteral("10"));
-    ui(w()).Edit3->setText(QStringLiteral("120"));
+    tabSheet2(w()).ComboBox_EPC2->setCurrentIndex(0);
+    tabSheet2(w()).C_User->setChecked(true);
+    tabSheet2(w()).Edit_WordPtr->setText(QStringLiteral("1F"));
+    tabSheet2(w()).Edit_AccessCode2->setText(QStringLiteral("12345678"));
+    tabSheet2(w()).CheckBox1->setChecked(true);
+    tabSheet2(w()).Edit2->setText(QStringLiteral("10"));
+    tabSheet2(w()).Edit3->setText(QStringLiteral("120"));
     readTick();
     const vq::fake::Call masked = vq::fake::calls("ReadCard_G2").at(1);
     QCOMPARE(masked.bytes("epc"), hexBytes("E200AB"));
@@ -534,7 +575,7 @@ void ReadTagsTest::readSendsTargetBankAndMask() {
 void ReadTagsTest::emptyMaskFieldSendsNothing() {
     pressReadTags();
     w().show();
-    ui(w()).Edit3->clear();
+    tabSheet2(w()).Edit3->clear();
     arrange(w()).fAppClosing = true; // the early end skips the closing check too
     w().SetStatusText(0, QStringLiteral("before"));
     readTick();
@@ -553,8 +594,8 @@ void ReadTagsTest::tagErrorGoesToTheStatusLine() {
              kTime + " \"Read\" Response ErrorCode=0x04(Memory Locked and unwritable)");
     QCOMPARE(w().operation().fTagError, -1);
     QVERIFY(h->boxes.boxes().empty());
-    QVERIFY(ui(w()).Memo_DataShow->toPlainText().isEmpty());
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(readTags(w()).Memo_DataShow->toPlainText().isEmpty());
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
 }
 
 void ReadTagsTest::readFailureGoesToTheStatusLine() {
@@ -562,17 +603,17 @@ void ReadTagsTest::readFailureGoesToTheStatusLine() {
     vq::fake::script("ReadCard_G2", Reply{0xFB}.fill("data", tidWords()));
     readTick();
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
-    QVERIFY(ui(w()).Memo_DataShow->toPlainText().isEmpty());
-    QVERIFY(ui(w()).Edit1->text().isEmpty());
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(readTags(w()).Memo_DataShow->toPlainText().isEmpty());
+    QVERIFY(readTags(w()).Edit1->text().isEmpty());
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
 }
 
 void ReadTagsTest::releasingReadSaysOver() {
     pressReadTags();
-    ui(w()).SpeedButton_Read_G2->click();
-    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
+    tabSheet2(w()).SpeedButton_Read_G2->click();
+    QVERIFY(!tabSheet2(w()).Timer_G2_Read->isActive());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" over");
-    QVERIFY(ui(w()).Timer_Test_->isActive()); // the inventory is not the read's business
+    QVERIFY(readTags(w()).Timer_Test_->isActive()); // the inventory is not the read's business
 
     readTick(); // a tick already queued reads nothing once the toggle is up
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
@@ -581,11 +622,11 @@ void ReadTagsTest::releasingReadSaysOver() {
 void ReadTagsTest::releaseDuringTheReadSaysOver() {
     pressReadTags();
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tidWords()).whileRunning([this] {
-        ui(w()).SpeedButton_Read_G2->click();
+        tabSheet2(w()).SpeedButton_Read_G2->click();
         w().SetStatusText(0, QString());
     }));
     readTick();
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList{"305419896"});
+    QCOMPARE(memoLines(readTags(w()).Memo_DataShow), QStringList{"305419896"});
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" over");
 }
 
@@ -597,36 +638,36 @@ void ReadTagsTest::refusedBeforeSending() {
     readTick();
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\" EPC longer than 36 bytes (72 hex digits)!");
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
     QVERIFY(h->boxes.boxes().empty());
     inventory({QString(72, QLatin1Char('B'))}); // 36 bytes still fit
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").at(0).arg("epcLength"), 36);
 
     // A word count changed past 120 while the loop runs stops it with one message.
-    ui(w()).Edit_Len->setText(QStringLiteral("200"));
+    tabSheet2(w()).Edit_Len->setText(QStringLiteral("200"));
     readTick();
     QCOMPARE(vq::fake::calls("ReadCard_G2").size(), std::size_t{1});
-    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
-    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
+    QVERIFY(!tabSheet2(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!tabSheet2(w()).Timer_G2_Read->isActive());
     QCOMPARE(h->boxes.texts(), QStringList{"Length of data must be 0 to 120 words!"});
 }
 
 void ReadTagsTest::conversionFailureIsReportedOnce() {
-    ui(w()).Edit_Len->setText(QStringLiteral("1A"));
-    ui(w()).SpeedButton_Read_G2->click();
-    QVERIFY(ui(w()).Timer_G2_Read->isActive());
-    ui(w()).Timer_G2_Read->setInterval(5);
+    tabSheet2(w()).Edit_Len->setText(QStringLiteral("1A"));
+    tabSheet2(w()).SpeedButton_Read_G2->click();
+    QVERIFY(tabSheet2(w()).Timer_G2_Read->isActive());
+    tabSheet2(w()).Timer_G2_Read->setInterval(5);
     int ticks = 0;
-    connect(ui(w()).Timer_G2_Read, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(tabSheet2(w()).Timer_G2_Read, &QTimer::timeout, this, [&ticks] { ++ticks; });
 
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("ReadCard_G2").empty());
     QVERIFY(!page<vq::tag_access::TagAccessPage>(w()).operation().fReadBusy);
-    QVERIFY(ui(w()).SpeedButton_Read_G2->isChecked()); // the loop retries every tick
+    QVERIFY(tabSheet2(w()).SpeedButton_Read_G2->isChecked()); // the loop retries every tick
 
-    ui(w()).Edit_Len->setText(QStringLiteral("12"));
+    tabSheet2(w()).Edit_Len->setText(QStringLiteral("12"));
     QTRY_VERIFY(!vq::fake::calls("ReadCard_G2").empty());
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
 }
@@ -636,14 +677,122 @@ void ReadTagsTest::leavingThePageStopsBothLoops() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressReadTags();
     w().SetStatusText(0, QStringLiteral("last line"));
-    QTabBar* bar = ui(w()).PageControl1->tabBar();
+    QTabBar* bar = shell(w()).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!ui(w()).Timer_Test_->isActive());
-    QVERIFY(!ui(w()).Timer_G2_Read->isActive());
-    QVERIFY(!ui(w()).SpeedButton_Query->isChecked());
-    QVERIFY(!ui(w()).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!readTags(w()).Timer_Test_->isActive());
+    QVERIFY(!tabSheet2(w()).Timer_G2_Read->isActive());
+    QVERIFY(!readTags(w()).SpeedButton_Query->isChecked());
+    QVERIFY(!tabSheet2(w()).SpeedButton_Read_G2->isChecked());
     QCOMPARE(w().StatusText(0), QStringLiteral("last line")); // neither stop line
 }
 
 QTEST_MAIN(ReadTagsTest)
+void ReadTagsTest::tagListMenuHandsTheListOn() {
+    pressReadTags();
+    const QString sgtin = QStringLiteral("3034257BF7194E4000001A85");
+    inventory({sgtin, "E2001234"});
+    inventory({"E2001234"});
+    showTabSheet1();
+    QTreeWidget* list = named<QTreeWidget>(w(), "ListView_EPC");
+    const QPoint onSecondRow = list->visualItemRect(list->topLevelItem(1)).center();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
+    QMenu* menu = rightClick(list, onSecondRow, "ListView_EPCMenu");
+    QVERIFY(menu);
+    QStringList captions;
+    for (const QAction* item : menu->actions())
+        captions << item->text();
+    QCOMPARE(captions, (QStringList{"Copy EPC", "Copy all", "Save list as CSV..."}));
+    named<QAction>(w(), "CopyEPC")->trigger();
+    menu->hide();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E2001234"));
+
+    QVERIFY(rightClick(list, onSecondRow, "ListView_EPCMenu"));
+    named<QAction>(w(), "CopyAll")->trigger();
+    menu->hide();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("1\t%1\t0C\t1\n2\tE2001234\t04\t2\n").arg(sgtin));
+
+    // The file: EPC, reads, first and last seen (UTC), and the URI only where the EPC decodes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tags.csv"));
+    {
+        vq::widgets::SaveDialogAnswer answer(path);
+        QVERIFY(rightClick(list, onSecondRow, "ListView_EPCMenu"));
+        named<QAction>(w(), "SaveListCsv")->trigger();
+        menu->hide();
+        QCOMPARE(answer.titles(), QStringList{QStringLiteral("Save list as CSV")});
+    }
+    const QStringList lines = fileText(path).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4); // header, two tags, and the last line's end
+    QCOMPARE(lines[0], QStringLiteral("epc,reads,first_seen,last_seen,uri"));
+    const QRegularExpression row(
+        QStringLiteral(R"(^([0-9A-F]+),(\d+),(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z),)"
+                       R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z),(.*)$)"));
+    const QRegularExpressionMatch first = row.match(lines[1]);
+    const QRegularExpressionMatch second = row.match(lines[2]);
+    QVERIFY2(first.hasMatch(), qPrintable(lines[1]));
+    QVERIFY2(second.hasMatch(), qPrintable(lines[2]));
+    QCOMPARE(first.captured(1), sgtin);
+    QCOMPARE(first.captured(2), QStringLiteral("1"));
+    QCOMPARE(first.captured(5), QStringLiteral("urn:epc:id:sgtin:0614141.812345.6789"));
+    QCOMPARE(second.captured(1), QStringLiteral("E2001234"));
+    QCOMPARE(second.captured(2), QStringLiteral("2"));
+    QVERIFY(second.captured(3) <= second.captured(4));
+    QCOMPARE(second.captured(5), QString());
+    QCOMPARE(lines[3], QString());
+
+    // Cancelled: nothing written, nothing said. Unwritable: the file and the reason in a box.
+    QFile::remove(path);
+    {
+        vq::widgets::SaveDialogAnswer cancel{QString()};
+        named<QAction>(w(), "SaveListCsv")->trigger();
+    }
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(h->boxes.boxes().empty());
+    const QString nowhere = dir.filePath(QStringLiteral("missing/tags.csv"));
+    {
+        vq::widgets::SaveDialogAnswer answer(nowhere);
+        named<QAction>(w(), "SaveListCsv")->trigger();
+    }
+    QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
+    QVERIFY2(h->boxes.texts().at(0).startsWith(QStringLiteral("Cannot write ") + nowhere),
+             qPrintable(h->boxes.texts().at(0)));
+    QVERIFY(!QFile::exists(nowhere));
+}
+
+void ReadTagsTest::tagListMenuOnAnEmptyListOffersNothing() {
+    showTabSheet1();
+    QMenu* menu =
+        rightClick(named<QTreeWidget>(w(), "ListView_EPC"), QPoint(20, 20), "ListView_EPCMenu");
+    QVERIFY(menu);
+    QVERIFY(!named<QAction>(w(), "CopyEPC")->isEnabled());
+    QVERIFY(!named<QAction>(w(), "CopyAll")->isEnabled());
+    QVERIFY(!named<QAction>(w(), "SaveListCsv")->isEnabled());
+    menu->hide();
+}
+
+void ReadTagsTest::tagsReadSaveAsText() {
+    w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    QPlainTextEdit* memo = readTags(w()).Memo_DataShow;
+    memo->setPlainText(QStringLiteral("305419896\n12"));
+    QMenu* menu = rightClick(memo, QPoint(10, 10), "Memo_DataShowMenu");
+    QVERIFY(menu);
+    // The edit's own entries stay; "Save as text..." comes last.
+    QVERIFY(menu->actions().size() > 2);
+    QCOMPARE(menu->actions().constLast(), readTags(w()).SaveAsText);
+    QCOMPARE(readTags(w()).SaveAsText->text(), QStringLiteral("Save as text..."));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("read.txt"));
+    {
+        vq::widgets::SaveDialogAnswer answer(path);
+        readTags(w()).SaveAsText->trigger();
+        QCOMPARE(answer.titles(), QStringList{QStringLiteral("Save as text")});
+    }
+    menu->close();
+    QCOMPARE(fileText(path), QStringLiteral("305419896\n12\n"));
+    QVERIFY(h->boxes.boxes().empty());
+}
+
 #include "test_read_tags.moc"

@@ -1,6 +1,7 @@
 // "Read Tags" end to end: the real window and driver against the simulator on a pseudo-terminal,
 // driven by the window's own timers.
 #include "driver/UHFReader_DLL_Head.h"
+#include "inventory/read_tags_page.h"
 #include "log/UHFReader_Head.h"
 #include "tag_access/tag_access_page.h"
 #include "tests/support/sim_process.h"
@@ -28,6 +29,16 @@
 #include <QTreeWidget>
 
 #include <memory>
+
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
 
 namespace {
 
@@ -88,49 +99,50 @@ void ReadTagsSimTest::readTagsListsTheFieldAndReadsTids() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    ui(w).Button2->click(); // "Open USB Port"
+    portControls(w).Button2->click(); // "Open USB Port"
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.PortHandle(), sim.com());
 
-    ui(w).SpeedButton_Query->click(); // "Read Tags"
-    QVERIFY(ui(w).Timer_Test_->isActive());
-    QVERIFY(ui(w).Timer_G2_Read->isActive());
+    readTags(w).SpeedButton_Query->click(); // "Read Tags"
+    QVERIFY(readTags(w).Timer_Test_->isActive());
+    QVERIFY(tabSheet2(w).Timer_G2_Read->isActive());
     const QStringList epcs = epcsOf(kTags);
-    QTRY_COMPARE_WITH_TIMEOUT(column(ui(w).ListView_EPC, 1), epcs, kGenerous);
+    QTRY_COMPARE_WITH_TIMEOUT(column(named<QTreeWidget>(w, "ListView_EPC"), 1), epcs, kGenerous);
     for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w).epcLists())
         QCOMPARE(items(list), epcs);
-    QCOMPARE(ui(w).ComboBox_EPC2->currentText(), kTags.last().epc);
+    QCOMPARE(tabSheet2(w).ComboBox_EPC2->currentText(), kTags.last().epc);
 
     // The read loop follows the tag reported last.
-    QTRY_VERIFY_WITH_TIMEOUT(memoLines(ui(w).Memo_DataShow).size() >= 2, kGenerous);
-    const QStringList read = memoLines(ui(w).Memo_DataShow);
+    QTRY_VERIFY_WITH_TIMEOUT(memoLines(readTags(w).Memo_DataShow).size() >= 2, kGenerous);
+    const QStringList read = memoLines(readTags(w).Memo_DataShow);
     QCOMPARE(QSet<QString>(read.begin(), read.end()), QSet<QString>{kTags.last().shown});
-    QCOMPARE(ui(w).Edit1->text(), kTags.last().shown);
-    ui(w).Button6->click(); // "Copy to Clipboard"
+    QCOMPARE(readTags(w).Edit1->text(), kTags.last().shown);
+    readTags(w).Button6->click(); // "Copy to Clipboard"
     QCOMPARE(QGuiApplication::clipboard()->text(), kTags.last().shown);
 
     // Releasing "Read Tags" stops the inventory only.
-    ui(w).SpeedButton_Query->click();
+    readTags(w).SpeedButton_Query->click();
     QCOMPARE(w.StatusText(0), kTime + "\"Exit Query\"successfully");
-    QVERIFY(!ui(w).Timer_Test_->isActive());
-    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
-    const qsizetype linesAtStop = memoLines(ui(w).Memo_DataShow).size();
-    QTRY_VERIFY_WITH_TIMEOUT(memoLines(ui(w).Memo_DataShow).size() >= linesAtStop + 2, kGenerous);
-    QCOMPARE(column(ui(w).ListView_EPC, 1), epcs);
+    QVERIFY(!readTags(w).Timer_Test_->isActive());
+    QVERIFY(tabSheet2(w).SpeedButton_Read_G2->isChecked());
+    const qsizetype linesAtStop = memoLines(readTags(w).Memo_DataShow).size();
+    QTRY_VERIFY_WITH_TIMEOUT(memoLines(readTags(w).Memo_DataShow).size() >= linesAtStop + 2,
+                             kGenerous);
+    QCOMPARE(column(named<QTreeWidget>(w, "ListView_EPC"), 1), epcs);
 
     // With the inventory stopped the selection stays where it is put: every tag's TID reads.
     for (int i = 0; i < kTags.size(); ++i) {
-        ui(w).ComboBox_EPC2->setCurrentIndex(i);
-        QTRY_COMPARE_WITH_TIMEOUT(ui(w).Edit1->text(), kTags[i].shown, kGenerous);
+        tabSheet2(w).ComboBox_EPC2->setCurrentIndex(i);
+        QTRY_COMPARE_WITH_TIMEOUT(readTags(w).Edit1->text(), kTags[i].shown, kGenerous);
     }
-    QVERIFY(memoLines(ui(w).Memo_DataShow).contains(kTags.first().shown));
+    QVERIFY(memoLines(readTags(w).Memo_DataShow).contains(kTags.first().shown));
 
     // Leaving the page stops both loops.
-    QTabBar* bar = ui(w).PageControl1->tabBar();
+    QTabBar* bar = shell(w).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!ui(w).Timer_G2_Read->isActive());
-    QVERIFY(!ui(w).SpeedButton_Read_G2->isChecked());
-    QVERIFY(!ui(w).Timer_Test_->isActive());
+    QVERIFY(!tabSheet2(w).Timer_G2_Read->isActive());
+    QVERIFY(!tabSheet2(w).SpeedButton_Read_G2->isChecked());
+    QVERIFY(!readTags(w).Timer_Test_->isActive());
     QVERIFY(s.boxes.boxes().empty());
 }
 
@@ -148,15 +160,15 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
 
     // The opening exchange may meet a fault too; the operator would press again.
     for (int attempt = 0; attempt < 5 && !w.connection().fComReady(); ++attempt)
-        ui(w).Button2->click();
+        portControls(w).Button2->click();
     QVERIFY(w.connection().fComReady());
     s.boxes.clear(); // the failed attempts' messages
 
     // What each tick of either loop left on the status line.
     QStringList lines;
     const auto note = [&] { lines << w.StatusText(0); };
-    connect(ui(w).Timer_Test_, &QTimer::timeout, this, note);
-    connect(ui(w).Timer_G2_Read, &QTimer::timeout, this, note);
+    connect(readTags(w).Timer_Test_, &QTimer::timeout, this, note);
+    connect(tabSheet2(w).Timer_G2_Read, &QTimer::timeout, this, note);
 
     const QSet<QString> ordinary = {"01", "02", "03", "04", "FB"};
     const QRegularExpression report(QStringLiteral("^09:15:02Command Response=0x([0-9A-F]{2})"));
@@ -170,15 +182,16 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
         return faults;
     };
 
-    ui(w).SpeedButton_Query->click();
+    readTags(w).SpeedButton_Query->click();
     const QStringList fieldEpcs = epcsOf(field);
     const QSet<QString> expected(fieldEpcs.begin(), fieldEpcs.end());
     // Until every tag was seen, faults of several kinds were met, and reads got through too.
-    QTRY_VERIFY_WITH_TIMEOUT(ui(w).ListView_EPC->topLevelItemCount() >= field.size() &&
-                                 faultLines().size() >= 10 && !ui(w).Edit1->text().isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(named<QTreeWidget>(w, "ListView_EPC")->topLevelItemCount() >=
+                                     field.size() &&
+                                 faultLines().size() >= 10 && !readTags(w).Edit1->text().isEmpty(),
                              4 * kGenerous);
 
-    const QStringList listed = column(ui(w).ListView_EPC, 1);
+    const QStringList listed = column(named<QTreeWidget>(w, "ListView_EPC"), 1);
     QCOMPARE(listed.size(), field.size());
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()), expected);
     for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w).epcLists())
@@ -191,9 +204,9 @@ void ReadTagsSimTest::faultsNeitherDuplicateNorLoseTags() {
         QCOMPARE(line, kTime + "Command Response=0x" + report.match(line).captured(1) + "(" +
                            QString::fromStdString(vq::ReturnCodeText(code)) + ")");
     }
-    QVERIFY(ui(w).Timer_Test_->isActive());
-    QVERIFY(ui(w).Timer_G2_Read->isActive());
-    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
+    QVERIFY(readTags(w).Timer_Test_->isActive());
+    QVERIFY(tabSheet2(w).Timer_G2_Read->isActive());
+    QVERIFY(tabSheet2(w).SpeedButton_Read_G2->isChecked());
     QVERIFY2(s.boxes.boxes().empty(), qPrintable(s.boxes.texts().join(" | ")));
 }
 

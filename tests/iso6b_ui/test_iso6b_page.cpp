@@ -24,6 +24,13 @@
 #include <stdexcept>
 #include <utility>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::iso6b::Iso6bControls& iso6b(TfrmUHFReaderdemomain& w) {
+    return page<vq::iso6b::Iso6bPage>(w).controls();
+}
+} // namespace
+
 using vq::fake::Bytes;
 using vq::fake::Reply;
 
@@ -122,27 +129,27 @@ private:
 
     // Presses the query toggle with a timer too slow to tick: the tests tick by hand.
     void pressQuery() {
-        ui(w()).Timer_Test_6B->setInterval(kHour);
-        ui(w()).SpeedButton_Query_6B->click();
+        iso6b(w()).Timer_Test_6B->setInterval(kHour);
+        iso6b(w()).SpeedButton_Query_6B->click();
     }
-    void byCondition() { ui(w()).Bycondition_6B->setChecked(true); }
-    void queryTick() { page6B().Timer_G2_Timer(ui(w()).Timer_Test_6B); }
+    void byCondition() { iso6b(w()).Bycondition_6B->setChecked(true); }
+    void queryTick() { page6B().Timer_G2_Timer(iso6b(w()).Timer_Test_6B); }
     void queryByOne(const QString& id) {
         vq::fake::script("Inventory_6B", singleAnswer(0, id));
         queryTick();
     }
     // The ID list's "ID" column against ComboBox_ID1_6B, which must both equal expected.
     void checkMirror(const QStringList& expected) {
-        QCOMPARE(column(ui(w()).ListView_ID_6B, 1), expected);
-        QCOMPARE(items(ui(w()).ComboBox_ID1_6B), expected);
+        QCOMPARE(column(iso6b(w()).ListView_ID_6B, 1), expected);
+        QCOMPARE(items(iso6b(w()).ComboBox_ID1_6B), expected);
     }
     // A listed target and timers too slow to tick, then "Read" or "Write" pressed.
     void withTarget(const QString& id = kId1) {
-        ui(w()).ComboBox_ID1_6B->addItem(id);
-        ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
-        ui(w()).Timer_6B_ReadWrite->setInterval(kHour);
+        iso6b(w()).ComboBox_ID1_6B->addItem(id);
+        iso6b(w()).ComboBox_ID1_6B->setCurrentIndex(0);
+        iso6b(w()).Timer_6B_ReadWrite->setInterval(kHour);
     }
-    void byteTick() { page6B().Timer_6B_ReadWriteTimer(ui(w()).Timer_6B_ReadWrite); }
+    void byteTick() { page6B().Timer_6B_ReadWriteTimer(iso6b(w()).Timer_6B_ReadWrite); }
 
     std::unique_ptr<WindowHarness> h;
 };
@@ -150,23 +157,23 @@ private:
 // ---- query ------------------------------------------------------------------------------------
 
 void Iso6BPageTest::pressAndRelease() {
-    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
-    QCOMPARE(ui(w()).Timer_Test_6B->interval(), 50);
+    QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
+    QCOMPARE(iso6b(w()).Timer_Test_6B->interval(), 50);
     pressQuery();
-    QVERIFY(ui(w()).SpeedButton_Query_6B->isChecked());
-    QVERIFY(ui(w()).Timer_Test_6B->isActive());
+    QVERIFY(iso6b(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(iso6b(w()).Timer_Test_6B->isActive());
     QVERIFY(vq::fake::calls().empty()); // starting sends nothing
     QVERIFY(h->boxes.boxes().empty());
 
     queryByOne(kId1);
     checkMirror({kId1});
 
-    ui(w()).SpeedButton_Query_6B->click();
-    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
-    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+    iso6b(w()).SpeedButton_Query_6B->click();
+    QVERIFY(!iso6b(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
     checkMirror({kId1}); // rows and items survive the stop
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId1);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kId1);
 }
 
 void Iso6BPageTest::queryStartChecks_data() {
@@ -194,20 +201,20 @@ void Iso6BPageTest::queryStartChecks() {
     // A list from an earlier run, which only a start clears.
     pressQuery();
     queryByOne(kId1);
-    ui(w()).SpeedButton_Query_6B->click();
+    iso6b(w()).SpeedButton_Query_6B->click();
 
     if (condition)
         byCondition();
-    ui(w()).Edit_Query_StartAddress_6B->setText(address);
-    ui(w()).Edit_ConditionContent_6B->setText(content);
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(address);
+    iso6b(w()).Edit_ConditionContent_6B->setText(content);
     pressQuery();
 
-    QCOMPARE(ui(w()).SpeedButton_Query_6B->isChecked(), starts);
-    QCOMPARE(ui(w()).Timer_Test_6B->isActive(), starts);
+    QCOMPARE(iso6b(w()).SpeedButton_Query_6B->isChecked(), starts);
+    QCOMPARE(iso6b(w()).Timer_Test_6B->isActive(), starts);
     if (starts) {
         QVERIFY(h->boxes.boxes().empty());
         checkMirror({});
-        QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), QString());
+        QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), QString());
     } else {
         QCOMPARE(h->boxes.texts(),
                  QStringList{"Start address or condition is empty!Please input!"});
@@ -219,10 +226,10 @@ void Iso6BPageTest::queryStartChecks() {
 
 void Iso6BPageTest::addressThatIsNoNumberIsRefusedAtTheStart() {
     byCondition();
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("1A"));
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("1A"));
     pressQuery();
-    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
-    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+    QVERIFY(!iso6b(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
 }
 
@@ -246,7 +253,7 @@ void Iso6BPageTest::conditionBytesAndMask() {
 
     byCondition();
     pressQuery(); // the start-up fields pass the start check
-    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("123456789ABCDEF0").left(digits));
+    iso6b(w()).Edit_ConditionContent_6B->setText(QStringLiteral("123456789ABCDEF0").left(digits));
     queryTick();
 
     const vq::fake::Call call = vq::fake::calls("inventory2_6B").at(0);
@@ -267,11 +274,11 @@ void Iso6BPageTest::conditionCodeAndDecimalAddress() {
     QFETCH(QString, button);
     QFETCH(int, code);
 
-    QCOMPARE(ui(w()).Different_6B->isChecked(), true); // the start-up choice
+    QCOMPARE(iso6b(w()).Different_6B->isChecked(), true); // the start-up choice
     byCondition();
     w().findChild<QRadioButton*>(button)->setChecked(true);
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
-    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("100"));
+    iso6b(w()).Edit_ConditionContent_6B->setText(QStringLiteral("1234ABCD"));
     state().fReaderAddr = 0x07;
     arrangeConnection(w()).madeCurrent(61);
     pressQuery();
@@ -379,37 +386,37 @@ void Iso6BPageTest::listAndTargetFollowTheAnswers() {
     queryTick();
 
     checkMirror({kId2, kId1});
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList({"1", "2"}));
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"2", "2"}));
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 0), QStringList({"1", "2"}));
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 2), QStringList({"2", "2"}));
     // The target is always the first ID found since the start.
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentIndex(), 0);
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId2);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentIndex(), 0);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kId2);
 
     vq::fake::script("inventory2_6B", conditionAnswer(0x15, {kId3}));
     queryTick();
     checkMirror({kId2, kId1, kId3});
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"2", "2", "1"}));
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kId2);
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 2), QStringList({"2", "2", "1"}));
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kId2);
 }
 
 void Iso6BPageTest::restartClearsAndRenumbers() {
     pressQuery();
     queryByOne(kId1);
     queryByOne(kId2);
-    ui(w()).SpeedButton_Query_6B->click();
+    iso6b(w()).SpeedButton_Query_6B->click();
     pressQuery();
     checkMirror({});
     queryByOne(kId2);
     checkMirror({kId2});
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList{"1"});
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 0), QStringList{"1"});
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 2), QStringList{"1"}); // the count starts again too
 }
 
 // The view learns of each tick's new rows in one insertion and of the counts that moved in one
 // change, consistently with what the model answers (the model tester checks every signal).
 void Iso6BPageTest::idListTellsItsViewsEachChange() {
-    vq::iso6b::IdListModel* rows = ui(w()).ListView_ID_6BRows;
-    QCOMPARE(ui(w()).ListView_ID_6B->model(), rows);
+    vq::iso6b::IdListModel* rows = iso6b(w()).ListView_ID_6BRows;
+    QCOMPARE(iso6b(w()).ListView_ID_6B->model(), rows);
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList captions;
     for (int c = 0; c < rows->columnCount(); ++c)
@@ -440,10 +447,10 @@ void Iso6BPageTest::idListTellsItsViewsEachChange() {
     const auto last = changed.at(0).at(1).value<QModelIndex>();
     QCOMPARE(std::pair(first.row(), last.row()), std::pair(0, 1));
     QCOMPARE(std::pair(first.column(), last.column()), std::pair(2, 2)); // only "Times"
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 0), QStringList({"1", "2", "3"}));
-    QCOMPARE(column(ui(w()).ListView_ID_6B, 2), QStringList({"3", "2", "2"}));
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 0), QStringList({"1", "2", "3"}));
+    QCOMPARE(column(iso6b(w()).ListView_ID_6B, 2), QStringList({"3", "2", "2"}));
 
-    ui(w()).SpeedButton_Query_6B->click(); // released: the rows stay
+    iso6b(w()).SpeedButton_Query_6B->click(); // released: the rows stay
     pressQuery();
     QCOMPARE(reset.count(), 2);
     QCOMPARE(rows->rowCount(), 0);
@@ -453,7 +460,7 @@ void Iso6BPageTest::idListTellsItsViewsEachChange() {
 // to the next control rather than through the cells.
 void Iso6BPageTest::idListSelectsOneWholeRow() {
     w().ShowAllPages();
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
+    shell(w()).PageControl1->setCurrentWidget(shell(w()).TabSheet_6B);
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressQuery();
@@ -462,7 +469,7 @@ void Iso6BPageTest::idListSelectsOneWholeRow() {
     queryTick();
     QCoreApplication::processEvents();
 
-    QTableView* view = ui(w()).ListView_ID_6B;
+    QTableView* view = iso6b(w()).ListView_ID_6B;
     const auto click = [view](int row, int col, Qt::KeyboardModifiers keys = {}) {
         const QRect cell = view->visualRect(view->model()->index(row, col));
         QVERIFY(cell.isValid());
@@ -489,10 +496,10 @@ void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
     pressQuery();
     queryTick();
     byCondition();
-    ui(w()).Edit_Query_StartAddress_6B->clear(); // no start check while running
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    iso6b(w()).Edit_Query_StartAddress_6B->clear(); // no start check while running
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
     queryTick();
-    ui(w()).Byone_6B->setChecked(true);
+    iso6b(w()).Byone_6B->setChecked(true);
     queryTick();
     QCOMPARE(vq::fake::callNames(),
              (std::vector<std::string>{"Inventory_6B", "inventory2_6B", "Inventory_6B"}));
@@ -502,17 +509,17 @@ void Iso6BPageTest::modeSwitchTakesEffectAtTheNextTick() {
 void Iso6BPageTest::releaseDuringTheQueryReportsNothing() {
     pressQuery();
     vq::fake::script("Inventory_6B", singleAnswer(0, kId1).whileRunning(
-                                         [this] { ui(w()).SpeedButton_Query_6B->click(); }));
+                                         [this] { iso6b(w()).SpeedButton_Query_6B->click(); }));
     queryTick();
     checkMirror({kId1}); // the running query still enters its ID
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
-    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
+    QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
 }
 
 void Iso6BPageTest::failureInsideATickClearsTheBusyFlags() {
     pressQuery();
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).SpeedButton_Read_6B->click();
     const auto fail = [] { throw std::runtime_error("driver fell over"); };
     vq::fake::script("Inventory_6B", Reply{0}.whileRunning(fail));
     vq::fake::script("ReadCard_6B", Reply{0}.whileRunning(fail));
@@ -538,7 +545,7 @@ void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest() {
     QFETCH(bool, byteLoop);
     pressQuery();
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).SpeedButton_Read_6B->click();
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     state().fAppClosing = true;
@@ -548,18 +555,18 @@ void Iso6BPageTest::tickClosesTheWindowAfterACloseRequest() {
 
 void Iso6BPageTest::addressFailureWhileRunningIsReportedOnce() {
     pressQuery();
-    ui(w()).Timer_Test_6B->setInterval(5);
+    iso6b(w()).Timer_Test_6B->setInterval(5);
     byCondition();
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("A"));
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("A"));
     int ticks = 0;
-    connect(ui(w()).Timer_Test_6B, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(iso6b(w()).Timer_Test_6B, &QTimer::timeout, this, [&ticks] { ++ticks; });
 
     QTRY_VERIFY(ticks >= 10);
     QCOMPARE(h->boxes.texts(), QStringList{"'A' is not a valid integer value"});
     QVERIFY(vq::fake::calls("inventory2_6B").empty());
     QVERIFY(!page6B().operation().f6BQueryBusy);
     // Back to "Query by one", the loop works again.
-    ui(w()).Byone_6B->setChecked(true);
+    iso6b(w()).Byone_6B->setChecked(true);
     QTRY_VERIFY(!vq::fake::calls("Inventory_6B").empty());
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
 }
@@ -582,55 +589,56 @@ void Iso6BPageTest::enablingRule() {
         arrangeConnection(w()).listed();
     else
         arrangeConnection(w()).closed();
-    ui(w()).SpeedButton_Query_6B->setChecked(Q);
+    iso6b(w()).SpeedButton_Query_6B->setChecked(Q);
     // The two byte toggles exclude each other in their group: W alone when both are asked for.
-    ui(w()).SpeedButton_Read_6B->setChecked(R);
-    ui(w()).SpeedButton_Write_6B->setChecked(W);
-    const bool r = ui(w()).SpeedButton_Read_6B->isChecked();
-    (C ? ui(w()).Bycondition_6B : ui(w()).Byone_6B)->setChecked(true);
+    iso6b(w()).SpeedButton_Read_6B->setChecked(R);
+    iso6b(w()).SpeedButton_Write_6B->setChecked(W);
+    const bool r = iso6b(w()).SpeedButton_Read_6B->isChecked();
+    (C ? iso6b(w()).Bycondition_6B : iso6b(w()).Byone_6B)->setChecked(true);
     if (I) {
-        ui(w()).ComboBox_ID1_6B->addItem(kId1);
-        ui(w()).ComboBox_ID1_6B->setCurrentIndex(0);
+        iso6b(w()).ComboBox_ID1_6B->addItem(kId1);
+        iso6b(w()).ComboBox_ID1_6B->setCurrentIndex(0);
     }
-    page6B().Action_CheckLock_6BUpdate(ui(w()).Action_CheckLock_6B);
+    page6B().Action_CheckLock_6BUpdate(action(w(), "Action_CheckLock_6B"));
 
-    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Query_6B), P && !r && !W);
-    QCOMPARE(ownEnabled(ui(w()).ComboBox_IntervalTime_6B), P && !Q && !r && !W);
-    QCOMPARE(ui(w()).SpeedButton_Query_6B->text(),
+    QCOMPARE(ownEnabled(iso6b(w()).SpeedButton_Query_6B), P && !r && !W);
+    QCOMPARE(ownEnabled(iso6b(w()).ComboBox_IntervalTime_6B), P && !Q && !r && !W);
+    QCOMPARE(iso6b(w()).SpeedButton_Query_6B->text(),
              C ? QStringLiteral("Query by Condition") : QStringLiteral("Query by one"));
     for (QWidget* c : std::initializer_list<QWidget*>{
-             ui(w()).GroupBox14, ui(w()).Label34, ui(w()).Label28,
-             ui(w()).Edit_Query_StartAddress_6B, ui(w()).Edit_ConditionContent_6B, ui(w()).Less_6B,
-             ui(w()).Different_6B, ui(w()).Same_6B, ui(w()).Greater_6B})
+             iso6b(w()).GroupBox14, iso6b(w()).Label34, iso6b(w()).Label28,
+             iso6b(w()).Edit_Query_StartAddress_6B, iso6b(w()).Edit_ConditionContent_6B,
+             iso6b(w()).Less_6B, iso6b(w()).Different_6B, iso6b(w()).Same_6B,
+             iso6b(w()).Greater_6B})
         QVERIFY2(ownEnabled(c) == (P && !Q && C && !r && !W), qPrintable(c->objectName()));
-    for (QWidget* c : std::initializer_list<QWidget*>{ui(w()).GroupBox13, ui(w()).Memo_DataShow_6B,
-                                                      ui(w()).Button22})
-        QVERIFY2(ownEnabled(c) == (P && !Q && I), qPrintable(c->objectName()));
-    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Read_6B), P && !Q && I && !W);
-    QCOMPARE(ownEnabled(ui(w()).SpeedButton_Write_6B), P && !Q && I && !r);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             ui(w()).Label29, ui(w()).Label30, ui(w()).Label31, ui(w()).ComboBox_ID1_6B,
-             ui(w()).Label_ID1_6B, ui(w()).Edit_WriteData_6B, ui(w()).Edit_StartAddress_6B,
-             ui(w()).Edit_Len_6B, ui(w()).Button14, ui(w()).Button15})
+             iso6b(w()).GroupBox13, iso6b(w()).Memo_DataShow_6B, iso6b(w()).Button22})
+        QVERIFY2(ownEnabled(c) == (P && !Q && I), qPrintable(c->objectName()));
+    QCOMPARE(ownEnabled(iso6b(w()).SpeedButton_Read_6B), P && !Q && I && !W);
+    QCOMPARE(ownEnabled(iso6b(w()).SpeedButton_Write_6B), P && !Q && I && !r);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             iso6b(w()).Label29, iso6b(w()).Label30, iso6b(w()).Label31, iso6b(w()).ComboBox_ID1_6B,
+             iso6b(w()).Label_ID1_6B, iso6b(w()).Edit_WriteData_6B, iso6b(w()).Edit_StartAddress_6B,
+             iso6b(w()).Edit_Len_6B, iso6b(w()).Button14, iso6b(w()).Button15})
         QVERIFY2(ownEnabled(c) == (P && !Q && I && !r && !W), qPrintable(c->objectName()));
     // The mode buttons are never disabled.
-    QVERIFY(ownEnabled(ui(w()).Byone_6B));
-    QVERIFY(ownEnabled(ui(w()).Bycondition_6B));
+    QVERIFY(ownEnabled(iso6b(w()).Byone_6B));
+    QVERIFY(ownEnabled(iso6b(w()).Bycondition_6B));
 }
 
 void Iso6BPageTest::enablingRuleRunsWhileThePageIsShown() {
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    ui(w()).ActionList1->runIdleUpdates();
-    QVERIFY(ui(w()).SpeedButton_Query_6B->isEnabled()); // the page is hidden: the rule sleeps
+    shell(w()).ActionList1->runIdleUpdates();
+    QVERIFY(iso6b(w()).SpeedButton_Query_6B->isEnabled()); // the page is hidden: the rule sleeps
 
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
-    ui(w()).ActionList1->runIdleUpdates();
-    QVERIFY(!ui(w()).SpeedButton_Query_6B->isEnabled()); // no port
+    shell(w()).PageControl1->setCurrentWidget(shell(w()).TabSheet_6B);
+    shell(w()).ActionList1->runIdleUpdates();
+    QVERIFY(!iso6b(w()).SpeedButton_Query_6B->isEnabled()); // no port
     arrangeConnection(w()).listed();
-    ui(w()).ActionList1->runIdleUpdates();
-    QVERIFY(ui(w()).SpeedButton_Query_6B->isEnabled());
-    QVERIFY(!ui(w()).SpeedButton_Read_6B->isEnabled()); // no ID yet
+    shell(w()).ActionList1->runIdleUpdates();
+    QVERIFY(iso6b(w()).SpeedButton_Query_6B->isEnabled());
+    QVERIFY(!iso6b(w()).SpeedButton_Read_6B->isEnabled()); // no ID yet
 }
 
 // ---- byte read and write ----------------------------------------------------------------------
@@ -692,19 +700,19 @@ void Iso6BPageTest::byteLoopStartChecks() {
     QFETCH(QString, message);
 
     withTarget();
-    ui(w()).Edit_WriteData_6B->setText(data);
-    ui(w()).Edit_StartAddress_6B->setText(address);
-    ui(w()).Edit_Len_6B->setText(length);
-    QToolButton* pressed = write ? ui(w()).SpeedButton_Write_6B : ui(w()).SpeedButton_Read_6B;
+    iso6b(w()).Edit_WriteData_6B->setText(data);
+    iso6b(w()).Edit_StartAddress_6B->setText(address);
+    iso6b(w()).Edit_Len_6B->setText(length);
+    QToolButton* pressed = write ? iso6b(w()).SpeedButton_Write_6B : iso6b(w()).SpeedButton_Read_6B;
     pressed->click();
 
     const bool starts = message.isEmpty();
     QCOMPARE(pressed->isChecked(), starts);
-    QCOMPARE(ui(w()).Timer_6B_ReadWrite->isActive(), starts);
+    QCOMPARE(iso6b(w()).Timer_6B_ReadWrite->isActive(), starts);
     QCOMPARE(h->boxes.texts(), starts ? QStringList() : QStringList{message});
     if (!starts) // whichever check refused, both toggles are up
-        QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked() &&
-                !ui(w()).SpeedButton_Write_6B->isChecked());
+        QVERIFY(!iso6b(w()).SpeedButton_Read_6B->isChecked() &&
+                !iso6b(w()).SpeedButton_Write_6B->isChecked());
     QVERIFY(vq::fake::calls().empty()); // starting or refusing sends nothing
 }
 
@@ -712,8 +720,8 @@ void Iso6BPageTest::readLoop() {
     withTarget(kId2);
     state().fReaderAddr = 0x05;
     arrangeConnection(w()).madeCurrent(62);
-    ui(w()).SpeedButton_Read_6B->click();
-    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
+    iso6b(w()).SpeedButton_Read_6B->click();
+    QVERIFY(iso6b(w()).Timer_6B_ReadWrite->isActive());
 
     const Bytes twelve = hexBytes("00112233445566778899AABB");
     vq::fake::script("ReadCard_6B", Reply{0}.fill("data", twelve));
@@ -725,16 +733,16 @@ void Iso6BPageTest::readLoop() {
     QCOMPARE(call.arg("comAdr"), 0x05);
     QCOMPARE(call.arg("errorCode"), -1);
     QCOMPARE(call.arg("frmHandle"), 62);
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B), QStringList{"00112233445566778899AABB"});
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B), QStringList{"00112233445566778899AABB"});
     QCOMPARE(w().StatusText(0), kTime + "\"Read\"successfully");
 
     byteTick(); // the same read every tick, a line for each success
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 2);
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).size(), 2);
 
-    ui(w()).SpeedButton_Read_6B->click();
-    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    iso6b(w()).SpeedButton_Read_6B->click();
+    QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 2); // stopping keeps the lines
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).size(), 2); // stopping keeps the lines
 }
 
 void Iso6BPageTest::readAddressAndLength_data() {
@@ -762,49 +770,49 @@ void Iso6BPageTest::readAddressAndLength() {
     QFETCH(QStringList, memo);
 
     withTarget();
-    ui(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("earlier"));
-    ui(w()).Edit_StartAddress_6B->setText(address);
-    ui(w()).Edit_Len_6B->setText(length);
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("earlier"));
+    iso6b(w()).Edit_StartAddress_6B->setText(address);
+    iso6b(w()).Edit_Len_6B->setText(length);
+    iso6b(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B",
                      Reply{sentCount <= 32 ? 0 : 0xFF}.fill("data", Bytes(32, 0xAB)));
     byteTick();
     const vq::fake::Call call = vq::fake::calls("ReadCard_6B").at(0);
     QCOMPARE(call.arg("startAddress"), sentAddress);
     QCOMPARE(call.arg("num"), sentCount);
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B), memo);
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B), memo);
 }
 
 void Iso6BPageTest::readFailureAddsNoLine() {
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B", Reply{0xFC}.set("errorCode", 0x04).fill("data", {1, 2}));
     byteTick();
-    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
+    QVERIFY(memoLines(iso6b(w()).Memo_DataShow_6B).isEmpty());
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFC(Tag Return ErrorCode)");
     QVERIFY(h->boxes.boxes().empty()); // the tag's error code is never shown
     QCOMPARE(state().fTagError, -1);
-    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive()); // the loop keeps polling
+    QVERIFY(iso6b(w()).Timer_6B_ReadWrite->isActive()); // the loop keeps polling
 }
 
 void Iso6BPageTest::releaseDuringTheReadSaysOver() {
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).SpeedButton_Read_6B->click();
     vq::fake::script("ReadCard_6B", Reply{0}.fill("data", Bytes(12, 1)).whileRunning([this] {
-        ui(w()).SpeedButton_Read_6B->click();
+        iso6b(w()).SpeedButton_Read_6B->click();
     }));
     byteTick();
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).size(), 1); // the running read completes
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).size(), 1); // the running read completes
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
 }
 
 void Iso6BPageTest::writeLoopWritesTheSameBytesEveryTick() {
     withTarget(kId3);
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("1F"));
-    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE01"));
-    ui(w()).SpeedButton_Write_6B->click();
-    QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("1F"));
+    iso6b(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE01"));
+    iso6b(w()).SpeedButton_Write_6B->click();
+    QVERIFY(iso6b(w()).Timer_6B_ReadWrite->isActive());
     vq::fake::script("WriteCard_6B", Reply{0});
     vq::fake::script("WriteCard_6B", Reply{0x10});
     byteTick();
@@ -822,34 +830,34 @@ void Iso6BPageTest::writeLoopWritesTheSameBytesEveryTick() {
         QCOMPARE(call.arg("writeDataLen"), 3);
     }
     QVERIFY(vq::fake::calls("ReadCard_6B").empty());
-    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
+    QVERIFY(memoLines(iso6b(w()).Memo_DataShow_6B).isEmpty());
 
-    ui(w()).SpeedButton_Write_6B->click();
+    iso6b(w()).SpeedButton_Write_6B->click();
     QCOMPARE(w().StatusText(0), kTime + " \"Write\"over");
-    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
 }
 
 void Iso6BPageTest::lengthFailureWhileRunningStopsTheLoopAndIsReportedOnce() {
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
-    ui(w()).Timer_6B_ReadWrite->setInterval(5);
-    ui(w()).Edit_Len_6B->setText(
+    iso6b(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).Timer_6B_ReadWrite->setInterval(5);
+    iso6b(w()).Edit_Len_6B->setText(
         QStringLiteral("1A")); // the field is locked on screen; code may not be
-    QTRY_VERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    QTRY_VERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
     QTest::qWait(30);
     QCOMPARE(h->boxes.texts(), QStringList{"'1A' is not a valid integer value"});
-    QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked());
+    QVERIFY(!iso6b(w()).SpeedButton_Read_6B->isChecked());
     QVERIFY(vq::fake::calls("ReadCard_6B").empty());
     QVERIFY(!page6B().operation().f6BReadWriteBusy);
 }
 
 void Iso6BPageTest::writeDataChangedWhileRunningStopsTheLoop() {
     withTarget();
-    ui(w()).SpeedButton_Write_6B->click();
-    ui(w()).Edit_WriteData_6B->setText(QString(70, '0'));
+    iso6b(w()).SpeedButton_Write_6B->click();
+    iso6b(w()).Edit_WriteData_6B->setText(QString(70, '0'));
     byteTick();
-    QVERIFY(!ui(w()).SpeedButton_Write_6B->isChecked());
-    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+    QVERIFY(!iso6b(w()).SpeedButton_Write_6B->isChecked());
+    QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
     QCOMPARE(h->boxes.texts(),
              QStringList{"Write data longer than 32 bytes!Please input 1 to 32 bytes!"});
     QVERIFY(vq::fake::calls("WriteCard_6B").empty());
@@ -860,14 +868,14 @@ void Iso6BPageTest::leavingThePageStopsTheLoops() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     pressQuery();
     withTarget();
-    ui(w()).SpeedButton_Read_6B->click();
+    iso6b(w()).SpeedButton_Read_6B->click();
     w().SetStatusText(0, QStringLiteral("last line"));
-    QTabBar* bar = ui(w()).PageControl1->tabBar();
+    QTabBar* bar = shell(w()).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QVERIFY(!ui(w()).Timer_Test_6B->isActive());
-    QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
-    QVERIFY(!ui(w()).SpeedButton_Query_6B->isChecked());
-    QVERIFY(!ui(w()).SpeedButton_Read_6B->isChecked());
+    QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
+    QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
+    QVERIFY(!iso6b(w()).SpeedButton_Query_6B->isChecked());
+    QVERIFY(!iso6b(w()).SpeedButton_Read_6B->isChecked());
     QCOMPARE(w().StatusText(0), QStringLiteral("last line")); // no stop line
 }
 
@@ -882,10 +890,10 @@ void Iso6BPageTest::lockAsksFirst_data() {
 void Iso6BPageTest::lockAsksFirst() {
     QFETCH(bool, ok);
     withTarget(kId2);
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("E9"));
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("E9"));
     w().SetStatusText(0, QStringLiteral("last line"));
     h->boxes.queueAnswer(ok ? vq::widgets::BoxAnswer::Ok : vq::widgets::BoxAnswer::Cancel);
-    ui(w()).Button14->click();
+    iso6b(w()).Button14->click();
 
     QCOMPARE(h->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
     QCOMPARE(h->boxes.boxes().front().buttons, vq::widgets::BoxButtons::OkCancel);
@@ -903,9 +911,9 @@ void Iso6BPageTest::lockAsksFirst() {
 
 void Iso6BPageTest::emptyAddressFailsBeforeTheQuestion() {
     withTarget();
-    ui(w()).Edit_StartAddress_6B->clear();
-    ui(w()).Button14->click();
-    ui(w()).Button15->click();
+    iso6b(w()).Edit_StartAddress_6B->clear();
+    iso6b(w()).Button14->click();
+    iso6b(w()).Button15->click();
     QCOMPARE(h->boxes.texts(),
              QStringList({"'$' is not a valid integer value", "'$' is not a valid integer value"}));
     QVERIFY(vq::fake::calls().empty());
@@ -929,9 +937,9 @@ void Iso6BPageTest::checkProtect() {
     QFETCH(int, lockState);
     QFETCH(QString, status);
     withTarget(kId1);
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
     vq::fake::script("CheckLock_6B", Reply{result}.set("lockState", lockState));
-    ui(w()).Button15->click();
+    iso6b(w()).Button15->click();
     const vq::fake::Call call = vq::fake::calls("CheckLock_6B").at(0);
     QCOMPARE(call.bytes("id"), hexBytes(kId1));
     QCOMPARE(call.arg("address"), 16);
@@ -940,9 +948,9 @@ void Iso6BPageTest::checkProtect() {
 }
 
 void Iso6BPageTest::clearEmptiesTheMemo() {
-    ui(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("00\n11"));
-    ui(w()).Button22->click();
-    QCOMPARE(ui(w()).Memo_DataShow_6B->toPlainText(), QString());
+    iso6b(w()).Memo_DataShow_6B->setPlainText(QStringLiteral("00\n11"));
+    iso6b(w()).Button22->click();
+    QCOMPARE(iso6b(w()).Memo_DataShow_6B->toPlainText(), QString());
 }
 
 QTEST_MAIN(Iso6BPageTest)

@@ -2,6 +2,7 @@
 // pseudo-terminal, driven by the window's own timers, with the page on screen so that its
 // enabling rule governs what can be pressed, as for an operator.
 #include "app/app_setup.h"
+#include "iso6b/iso6b_page.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/sim_window.h"
 #include "tests/ui/widget_texts.h"
@@ -21,6 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+// The controls of the pages this file tests.
+namespace {
+const vq::iso6b::Iso6bControls& iso6b(TfrmUHFReaderdemomain& w) {
+    return page<vq::iso6b::Iso6bPage>(w).controls();
+}
+} // namespace
 
 namespace {
 
@@ -88,35 +96,36 @@ private:
         w().ShowAllPages(); // as vq-uhf-tool --all-pages
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_6B);
-        QVERIFY(waitFor([this] { return !ui(w()).SpeedButton_Query_6B->isEnabled(); })); // no port
-        ui(w()).Button2->click(); // "Open USB Port"
+        shell(w()).PageControl1->setCurrentWidget(shell(w()).TabSheet_6B);
+        QVERIFY(
+            waitFor([this] { return !iso6b(w()).SpeedButton_Query_6B->isEnabled(); })); // no port
+        portControls(w()).Button2->click(); // "Open USB Port"
         QVERIFY(w().connection().fComReady());
         QCOMPARE(w().PortHandle(), sim->com());
-        QVERIFY(waitFor([this] { return ui(w()).SpeedButton_Query_6B->isEnabled(); }));
+        QVERIFY(waitFor([this] { return iso6b(w()).SpeedButton_Query_6B->isEnabled(); }));
     }
     // Runs the query until every ID expected is listed and counted a few times, then stops it.
     void queryUntil(const QStringList& expected) {
-        ui(w()).SpeedButton_Query_6B->click();
-        QVERIFY(ui(w()).Timer_Test_6B->isActive());
+        iso6b(w()).SpeedButton_Query_6B->click();
+        QVERIFY(iso6b(w()).Timer_Test_6B->isActive());
         QVERIFY(waitFor([&] {
-            return column(ui(w()).ListView_ID_6B, 1).size() >= expected.size() &&
-                   column(ui(w()).ListView_ID_6B, 2).first().toInt() >= 3;
+            return column(iso6b(w()).ListView_ID_6B, 1).size() >= expected.size() &&
+                   column(iso6b(w()).ListView_ID_6B, 2).first().toInt() >= 3;
         }));
-        ui(w()).SpeedButton_Query_6B->click();
-        QVERIFY(!ui(w()).Timer_Test_6B->isActive());
-        QCOMPARE(column(ui(w()).ListView_ID_6B, 1), expected);
-        QCOMPARE(items(ui(w()).ComboBox_ID1_6B), expected);
+        iso6b(w()).SpeedButton_Query_6B->click();
+        QVERIFY(!iso6b(w()).Timer_Test_6B->isActive());
+        QCOMPARE(column(iso6b(w()).ListView_ID_6B, 1), expected);
+        QCOMPARE(items(iso6b(w()).ComboBox_ID1_6B), expected);
     }
     // Presses a loop toggle, waits until the status line says what a tick ends with, releases.
     void runLoopUntil(QToolButton* toggle, const QString& status) {
         QVERIFY(waitFor([toggle] { return toggle->isEnabled(); }));
         toggle->click();
-        QVERIFY(ui(w()).Timer_6B_ReadWrite->isActive());
+        QVERIFY(iso6b(w()).Timer_6B_ReadWrite->isActive());
         QVERIFY2(waitFor([&] { return w().StatusText(0) == status; }),
                  qPrintable(w().StatusText(0)));
         toggle->click();
-        QVERIFY(!ui(w()).Timer_6B_ReadWrite->isActive());
+        QVERIFY(!iso6b(w()).Timer_6B_ReadWrite->isActive());
     }
 
     QTemporaryDir dir;
@@ -137,10 +146,10 @@ void Iso6BSimTest::cleanup() {
 
 void Iso6BSimTest::queryByOneListsTheFirstTag() {
     openOnThePage();
-    QVERIFY(ui(w()).Byone_6B->isChecked());
+    QVERIFY(iso6b(w()).Byone_6B->isChecked());
     queryUntil({kIds[0]});
     QCOMPARE(w().StatusText(0), kTime + "\"Exit query\"successfully");
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
     QVERIFY(s->boxes.boxes().empty());
 }
 
@@ -164,14 +173,14 @@ void Iso6BSimTest::queryByConditionFindsExactlyTheMatchingTags() {
     QFETCH(QStringList, found);
 
     openOnThePage();
-    ui(w()).Bycondition_6B->click();
+    iso6b(w()).Bycondition_6B->click();
     QVERIFY(waitFor([this] {
-        return ui(w()).Edit_ConditionContent_6B->isEnabled() &&
-               ui(w()).SpeedButton_Query_6B->text() == QStringLiteral("Query by Condition");
+        return iso6b(w()).Edit_ConditionContent_6B->isEnabled() &&
+               iso6b(w()).SpeedButton_Query_6B->text() == QStringLiteral("Query by Condition");
     }));
     w().findChild<QRadioButton*>(button)->click();
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
-    ui(w()).Edit_ConditionContent_6B->setText(content);
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    iso6b(w()).Edit_ConditionContent_6B->setText(content);
     queryUntil(found);
     QVERIFY(s->boxes.boxes().empty());
 }
@@ -179,48 +188,48 @@ void Iso6BSimTest::queryByConditionFindsExactlyTheMatchingTags() {
 void Iso6BSimTest::readWriteLockAndCheck() {
     openOnThePage();
     queryUntil({kIds[0]});
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
 
     // Read 12 bytes from 0: one line of 24 digits, the tag's memory.
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("00"));
-    ui(w()).Edit_Len_6B->setText(QStringLiteral("12"));
-    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("00"));
+    iso6b(w()).Edit_Len_6B->setText(QStringLiteral("12"));
+    runLoopUntil(iso6b(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
     QCOMPARE(w().StatusText(0), kTime + " \"Read\"over");
-    QVERIFY(!memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), memoryOf(0).left(24));
+    QVERIFY(!memoLines(iso6b(w()).Memo_DataShow_6B).isEmpty());
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).first(), memoryOf(0).left(24));
 
     // Write two bytes at hex 10, then read them back.
-    ui(w()).Button22->click(); // "Clear"
-    QVERIFY(memoLines(ui(w()).Memo_DataShow_6B).isEmpty());
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
-    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE"));
-    runLoopUntil(ui(w()).SpeedButton_Write_6B, kTime + "\"Write\"successfully");
+    iso6b(w()).Button22->click(); // "Clear"
+    QVERIFY(memoLines(iso6b(w()).Memo_DataShow_6B).isEmpty());
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    iso6b(w()).Edit_WriteData_6B->setText(QStringLiteral("CAFE"));
+    runLoopUntil(iso6b(w()).SpeedButton_Write_6B, kTime + "\"Write\"successfully");
     QCOMPARE(w().StatusText(0), kTime + " \"Write\"over");
-    ui(w()).Edit_Len_6B->setText(QStringLiteral("3"));
-    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), QStringLiteral("CAFE12"));
+    iso6b(w()).Edit_Len_6B->setText(QStringLiteral("3"));
+    runLoopUntil(iso6b(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).first(), QStringLiteral("CAFE12"));
 
     // Lock byte hex 11 for good, then check it and its neighbour.
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("11"));
-    QVERIFY(waitFor([this] { return ui(w()).Button14->isEnabled(); }));
-    ui(w()).Button14->click(); // "Permanently Write  Protect", answered OK
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("11"));
+    QVERIFY(waitFor([this] { return iso6b(w()).Button14->isEnabled(); }));
+    iso6b(w()).Button14->click(); // "Permanently Write  Protect", answered OK
     QCOMPARE(s->boxes.texts(), QStringList{"permanently Lock the address Confirmed?"});
     QCOMPARE(w().StatusText(0), kTime + "\"Lock\"successfully");
-    ui(w()).Button15->click(); // "Check Protect"
+    iso6b(w()).Button15->click(); // "Check Protect"
     QCOMPARE(w().StatusText(0), kTime + " \"Check Lock\"Command Response=0x01(The Byte is locked)");
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("12"));
-    ui(w()).Button15->click();
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("12"));
+    iso6b(w()).Button15->click();
     QCOMPARE(w().StatusText(0),
              kTime + " \"Check Lock\"Command Response=0x00(The Byte is unlocked)");
 
     // A write over the locked byte fails with 0x10 on every tick; the byte keeps its value.
-    ui(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
-    ui(w()).Edit_WriteData_6B->setText(QStringLiteral("0000"));
-    runLoopUntil(ui(w()).SpeedButton_Write_6B,
+    iso6b(w()).Edit_StartAddress_6B->setText(QStringLiteral("10"));
+    iso6b(w()).Edit_WriteData_6B->setText(QStringLiteral("0000"));
+    runLoopUntil(iso6b(w()).SpeedButton_Write_6B,
                  kTime + "Command Response=0x10(There is some locked bytes,write fail)");
-    ui(w()).Button22->click();
-    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow_6B).first(), QStringLiteral("00FE12"));
+    iso6b(w()).Button22->click();
+    runLoopUntil(iso6b(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    QCOMPARE(memoLines(iso6b(w()).Memo_DataShow_6B).first(), QStringLiteral("00FE12"));
     QCOMPARE(s->boxes.boxes().size(), std::size_t{1}); // only the question
 }
 
@@ -228,18 +237,18 @@ void Iso6BSimTest::readWriteLockAndCheck() {
 // window is pictured there at the end (docs/18000-6b-at-work.png is made so, under xvfb-run).
 void Iso6BSimTest::anotherTargetPickedAfterTheQuery() {
     openOnThePage();
-    ui(w()).Bycondition_6B->click();
-    QVERIFY(waitFor([this] { return ui(w()).Edit_ConditionContent_6B->isEnabled(); }));
-    QVERIFY(ui(w()).Different_6B->isChecked());
-    ui(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
-    ui(w()).Edit_ConditionContent_6B->setText(QStringLiteral("00"));
+    iso6b(w()).Bycondition_6B->click();
+    QVERIFY(waitFor([this] { return iso6b(w()).Edit_ConditionContent_6B->isEnabled(); }));
+    QVERIFY(iso6b(w()).Different_6B->isChecked());
+    iso6b(w()).Edit_Query_StartAddress_6B->setText(QStringLiteral("8"));
+    iso6b(w()).Edit_ConditionContent_6B->setText(QStringLiteral("00"));
     queryUntil(kIds);
-    QCOMPARE(ui(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
+    QCOMPARE(iso6b(w()).ComboBox_ID1_6B->currentText(), kIds[0]);
 
-    QVERIFY(waitFor([this] { return ui(w()).ComboBox_ID1_6B->isEnabled(); }));
-    ui(w()).ComboBox_ID1_6B->setCurrentIndex(1);
-    runLoopUntil(ui(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
-    const QStringList lines = memoLines(ui(w()).Memo_DataShow_6B);
+    QVERIFY(waitFor([this] { return iso6b(w()).ComboBox_ID1_6B->isEnabled(); }));
+    iso6b(w()).ComboBox_ID1_6B->setCurrentIndex(1);
+    runLoopUntil(iso6b(w()).SpeedButton_Read_6B, kTime + "\"Read\"successfully");
+    const QStringList lines = memoLines(iso6b(w()).Memo_DataShow_6B);
     QVERIFY(!lines.isEmpty());
     for (const QString& line : lines)
         QCOMPARE(line, memoryOf(1).left(24));

@@ -17,6 +17,13 @@
 #include <string>
 #include <vector>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::ports::PortsPageControls& tabSheet1(TfrmUHFReaderdemomain& w) {
+    return page<vq::ports::PortsPage>(w).controls();
+}
+} // namespace
+
 using fake_reader::Info;
 using Names = std::vector<std::string>;
 
@@ -30,25 +37,27 @@ QStringList listItems(const QComboBox* list) {
 }
 
 void pickPort(TfrmUHFReaderdemomain& w, int com) {
-    ui(w).ComboBox_COM->setCurrentIndex(com); // item n is " COM<n>"
-    emit ui(w).ComboBox_COM->activated(com);
+    tabSheet1(w).ComboBox_COM->setCurrentIndex(com); // item n is " COM<n>"
+    emit tabSheet1(w).ComboBox_COM->activated(com);
 }
 
 // The operator opens the drop-down of the open-port list and picks index in it.
 void dropDown(TfrmUHFReaderdemomain& w, int index, PickBy by = PickBy::Mouse) {
-    QVERIFY(pickInDropDown(ui(w).ComboBox_AlreadyOpenCOM, index, by));
+    QVERIFY(pickInDropDown(portControls(w).ComboBox_AlreadyOpenCOM, index, by));
 }
 
 // The fields the information query fills, blank after a close or a switch.
 void verifyInfoBlank(TfrmUHFReaderdemomain& w) {
     for (QLineEdit* field :
-         {ui(w).Edit_Type, ui(w).Edit_Version, ui(w).Edit_ComAdr, ui(w).Edit_powerdBm,
-          ui(w).Edit_scantime, ui(w).Edit_dminfre, ui(w).Edit_dmaxfre})
+         {tabSheet1(w).Edit_Type, named<QLineEdit>(w, "Edit_Version"), tabSheet1(w).Edit_ComAdr,
+          named<QLineEdit>(w, "Edit_powerdBm"), named<QLineEdit>(w, "Edit_scantime"),
+          named<QLineEdit>(w, "Edit_dminfre"), named<QLineEdit>(w, "Edit_dmaxfre")})
         QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
-    QVERIFY(!ui(w).ISO180006B->isChecked() && !ui(w).EPCC1G2->isChecked());
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
-    QVERIFY(ui(w).RadioButton_band1->isChecked());
-    QCOMPARE(ui(w).ComboBox_dminfre->count(), 63);
+    QVERIFY(!named<QCheckBox>(w, "ISO180006B")->isChecked() &&
+            !named<QCheckBox>(w, "EPCC1G2")->isChecked());
+    QCOMPARE(shell(w).PageControl1->currentWidget(), shell(w).TabSheet_EPCC1G2);
+    QVERIFY(named<QRadioButton>(w, "RadioButton_band1")->isChecked());
+    QCOMPARE(named<QComboBox>(w, "ComboBox_dminfre")->count(), 63);
 }
 
 } // namespace
@@ -93,7 +102,7 @@ private slots:
 private:
     void openAuto(int com, const Info& info = {}) {
         fake_reader::scriptAutoOpen(com, info);
-        ui(h->w()).Action_OpenCOM->trigger();
+        action(h->w(), "Action_OpenCOM")->trigger();
     }
     std::unique_ptr<WindowHarness> h;
 };
@@ -106,7 +115,7 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
         hourglassWhileProbing = cursor && cursor->shape() == Qt::WaitCursor;
     }));
     fake_reader::scriptInfo(Info{.address = 0x00});
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
     QVERIFY(hourglassWhileProbing);
 
     QCOMPARE(vq::fake::callNames(), (Names{"AutoOpenComPort", "GetReaderInformation"}));
@@ -115,9 +124,9 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
     QCOMPARE(open.arg("baud"), 5);
     QCOMPARE(vq::fake::calls("GetReaderInformation").at(0).arg("frmHandle"), 3);
 
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     QCOMPARE(w.StatusText(0), QString()); // the query's log line is cleared again
     QCOMPARE(w.PortHandle(), 3);
@@ -125,7 +134,7 @@ void PortsTest::openWithDefaultsSearchesAutomatically() {
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{5});
     QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00}); // the address the reader reported
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("00"));
     QVERIFY(h->boxes.boxes().empty());
 }
 
@@ -148,19 +157,19 @@ void PortsTest::readerAddressText() {
     QFETCH(int, sent);
     QFETCH(QString, error);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).Edit_CmdComAddr->setText(typed);
+    tabSheet1(w).Edit_CmdComAddr->setText(typed);
     fake_reader::scriptAutoOpen(3);
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
-    QCOMPARE(ui(w).Edit_CmdComAddr->text(), shown);
+    QCOMPARE(tabSheet1(w).Edit_CmdComAddr->text(), shown);
     const auto opens = vq::fake::calls("AutoOpenComPort");
     if (sent < 0) {
         QVERIFY(opens.empty());
         QCOMPARE(h->boxes.texts(), QStringList{error});
         // The window goes on working: a valid address opens the port.
-        ui(w).Edit_CmdComAddr->setText(QStringLiteral("FF"));
-        ui(w).Action_OpenCOM->trigger();
-        QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+        tabSheet1(w).Edit_CmdComAddr->setText(QStringLiteral("FF"));
+        action(w, "Action_OpenCOM")->trigger();
+        QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     } else {
         QCOMPARE(opens.size(), std::size_t{1});
         QCOMPARE(opens[0].arg("comAdr"), sent);
@@ -202,7 +211,7 @@ void PortsTest::chosenPortTriesEachBaudCode() {
     for (int r : results)
         fake_reader::scriptOpen(3, r);
     fake_reader::scriptInfo();
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     const auto opens = vq::fake::calls("OpenComPort");
     QList<int> tried;
@@ -213,8 +222,8 @@ void PortsTest::chosenPortTriesEachBaudCode() {
     }
     QCOMPARE(tried, codesTried);
     QCOMPARE(w.connection().fBaudIndex(), std::uint8_t(codesTried.last()));
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), baudShown);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), listed);
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), baudShown);
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), listed);
     QCOMPARE(h->boxes.texts(), messages);
     QCOMPARE(vq::fake::calls("GetReaderInformation").size(), std::size_t(listed.size()));
     QCOMPARE(w.connection().fComReady(), !listed.isEmpty());
@@ -232,12 +241,12 @@ void PortsTest::chosenPortAlreadyOpen() {
     h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(vq::fake::callNames(), Names{"OpenComPort"}); // no further code is tried
     QCOMPARE(h->boxes.texts(), QStringList{"COM Opened"});
     QVERIFY(!hourglassOverTheBox);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.StatusText(1), QStringLiteral("untouched")); // the operation ended at once
 }
 
@@ -267,7 +276,7 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
         closesWhenTold = vq::fake::calls("CloseSpecComPort").size();
         hourglassOverTheBox = QApplication::overrideCursor() != nullptr;
     };
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error or Occupied"});
     QCOMPARE(closesWhenTold, std::size_t{0}); // told first, then closed
@@ -276,7 +285,7 @@ void PortsTest::silentReaderAfterOpenClosesThePortAgain() {
     QCOMPARE(closes.size(), std::size_t{1});
     QCOMPARE(closes[0].arg("port"), 4);
     QCOMPARE(vq::fake::calls("OpenComPort").size(), std::size_t(chosenPort ? 1 : 0));
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QVERIFY(!w.connection().fComReady());
     // The port number stays in PortHandle and the status is not refreshed.
     QCOMPARE(w.PortHandle(), 4);
@@ -301,15 +310,15 @@ void PortsTest::silentReaderWhileAnotherPortIsOpenKeepsThatPortCurrent() {
         fake_reader::scriptOpen(4);
     }
     fake_reader::scriptInfo({}, 0x30);
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 4);
 
     // Later operations go to the listed port, not to the one just closed again.
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.PortHandle(), 3);
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
-    ui(w).Action_GetReaderInformation->trigger();
+    action(w, "Action_GetReaderInformation")->trigger();
     QCOMPARE(vq::fake::calls("GetReaderInformation").back().arg("frmHandle"), 3);
 }
 
@@ -338,10 +347,10 @@ void PortsTest::noReaderFoundWhileAnotherPortIsOpen() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3, Info{.address = 0x12});
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x30));
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     // The failed attempt wrote -1 into the handle; the selected entry is current again.
     QCOMPARE(w.connection().fOpenedPort(), -1);
     QCOMPARE(w.PortHandle(), 3);
@@ -353,15 +362,16 @@ void PortsTest::openingAThirdPortMakesItCurrent() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5);
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 1);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->currentIndex(), 1);
     fake_reader::scriptOpen(3);
     fake_reader::scriptInfo();
     dropDown(w, 0);
     QCOMPARE(w.PortHandle(), 3);
 
     openAuto(7);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5", "COM7"}));
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 2);
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM),
+             (QStringList{"COM3", "COM5", "COM7"}));
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->currentIndex(), 2);
     QCOMPARE(w.PortHandle(), 7);
     QCOMPARE(w.connection().fOpenedPort(), 7);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM7"));
@@ -371,7 +381,7 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     openAuto(5);
-    ui(w).RadioButton_band5->setChecked(true);
+    named<QRadioButton>(w, "RadioButton_band5")->setChecked(true);
     arrangeConnection(w).baudChosen(2);
     vq::fake::reset();
     fake_reader::scriptOpen(3);
@@ -382,7 +392,7 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
                          handleWhenRead = w.PortHandle();
                          statusWhenRead = w.StatusText(1);
                      }));
-    ui(w).Action_CloseCOM->trigger();
+    action(w, "Action_CloseCOM")->trigger();
 
     QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "CloseSpecComPort", "OpenComPort",
                                            "GetReaderInformation"}));
@@ -396,13 +406,13 @@ void PortsTest::closingTheSelectedPortReopensTheFirst() {
     QCOMPARE(handleWhenRead, 3);
     QCOMPARE(statusWhenRead, QStringLiteral(" COM3"));
 
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->currentIndex(), 0);
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.connection().fOpenedPort(), 3);
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("07")); // re-read
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
-    QVERIFY(ui(w).RadioButton_band1->isChecked());
+    QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("07")); // re-read
+    QCOMPARE(shell(w).PageControl1->currentWidget(), shell(w).TabSheet_EPCC1G2);
+    QVERIFY(named<QRadioButton>(w, "RadioButton_band1")->isChecked());
 }
 
 void PortsTest::failedReopenAfterACloseIsReported() {
@@ -416,9 +426,9 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     fake_reader::scriptInfo(Info{.address = 0x09});
     QStringList listedWhenTold;
     h->boxes.onShow = [&](const vq::widgets::BoxRequest&) {
-        listedWhenTold = listItems(ui(w).ComboBox_AlreadyOpenCOM);
+        listedWhenTold = listItems(portControls(w).ComboBox_AlreadyOpenCOM);
     };
-    ui(w).Action_CloseCOM->trigger(); // COM7, the selected one
+    action(w, "Action_CloseCOM")->trigger(); // COM7, the selected one
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
     QCOMPARE(listedWhenTold, QStringList{"COM5"}); // the port that failed is gone already
@@ -426,20 +436,20 @@ void PortsTest::failedReopenAfterACloseIsReported() {
     QCOMPARE(opens.size(), std::size_t{2});
     QCOMPARE(opens[0].arg("port"), 3);
     QCOMPARE(opens[1].arg("port"), 5);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM5"});
     QCOMPARE(w.PortHandle(), 5);
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("09"));
+    QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("09"));
 
     // When no remaining port opens again, nothing stays listed.
     vq::fake::reset();
     h->boxes.clear();
     openAuto(8);
     vq::fake::script("OpenComPort", fake_reader::openReply(0, 0x30));
-    ui(w).Action_CloseCOM->trigger(); // COM8; COM5 then fails
+    action(w, "Action_CloseCOM")->trigger(); // COM8; COM5 then fails
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QVERIFY(!w.connection().fComReady());
     QCOMPARE(w.connection().fOpenedPort(), -1);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
@@ -450,11 +460,11 @@ void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
     openAuto(3, Info{.address = 0x04});
     vq::fake::reset();
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x35).set("frmHandle", -1));
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QVERIFY(h->boxes.boxes().empty());
     QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"AutoOpenComPort"});
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QCOMPARE(w.PortHandle(), 3);
     QVERIFY(w.connection().fComReady());
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
@@ -463,13 +473,13 @@ void PortsTest::automaticSearchFindingOnlyPortsOpenHereSaysNothing() {
 void PortsTest::closingTheLastPortReturnsToNoPort() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_CMD);
     vq::fake::reset();
-    ui(w).Action_CloseCOM->trigger();
+    action(w, "Action_CloseCOM")->trigger();
 
     QCOMPARE(vq::fake::callNames(), Names{"CloseSpecComPort"});
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(w.connection().fOpenedPort(), -1);
     QVERIFY(!w.connection().fComReady());
@@ -479,11 +489,11 @@ void PortsTest::closingTheLastPortReturnsToNoPort() {
 
 void PortsTest::closeWithNoPortOpen() {
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).Edit_Version->setText(QStringLiteral("03.01"));
-    ui(w).ISO180006B->setChecked(true);
-    ui(w).RadioButton_band3->setChecked(true);
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
-    ui(w).Action_CloseCOM->trigger();
+    named<QLineEdit>(w, "Edit_Version")->setText(QStringLiteral("03.01"));
+    named<QCheckBox>(w, "ISO180006B")->setChecked(true);
+    named<QRadioButton>(w, "RadioButton_band3")->setChecked(true);
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_CMD);
+    action(w, "Action_CloseCOM")->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Please Choose COM Port to close"});
     QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Information"));
@@ -495,10 +505,10 @@ void PortsTest::closeFailureKeepsTheEntry() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     vq::fake::script("CloseSpecComPort", 0x37);
-    ui(w).Action_CloseCOM->trigger();
+    action(w, "Action_CloseCOM")->trigger();
 
     QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), QStringList{"COM3"});
     QVERIFY(w.connection().fComReady());
     verifyInfoBlank(w);
 }
@@ -518,7 +528,7 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     openAuto(3);
     openAuto(5, Info{.address = 0x05});
     arrangeConnection(w).baudChosen(6); // as a baud-rate write leaves it
-    ui(w).Edit_Version->setText(QStringLiteral("stale"));
+    named<QLineEdit>(w, "Edit_Version")->setText(QStringLiteral("stale"));
     vq::fake::reset();
     const int port = pick == 0 ? 3 : 5;
     fake_reader::scriptOpen(port, reopenResult);
@@ -531,7 +541,7 @@ void PortsTest::dropDownReopensTheSelectedPort() {
     QCOMPARE(reopen[0].arg("port"), port);
     QCOMPARE(reopen[0].arg("comAdr"), 0xFF);
     QCOMPARE(reopen[0].arg("baud"), 6);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
     if (reopenResult == 0) {
         QCOMPARE(vq::fake::callNames(),
                  (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
@@ -539,13 +549,14 @@ void PortsTest::dropDownReopensTheSelectedPort() {
         QCOMPARE(w.PortHandle(), port);
         QCOMPARE(w.connection().fOpenedPort(), port);
         QCOMPARE(w.StatusText(1), QStringLiteral(" COM%1").arg(port));
-        QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("21"));
-        QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+        QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("21"));
+        QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(), QStringLiteral("03.01"));
     } else {
         QCOMPARE(vq::fake::callNames(), (Names{"CloseSpecComPort", "OpenComPort"}));
         QCOMPARE(h->boxes.texts(), QStringList{"Serial Communication Error"});
-        QCOMPARE(w.connection().fOpenedPort(), 5);                     // nothing else changes
-        QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("stale")); // not cleared
+        QCOMPARE(w.connection().fOpenedPort(), 5); // nothing else changes
+        QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(),
+                 QStringLiteral("stale")); // not cleared
     }
 }
 
@@ -572,7 +583,7 @@ void PortsTest::dropDownSwitchesToThePickedEntry() {
     QCOMPARE(vq::fake::calls("CloseSpecComPort").at(0).arg("port"), 3);
     QCOMPARE(vq::fake::calls("OpenComPort").at(0).arg("port"), 3);
     QCOMPARE(vq::fake::calls("GetReaderInformation").at(0).arg("frmHandle"), 3);
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->currentText(), QStringLiteral("COM3"));
     QCOMPARE(w.PortHandle(), 3);
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM3"));
     QVERIFY(h->boxes.boxes().empty());
@@ -585,7 +596,7 @@ void PortsTest::dropDownClosedWithoutAPickReopensTheSelectedPort() {
     vq::fake::reset();
     fake_reader::scriptOpen(5);
     fake_reader::scriptInfo();
-    QVERIFY(dismissDropDown(ui(w).ComboBox_AlreadyOpenCOM));
+    QVERIFY(dismissDropDown(portControls(w).ComboBox_AlreadyOpenCOM));
 
     QTRY_COMPARE(vq::fake::callNames(),
                  (Names{"CloseSpecComPort", "OpenComPort", "GetReaderInformation"}));
@@ -597,30 +608,30 @@ void PortsTest::dropDownClosedWithoutAPickReopensTheSelectedPort() {
 void PortsTest::portSelectorSetsTheBaudList() {
     TfrmUHFReaderdemomain& w = h->w();
     pickPort(w, 12);
-    QCOMPARE(listItems(ui(w).ComboBox_baud2), QStringList{"Auto"});
-    QCOMPARE(ui(w).ComboBox_baud2->currentIndex(), 0);
+    QCOMPARE(listItems(tabSheet1(w).ComboBox_baud2), QStringList{"Auto"});
+    QCOMPARE(tabSheet1(w).ComboBox_baud2->currentIndex(), 0);
     pickPort(w, 0);
-    QCOMPARE(listItems(ui(w).ComboBox_baud2),
+    QCOMPARE(listItems(tabSheet1(w).ComboBox_baud2),
              (QStringList{"9600bps", "19200bps", "38400bps", "57600bps", "115200bps"}));
-    QCOMPARE(ui(w).ComboBox_baud2->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(tabSheet1(w).ComboBox_baud2->currentText(), QStringLiteral("57600bps"));
 
     // The automatic search takes its code from the selected rate.
-    ui(w).ComboBox_baud2->setCurrentIndex(4);
+    tabSheet1(w).ComboBox_baud2->setCurrentIndex(4);
     fake_reader::scriptAutoOpen(3);
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
     QCOMPARE(vq::fake::calls("AutoOpenComPort").at(0).arg("baud"), 6);
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
 }
 
 void PortsTest::emptyReportedAddressEndsTheOpenWithAReport() {
     TfrmUHFReaderdemomain& w = h->w();
     openAuto(3);
     vq::fake::script("CloseSpecComPort", 0x37);
-    ui(w).Action_CloseCOM->trigger(); // fails: the entry stays, the address field is blank
+    action(w, "Action_CloseCOM")->trigger(); // fails: the entry stays, the address field is blank
     h->boxes.clear();
     w.SetStatusText(1, QStringLiteral("before"));
     vq::fake::script("AutoOpenComPort", fake_reader::openReply(0, 0x30));
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h->boxes.texts(),
              (QStringList{"Serial Communication Error", "'$' is not a valid integer value"}));
@@ -630,9 +641,9 @@ void PortsTest::emptyReportedAddressEndsTheOpenWithAReport() {
     fake_reader::scriptOpen(3);
     fake_reader::scriptInfo();
     dropDown(w, 0);
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("00"));
     openAuto(5);
-    QCOMPARE(listItems(ui(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
+    QCOMPARE(listItems(portControls(w).ComboBox_AlreadyOpenCOM), (QStringList{"COM3", "COM5"}));
     QCOMPARE(w.StatusText(1), QStringLiteral(" COM5"));
 }
 

@@ -1,5 +1,6 @@
 // Ports end to end: the real window and driver against the simulator on a pseudo-terminal,
 // each test with its own simulator in its own registry.
+#include "ports/ports_page.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/drop_down.h"
 #include "tests/ui/sim_window.h"
@@ -15,11 +16,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::ports::PortsPageControls& tabSheet1(TfrmUHFReaderdemomain& w) {
+    return page<vq::ports::PortsPage>(w).controls();
+}
+} // namespace
+
 namespace {
 
 void pickPort(TfrmUHFReaderdemomain& w, int com) {
-    ui(w).ComboBox_COM->setCurrentIndex(com);
-    emit ui(w).ComboBox_COM->activated(com);
+    tabSheet1(w).ComboBox_COM->setCurrentIndex(com);
+    emit tabSheet1(w).ComboBox_COM->activated(com);
 }
 
 QString comText(int com) {
@@ -68,30 +76,31 @@ void PortsSimTest::openWithDefaultsFindsTheSimulator() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
     QCOMPARE(w.PortHandle(), sim.com());
     QVERIFY(w.connection().fComReady());
     // The simulator's shipped parameters.
     QCOMPARE(w.operation().fLastResult, 0);
-    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
-    QCOMPARE(ui(w).Edit_ComAdr->text(), QStringLiteral("00"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(), QStringLiteral("03.01"));
+    QCOMPARE(tabSheet1(w).Edit_ComAdr->text(), QStringLiteral("00"));
     QCOMPARE(w.operation().fReaderAddr, std::uint8_t{0x00});
-    QCOMPARE(ui(w).Edit_Type->text(), QStringLiteral("Quorvane"));
-    QCOMPARE(ui(w).Edit_powerdBm->text(), QStringLiteral("13"));
-    QCOMPARE(ui(w).Edit_scantime->text(), QStringLiteral("30*100ms"));
-    QCOMPARE(ui(w).Edit_dminfre->text(), QStringLiteral("902.6MHz"));
-    QCOMPARE(ui(w).Edit_dmaxfre->text(), QStringLiteral("927.4MHz"));
-    QVERIFY(ui(w).ISO180006B->isChecked() && ui(w).EPCC1G2->isChecked());
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
+    QCOMPARE(tabSheet1(w).Edit_Type->text(), QStringLiteral("Quorvane"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_powerdBm")->text(), QStringLiteral("13"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_scantime")->text(), QStringLiteral("30*100ms"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_dminfre")->text(), QStringLiteral("902.6MHz"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_dmaxfre")->text(), QStringLiteral("927.4MHz"));
+    QVERIFY(named<QCheckBox>(w, "ISO180006B")->isChecked() &&
+            named<QCheckBox>(w, "EPCC1G2")->isChecked());
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), QStringLiteral("57600bps"));
 
     // Pressed again while the only reader is open here: nothing to add and nothing to report.
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
     QCOMPARE(h.boxes.texts().join("|"), QString());
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 1);
     QCOMPARE(w.PortHandle(), sim.com());
     QCOMPARE(w.StatusText(1), " " + comText(sim.com()));
 }
@@ -101,13 +110,13 @@ void PortsSimTest::chosenPortFindsTheReadersRate() {
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
     pickPort(w, 3);
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(3));
     QCOMPARE(w.connection().fBaudIndex(), std::uint8_t{2});
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("38400bps"));
-    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), QStringLiteral("38400bps"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(), QStringLiteral("03.01"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -115,36 +124,36 @@ void PortsSimTest::closingTheLastPortReturnsToComClosed() {
     vq::test::SimProcess sim;
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    ui(w).Action_OpenCOM->trigger();
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 1);
-    ui(w).Action_CloseCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 1);
+    action(w, "Action_CloseCOM")->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QVERIFY(!w.connection().fComReady());
     QCOMPARE(w.connection().fOpenedPort(), -1);
     // The port was really closed: the automatic search, which skips open ports, finds it again.
-    ui(w).Action_OpenCOM->trigger();
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    action(w, "Action_OpenCOM")->trigger();
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
 }
 
 void PortsSimTest::noReaderAnsweringAtTheDefaultRate() {
     vq::test::SimProcess sim({"--baud", "6"});
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    ui(w).Action_OpenCOM->trigger();
+    action(w, "Action_OpenCOM")->trigger();
 
     QCOMPARE(h.boxes.texts(), QStringList{"Serial Communication Error"});
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
     // The window keeps working: at the reader's rate the search finds it.
-    ui(w).ComboBox_baud2->setCurrentIndex(4);
-    ui(w).Action_OpenCOM->trigger();
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
-    QCOMPARE(ui(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
+    tabSheet1(w).ComboBox_baud2->setCurrentIndex(4);
+    action(w, "Action_OpenCOM")->trigger();
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(sim.com()));
+    QCOMPARE(tabSheet1(w).ComboBox_baud->currentText(), QStringLiteral("115200bps"));
 }
 
 void PortsSimTest::portHeldByAnotherProgram() {
@@ -154,18 +163,18 @@ void PortsSimTest::portHeldByAnotherProgram() {
     PortHolder holder(sim.ptyPath());
     QVERIFY(holder.holding());
 
-    ui(w).Action_OpenCOM->trigger(); // the automatic search passes over a held device
+    action(w, "Action_OpenCOM")->trigger(); // the automatic search passes over a held device
     pickPort(w, 4);
-    ui(w).Action_OpenCOM->trigger(); // every rate fails on it
+    action(w, "Action_OpenCOM")->trigger(); // every rate fails on it
     QCOMPARE(h.boxes.texts(),
              (QStringList{"Serial Communication Error", "Serial Communication Error"}));
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->count(), 0);
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->count(), 0);
     QVERIFY(!w.connection().fComReady());
 
     holder.release();
-    ui(w).Action_OpenCOM->trigger();
-    QCOMPARE(ui(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
-    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+    action(w, "Action_OpenCOM")->trigger();
+    QCOMPARE(portControls(w).ComboBox_AlreadyOpenCOM->itemText(0), comText(4));
+    QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(), QStringLiteral("03.01"));
 }
 
 void PortsSimTest::switchingAwayFromAPortWhoseReaderIsGone() {
@@ -173,9 +182,9 @@ void PortsSimTest::switchingAwayFromAPortWhoseReaderIsGone() {
     vq::test::SimProcess second({}, first.registryDir());
     SimWindow h;
     TfrmUHFReaderdemomain& w = h.w();
-    ui(w).Action_OpenCOM->trigger();
-    ui(w).Action_OpenCOM->trigger(); // the search passes over the port open here
-    QComboBox* list = ui(w).ComboBox_AlreadyOpenCOM;
+    action(w, "Action_OpenCOM")->trigger();
+    action(w, "Action_OpenCOM")->trigger(); // the search passes over the port open here
+    QComboBox* list = portControls(w).ComboBox_AlreadyOpenCOM;
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->currentIndex(), 1);
     vq::test::SimProcess& gone = w.PortHandle() == first.com() ? first : second;
@@ -188,7 +197,7 @@ void PortsSimTest::switchingAwayFromAPortWhoseReaderIsGone() {
     QCOMPARE(list->currentText(), comText(alive));
     QCOMPARE(w.PortHandle(), alive);
     QCOMPARE(w.StatusText(1), " " + comText(alive));
-    QCOMPARE(ui(w).Edit_Version->text(), QStringLiteral("03.01"));
+    QCOMPARE(named<QLineEdit>(w, "Edit_Version")->text(), QStringLiteral("03.01"));
 }
 
 QTEST_MAIN(PortsSimTest)

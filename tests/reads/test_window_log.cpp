@@ -15,6 +15,19 @@
 #include <QTimer>
 #include <QToolButton>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+const vq::iso6b::Iso6bControls& iso6b(TfrmUHFReaderdemomain& w) {
+    return page<vq::iso6b::Iso6bPage>(w).controls();
+}
+} // namespace
+
 using vq::fake::Bytes;
 using vq::fake::Reply;
 
@@ -77,25 +90,25 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
     arrangeConnection(w).madeCurrent(7);
 
     // "Read Tags": an inventory tick, then a TID read of the tag reported last.
-    ui(w).Timer_Test_->setInterval(kHour);
-    ui(w).Timer_G2_Read->setInterval(kHour);
-    ui(w).SpeedButton_Query->click();
+    readTags(w).Timer_Test_->setInterval(kHour);
+    tabSheet2(w).Timer_G2_Read->setInterval(kHour);
+    readTags(w).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"300833B2DDD9014000000001", "E200"}));
-    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_);
+    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(readTags(w).Timer_Test_);
     Bytes tid = hexBytes(QStringLiteral("E2801160200012345678ABCD"));
     tid.resize(24, 0);
     vq::fake::script("ReadCard_G2", Reply{0}.fill("data", tid));
-    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(tabSheet2(w).Timer_G2_Read);
     // A failed read shows nothing and logs nothing.
     vq::fake::script("ReadCard_G2", Reply{0xFB});
-    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+    page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(tabSheet2(w).Timer_G2_Read);
 
     // The 6B query by one.
-    ui(w).Timer_Test_6B->setInterval(kHour);
-    ui(w).SpeedButton_Query_6B->click();
+    iso6b(w).Timer_Test_6B->setInterval(kHour);
+    iso6b(w).SpeedButton_Query_6B->click();
     vq::fake::script("Inventory_6B",
                      Reply{0}.fill("id", hexBytes(QStringLiteral("E004010012345678"))));
-    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B);
+    page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(iso6b(w).Timer_Test_6B);
 
     QCOMPARE(linesWithoutTime(path),
              (QStringList{"time,source,com,tag,value", "inventory,7,300833B2DDD9014000000001,",
@@ -105,11 +118,11 @@ void WindowLogTest::everyLoopAppendsWhatItShows() {
 void WindowLogTest::noLogNoFile() {
     // Without --log the loops run as ever; this only has to not touch a log.
     WindowHarness h;
-    ui(h.w()).Timer_Test_->setInterval(kHour);
-    ui(h.w()).SpeedButton_Query->click();
+    readTags(h.w()).Timer_Test_->setInterval(kHour);
+    readTags(h.w()).SpeedButton_Query->click();
     vq::fake::script("Inventory_G2", inventoryAnswer({"E200"}));
-    page<vq::inventory::ReadTagsPage>(h.w()).Timer_Test_Timer(ui(h.w()).Timer_Test_);
-    QCOMPARE(ui(h.w()).ComboBox_EPC2->currentText(), QStringLiteral("E200"));
+    page<vq::inventory::ReadTagsPage>(h.w()).Timer_Test_Timer(readTags(h.w()).Timer_Test_);
+    QCOMPARE(tabSheet2(h.w()).ComboBox_EPC2->currentText(), QStringLiteral("E200"));
 }
 
 QTEST_MAIN(WindowLogTest)

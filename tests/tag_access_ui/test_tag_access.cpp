@@ -24,10 +24,17 @@
 #include <string>
 #include <vector>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
+
 using vq::fake::Bytes;
 using vq::fake::Reply;
 using W = TfrmUHFReaderdemomain;
-using Controls = WindowControls;
+using Controls = vq::tag_access::TagAccessControls;
 
 namespace {
 
@@ -132,7 +139,7 @@ void TagAccessTest::runChecks(const std::vector<CheckRow>& rows,
 
 void TagAccessTest::memoryWriteChecks() {
     const auto field = [](QLineEdit* Controls::*edit, const char* text) {
-        return [edit, text](W& w) { (ui(w).*edit)->setText(QString::fromUtf8(text)); };
+        return [edit, text](W& w) { (tabSheet2(w).*edit)->setText(QString::fromUtf8(text)); };
     };
     const auto both = [](const std::function<void(W&)>& a, const std::function<void(W&)>& b) {
         return [a, b](W& w) {
@@ -154,9 +161,9 @@ void TagAccessTest::memoryWriteChecks() {
         {"empty length", field(&Controls::Edit_Len, ""), kAddressEmpty},
     };
     for (const auto& run : std::vector<std::function<void(W&)>>{
-             [](W& w) { ui(w).Action_ShowOrChangeData_write->trigger(); },
-             [](W& w) { ui(w).Button_writeblock->click(); },
-             [](W& w) { ui(w).Action_ShowOrChangeData_BlockErase->trigger(); }})
+             [](W& w) { action(w, "Action_ShowOrChangeData_write")->trigger(); },
+             [](W& w) { tabSheet2(w).Button_writeblock->click(); },
+             [](W& w) { action(w, "Action_ShowOrChangeData_BlockErase")->trigger(); }})
         runChecks(shared, run);
 
     const std::vector<CheckRow> data = {
@@ -164,16 +171,16 @@ void TagAccessTest::memoryWriteChecks() {
         {"three digits", field(&Controls::Edit_WriteData, "123"), kWordsInHex},
         {"five digits", field(&Controls::Edit_WriteData, "12345"), kWordsInHex},
         {"more than 255 bytes",
-         [](W& w) { ui(w).Edit_WriteData->setText(QString(512, QLatin1Char('A'))); },
+         [](W& w) { tabSheet2(w).Edit_WriteData->setText(QString(512, QLatin1Char('A'))); },
          QStringLiteral("Write data longer than 255 bytes (510 hex digits)!Please input again!")},
         {"address before data",
          both(field(&Controls::Edit_WordPtr, ""), field(&Controls::Edit_WriteData, "1")),
          kAddressEmpty},
     };
-    runChecks(data, [](W& w) { ui(w).Action_ShowOrChangeData_write->trigger(); });
-    runChecks(data, [](W& w) { ui(w).Button_writeblock->click(); });
+    runChecks(data, [](W& w) { action(w, "Action_ShowOrChangeData_write")->trigger(); });
+    runChecks(data, [](W& w) { tabSheet2(w).Button_writeblock->click(); });
 
-    const auto epcBank = [](W& w) { ui(w).C_EPC->setChecked(true); };
+    const auto epcBank = [](W& w) { tabSheet2(w).C_EPC->setChecked(true); };
     const std::vector<CheckRow> erase = {
         {"EPC bank from word 0", both(epcBank, field(&Controls::Edit_WordPtr, "00")),
          QStringLiteral(
@@ -188,45 +195,46 @@ void TagAccessTest::memoryWriteChecks() {
          QString()}, // filled below: this one is sent
     };
     runChecks({erase.begin(), erase.end() - 1},
-              [](W& w) { ui(w).Action_ShowOrChangeData_BlockErase->trigger(); });
+              [](W& w) { action(w, "Action_ShowOrChangeData_BlockErase")->trigger(); });
 
     // A word pointer that is no hex number ends the click with the conversion report.
     fresh();
-    ui(w()).Edit_WordPtr->setText(QStringLiteral("G1"));
-    ui(w()).Action_ShowOrChangeData_write->trigger();
+    tabSheet2(w()).Edit_WordPtr->setText(QStringLiteral("G1"));
+    action(w(), "Action_ShowOrChangeData_write")->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"'$G1' is not a valid integer value"});
     QCOMPARE(tagCallCount(), std::size_t{0});
 }
 
 void TagAccessTest::lockChecks() {
-    const auto permanent = [](W& w) { ui(w).Always2->setChecked(true); };
+    const auto permanent = [](W& w) { tabSheet2(w).Always2->setChecked(true); };
     const std::vector<CheckRow> rows = {
-        {"mask empty", [](W& w) { ui(w).Edit3->clear(); }, kSilent},
-        {"short password", [](W& w) { ui(w).Edit_AccessCode1->setText(QStringLiteral("1234567")); },
+        {"mask empty", [](W& w) { tabSheet2(w).Edit3->clear(); }, kSilent},
+        {"short password",
+         [](W& w) { tabSheet2(w).Edit_AccessCode1->setText(QStringLiteral("1234567")); },
          kPasswordShort},
         {"mask empty before the question",
          [&](W& w) {
              permanent(w);
-             ui(w).Edit2->clear();
+             tabSheet2(w).Edit2->clear();
          },
          kSilent},
     };
-    runChecks(rows, [](W& w) { ui(w).Action_SetProtectState->trigger(); });
+    runChecks(rows, [](W& w) { action(w, "Action_SetProtectState")->trigger(); });
 
     // Cancel ends it without a word more; OK then a short password: question first, then the
     // password message.
     fresh();
     permanent(w());
     h->boxes.queueAnswer(vq::widgets::BoxAnswer::Cancel);
-    ui(w()).Action_SetProtectState->trigger();
+    action(w(), "Action_SetProtectState")->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"Set permanently writeable Confirmed?"});
     QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();
     permanent(w());
-    ui(w()).Edit_AccessCode1->setText(QStringLiteral("1234567"));
-    ui(w()).Action_SetProtectState->trigger();
+    tabSheet2(w()).Edit_AccessCode1->setText(QStringLiteral("1234567"));
+    action(w(), "Action_SetProtectState")->trigger();
     QCOMPARE(h->boxes.texts(),
              (QStringList{"Set permanently writeable Confirmed?", kPasswordShort}));
     QCOMPARE(tagCallCount(), std::size_t{0});
@@ -234,86 +242,86 @@ void TagAccessTest::lockChecks() {
 
 void TagAccessTest::killAndWriteEpcChecks() {
     const QString question = QStringLiteral("Kill the Tag  Confirmed?");
-    runChecks({{"mask empty", [](W& w) { ui(w).Edit2->clear(); }, kSilent}},
-              [](W& w) { ui(w).Action_DestroyCard->trigger(); });
+    runChecks({{"mask empty", [](W& w) { tabSheet2(w).Edit2->clear(); }, kSilent}},
+              [](W& w) { action(w, "Action_DestroyCard")->trigger(); });
 
     fresh();
     h->boxes.queueAnswer(vq::widgets::BoxAnswer::Cancel);
-    ui(w()).Action_DestroyCard->trigger();
+    action(w(), "Action_DestroyCard")->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{question});
     QCOMPARE(h->boxes.boxes().at(0).buttons, vq::widgets::BoxButtons::OkCancel);
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     fresh();
-    ui(w()).Edit_DestroyCode->setText(QStringLiteral("1234567"));
-    ui(w()).Action_DestroyCard->trigger();
+    tabSheet2(w()).Edit_DestroyCode->setText(QStringLiteral("1234567"));
+    action(w(), "Action_DestroyCard")->trigger();
     QCOMPARE(h->boxes.texts(),
              (QStringList{question, "Kill Password Less Than 8 digit!Please input again!"}));
     QCOMPARE(tagCallCount(), std::size_t{0});
 
     const std::vector<CheckRow> writeEpc = {
-        {"short password", [](W& w) { ui(w).Edit_AccessCode3->setText("1234567"); },
+        {"short password", [](W& w) { tabSheet2(w).Edit_AccessCode3->setText("1234567"); },
          kPasswordShort},
         {"short password before half a word",
          [](W& w) {
-             ui(w).Edit_AccessCode3->setText("1234567");
-             ui(w).Edit_WriteEPC->setText("123456");
+             tabSheet2(w).Edit_AccessCode3->setText("1234567");
+             tabSheet2(w).Edit_WriteEPC->setText("123456");
          },
          kPasswordShort},
-        {"six digits", [](W& w) { ui(w).Edit_WriteEPC->setText("123456"); }, kWordsInHex},
-        {"the mask is not looked at", [](W& w) { ui(w).Edit2->clear(); }, QString()},
+        {"six digits", [](W& w) { tabSheet2(w).Edit_WriteEPC->setText("123456"); }, kWordsInHex},
+        {"the mask is not looked at", [](W& w) { tabSheet2(w).Edit2->clear(); }, QString()},
     };
     runChecks({writeEpc.begin(), writeEpc.end() - 1},
-              [](W& w) { ui(w).Action_WriteEPC_G2->trigger(); });
+              [](W& w) { action(w, "Action_WriteEPC_G2")->trigger(); });
     fresh();
-    ui(w()).Edit2->clear();
-    ui(w()).Action_WriteEPC_G2->trigger();
+    tabSheet2(w()).Edit2->clear();
+    action(w(), "Action_WriteEPC_G2")->trigger();
     QCOMPARE(vq::fake::calls("WriteEPC_G2").size(), std::size_t{1});
 }
 
 void TagAccessTest::readProtectionAndAlarmChecks() {
     const std::vector<CheckRow> maskAndPassword = {
-        {"mask empty", [](W& w) { ui(w).Edit3->clear(); }, kSilent},
+        {"mask empty", [](W& w) { tabSheet2(w).Edit3->clear(); }, kSilent},
     };
     const auto shortPassword = [](QLineEdit* Controls::*edit) {
-        return CheckRow{"short password", [edit](W& w) { (ui(w).*edit)->setText("1234567"); },
-                        kPasswordShort};
+        return CheckRow{"short password",
+                        [edit](W& w) { (tabSheet2(w).*edit)->setText("1234567"); }, kPasswordShort};
     };
     runChecks({maskAndPassword[0], shortPassword(&Controls::Edit_AccessCode4)},
-              [](W& w) { ui(w).Action_SetReadProtect_G2->trigger(); });
+              [](W& w) { action(w, "Action_SetReadProtect_G2")->trigger(); });
     runChecks({shortPassword(&Controls::Edit_AccessCode4)},
-              [](W& w) { ui(w).Action_SetMultiReadProtect_G2->trigger(); });
+              [](W& w) { action(w, "Action_SetMultiReadProtect_G2")->trigger(); });
     runChecks({shortPassword(&Controls::Edit_AccessCode4)},
-              [](W& w) { ui(w).Action_RemoveReadProtect_G2->trigger(); });
+              [](W& w) { action(w, "Action_RemoveReadProtect_G2")->trigger(); });
     runChecks({maskAndPassword[0], shortPassword(&Controls::Edit_AccessCode5)},
-              [](W& w) { ui(w).Action_SetEASAlarm_G2->trigger(); });
+              [](W& w) { action(w, "Action_SetEASAlarm_G2")->trigger(); });
     runChecks(
         {maskAndPassword[0],
          shortPassword(&Controls::Edit_AccessCode6),
          {"typed block that names no item",
-          [](W& w) { ui(w).ComboBox_BlockNum->setEditText("5 and 9"); },
+          [](W& w) { tabSheet2(w).ComboBox_BlockNum->setEditText("5 and 9"); },
           QStringLiteral("Please choose the block to lock from the list (0 and 1 to 12 and 13)!")}},
-        [](W& w) { ui(w).Action_LockUserBlock_G2->trigger(); });
+        [](W& w) { action(w, "Action_LockUserBlock_G2")->trigger(); });
 
     // The protection check reads no field: a short password and an empty mask do not stop it.
     fresh();
-    ui(w()).Edit_AccessCode4->setText(QStringLiteral("1234567"));
-    ui(w()).Edit2->clear();
-    ui(w()).Action_CheckReadProtected_G2->trigger();
+    tabSheet2(w()).Edit_AccessCode4->setText(QStringLiteral("1234567"));
+    tabSheet2(w()).Edit2->clear();
+    action(w(), "Action_CheckReadProtected_G2")->trigger();
     QCOMPARE(vq::fake::calls("CheckReadProtected_G2").size(), std::size_t{1});
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
-    ui(w()).C_User->setChecked(true);
-    ui(w()).Edit_WordPtr->setText(QStringLiteral("1A"));
-    ui(w()).Edit_Len->setText(QStringLiteral("99")); // not used by the write
-    ui(w()).Edit_AccessCode2->setText(QStringLiteral("0A0B0C0D"));
-    ui(w()).Edit_WriteData->setText(QStringLiteral("12345678"));
-    ui(w()).CheckBox1->setChecked(true);
-    ui(w()).Edit2->setText(QStringLiteral("20"));
-    ui(w()).Edit3->setText(QStringLiteral("1f0")); // only the low byte counts
-    ui(w()).Action_ShowOrChangeData_write->trigger();
+    tabSheet2(w()).C_User->setChecked(true);
+    tabSheet2(w()).Edit_WordPtr->setText(QStringLiteral("1A"));
+    tabSheet2(w()).Edit_Len->setText(QStringLiteral("99")); // not used by the write
+    tabSheet2(w()).Edit_AccessCode2->setText(QStringLiteral("0A0B0C0D"));
+    tabSheet2(w()).Edit_WriteData->setText(QStringLiteral("12345678"));
+    tabSheet2(w()).CheckBox1->setChecked(true);
+    tabSheet2(w()).Edit2->setText(QStringLiteral("20"));
+    tabSheet2(w()).Edit3->setText(QStringLiteral("1f0")); // only the low byte counts
+    action(w(), "Action_ShowOrChangeData_write")->trigger();
 
     const auto c = vq::fake::calls("WriteCard_G2").at(0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
@@ -337,18 +345,18 @@ void TagAccessTest::writeSendsItsFieldsAndSaysSo() {
     // The start text writes one word; a failure leaves the result line of the log.
     vq::fake::reset();
     vq::fake::script("WriteCard_G2", 0xFB);
-    ui(w()).Edit_WriteData->setText(QStringLiteral("0000"));
-    ui(w()).Action_ShowOrChangeData_write->trigger();
+    tabSheet2(w()).Edit_WriteData->setText(QStringLiteral("0000"));
+    action(w(), "Action_ShowOrChangeData_write")->trigger();
     QCOMPARE(vq::fake::calls("WriteCard_G2").at(0).arg("writeDataLen"), 2);
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
     QVERIFY(h->boxes.boxes().empty());
 }
 
 void TagAccessTest::blockWriteAndEraseSendTheirFields() {
-    ui(w()).C_EPC->setChecked(true);
-    ui(w()).Edit_WordPtr->setText(QStringLiteral("02"));
-    ui(w()).Edit_WriteData->setText(QStringLiteral("ABCD"));
-    ui(w()).Button_writeblock->click();
+    tabSheet2(w()).C_EPC->setChecked(true);
+    tabSheet2(w()).Edit_WordPtr->setText(QStringLiteral("02"));
+    tabSheet2(w()).Edit_WriteData->setText(QStringLiteral("ABCD"));
+    tabSheet2(w()).Button_writeblock->click();
     const auto c = vq::fake::calls("WriteBlock_G2").at(0);
     QCOMPARE(vq::fake::callNames(), std::vector<std::string>{"WriteBlock_G2"});
     QCOMPARE(c.arg("mem"), 1);
@@ -368,10 +376,10 @@ void TagAccessTest::blockWriteAndEraseSendTheirFields() {
     // Erase: word 0 of TID is allowed; 16 and 0 words are sent.
     for (const char* count : {"16", "0"}) {
         vq::fake::reset();
-        ui(w()).C_TID->setChecked(true);
-        ui(w()).Edit_WordPtr->setText(QStringLiteral("00"));
-        ui(w()).Edit_Len->setText(QString::fromLatin1(count));
-        ui(w()).Action_ShowOrChangeData_BlockErase->trigger();
+        tabSheet2(w()).C_TID->setChecked(true);
+        tabSheet2(w()).Edit_WordPtr->setText(QStringLiteral("00"));
+        tabSheet2(w()).Edit_Len->setText(QString::fromLatin1(count));
+        action(w(), "Action_ShowOrChangeData_BlockErase")->trigger();
         const auto e = vq::fake::calls("EraseCard_G2").at(0);
         QCOMPARE(e.arg("mem"), 2);
         QCOMPARE(e.arg("wordPtr"), 0);
@@ -386,18 +394,18 @@ void TagAccessTest::blockWriteAndEraseSendTheirFields() {
 }
 
 void TagAccessTest::showOrChangeDataAloneSendsNothing() {
-    ui(w()).Edit_WriteData->setText(QStringLiteral("1")); // the data are not looked at
-    ui(w()).Action_ShowOrChangeData->trigger();
+    tabSheet2(w()).Edit_WriteData->setText(QStringLiteral("1")); // the data are not looked at
+    action(w(), "Action_ShowOrChangeData")->trigger();
     QVERIFY(vq::fake::calls().empty());
     QVERIFY(h->boxes.boxes().empty());
-    ui(w()).Edit_AccessCode2->setText(QStringLiteral("1"));
-    ui(w()).Action_ShowOrChangeData->trigger(); // its shared checks still run
+    tabSheet2(w()).Edit_AccessCode2->setText(QStringLiteral("1"));
+    action(w(), "Action_ShowOrChangeData")->trigger(); // its shared checks still run
     QCOMPARE(h->boxes.texts(), QStringList{kPasswordShort});
 }
 
 void TagAccessTest::tagErrorOpensTheErrorBox() {
     vq::fake::script("WriteCard_G2", Reply{0xFC}.set("errorCode", 0x04));
-    ui(w()).Action_ShowOrChangeData_write->trigger();
+    action(w(), "Action_ShowOrChangeData_write")->trigger();
     QCOMPARE(h->boxes.boxes().size(), std::size_t{1});
     QCOMPARE(h->boxes.boxes().at(0).title, QStringLiteral("Error Information"));
     QCOMPARE(h->boxes.texts(), QStringList{"Command Response=0xFC(Tag Return ErrorCode)\r\n"
@@ -406,17 +414,17 @@ void TagAccessTest::tagErrorOpensTheErrorBox() {
 }
 
 void TagAccessTest::protectButtonsAreToldApart() {
-    QCOMPARE(ui(w()).Button_SetProtectState->text(), QStringLiteral("Set Lock"));
-    QCOMPARE(ui(w()).Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
+    QCOMPARE(tabSheet2(w()).Button_SetProtectState->text(), QStringLiteral("Set Lock"));
+    QCOMPARE(tabSheet2(w()).Button_SetReadProtect_G2->text(), QStringLiteral("Set Protect"));
 }
 
 void TagAccessTest::clearEmptiesTagsRead() {
 
-    ui(w()).Memo_DataShow->setPlainText(QStringLiteral("1\n2"));
-    ui(w()).Edit1->setText(QStringLiteral("2"));
-    ui(w()).Button16->click();
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow), QStringList());
-    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("2"));
+    named<QPlainTextEdit>(w(), "Memo_DataShow")->setPlainText(QStringLiteral("1\n2"));
+    named<QLineEdit>(w(), "Edit1")->setText(QStringLiteral("2"));
+    tabSheet2(w()).Button16->click();
+    QCOMPARE(memoLines(named<QPlainTextEdit>(w(), "Memo_DataShow")), QStringList());
+    QCOMPARE(named<QLineEdit>(w(), "Edit1")->text(), QStringLiteral("2"));
 }
 
 void TagAccessTest::lockCodesAndQuestions_data() {
@@ -464,8 +472,8 @@ void TagAccessTest::lockCodesAndQuestions() {
         w().findChild<QRadioButton*>(name)->setChecked(true);
     for (const QString& name : {area, password, level}) // each choice keeps the others
         QVERIFY2(w().findChild<QRadioButton*>(name)->isChecked(), qPrintable(name));
-    ui(w()).Edit_AccessCode1->setText(QStringLiteral("11223344"));
-    ui(w()).Button_SetProtectState->click();
+    tabSheet2(w()).Edit_AccessCode1->setText(QStringLiteral("11223344"));
+    tabSheet2(w()).Button_SetProtectState->click();
 
     QCOMPARE(h->boxes.texts(), question.isEmpty() ? QStringList() : QStringList{question});
     const auto c = vq::fake::calls("SetCardProtect_G2").at(0);
@@ -482,8 +490,8 @@ void TagAccessTest::lockCodesAndQuestions() {
 }
 
 void TagAccessTest::killAndWriteEpcSendTheirFields() {
-    ui(w()).Edit_DestroyCode->setText(QStringLiteral("DEADBEEF"));
-    ui(w()).Action_DestroyCard->trigger();
+    tabSheet2(w()).Edit_DestroyCode->setText(QStringLiteral("DEADBEEF"));
+    action(w(), "Action_DestroyCard")->trigger();
     QCOMPARE(h->boxes.texts(), QStringList{"Kill the Tag  Confirmed?"});
     const auto k = vq::fake::calls("DestroyCard_G2").at(0);
     QCOMPARE(k.arg("comAdr"), 0x2A);
@@ -497,9 +505,9 @@ void TagAccessTest::killAndWriteEpcSendTheirFields() {
     // Write EPC: no target, no mask; 0, 2 and 30 bytes.
     for (const QString& epc : {QStringLiteral(""), QStringLiteral("0000"), QString(60, 'C')}) {
         vq::fake::reset();
-        ui(w()).Edit_AccessCode3->setText(QStringLiteral("01020304"));
-        ui(w()).Edit_WriteEPC->setText(epc);
-        ui(w()).Action_WriteEPC_G2->trigger();
+        tabSheet2(w()).Edit_AccessCode3->setText(QStringLiteral("01020304"));
+        tabSheet2(w()).Edit_WriteEPC->setText(epc);
+        action(w(), "Action_WriteEPC_G2")->trigger();
         const auto c = vq::fake::calls("WriteEPC_G2").at(0);
         QCOMPARE(c.arg("comAdr"), 0x2A);
         QCOMPARE(c.bytes("password"), (Bytes{1, 2, 3, 4}));
@@ -514,8 +522,8 @@ void TagAccessTest::killAndWriteEpcSendTheirFields() {
 }
 
 void TagAccessTest::readProtectionSendsItsFields() {
-    ui(w()).Edit_AccessCode4->setText(QStringLiteral("CAFEF00D"));
-    ui(w()).Button_SetReadProtect_G2->click();
+    tabSheet2(w()).Edit_AccessCode4->setText(QStringLiteral("CAFEF00D"));
+    tabSheet2(w()).Button_SetReadProtect_G2->click();
     auto c = vq::fake::calls("SetReadProtect_G2").at(0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
     QCOMPARE(c.bytes("epc"), kTagBytes);
@@ -525,7 +533,7 @@ void TagAccessTest::readProtectionSendsItsFields() {
     QCOMPARE(w().StatusText(0), kTime + " \"Set Single Tag Read Protection\"Command Response=0x00"
                                         "Set Single Tag Read Protection successfully");
 
-    ui(w()).Action_SetMultiReadProtect_G2->trigger();
+    action(w(), "Action_SetMultiReadProtect_G2")->trigger();
     c = vq::fake::calls("SetMultiReadProtect_G2").at(0);
     QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
     QCOMPARE(c.arg("errorCode"), -1);
@@ -534,7 +542,7 @@ void TagAccessTest::readProtectionSendsItsFields() {
              kTime + " \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
                      "(Set Single Tag Read Protection without EPC successfully)");
 
-    ui(w()).Action_RemoveReadProtect_G2->trigger();
+    action(w(), "Action_RemoveReadProtect_G2")->trigger();
     c = vq::fake::calls("RemoveReadProtect_G2").at(0);
     QCOMPARE(c.bytes("password"), (Bytes{0xCA, 0xFE, 0xF0, 0x0D}));
     QCOMPARE(c.arg("frmHandle"), 6);
@@ -563,7 +571,7 @@ void TagAccessTest::checkReadProtectedStates() {
     // Even a tag error is no box here: the check reports with -1.
     vq::fake::script("CheckReadProtected_G2",
                      Reply{result}.set("readPro", state).set("errorCode", result ? 0x00 : -1));
-    ui(w()).Action_CheckReadProtected_G2->trigger();
+    action(w(), "Action_CheckReadProtected_G2")->trigger();
     const auto c = vq::fake::calls("CheckReadProtected_G2").at(0);
     QCOMPARE(c.arg("readPro"), 0);
     QCOMPARE(c.arg("comAdr"), 0x2A);
@@ -573,7 +581,7 @@ void TagAccessTest::checkReadProtectedStates() {
 }
 
 void TagAccessTest::easAlarmSetAndClear() {
-    ui(w()).Action_SetEASAlarm_G2->trigger(); // NoAlarm_G2 at start
+    action(w(), "Action_SetEASAlarm_G2")->trigger(); // NoAlarm_G2 at start
     auto c = vq::fake::calls("SetEASAlarm_G2").at(0);
     QCOMPARE(c.arg("eas"), 0);
     QCOMPARE(c.bytes("epc"), kTagBytes);
@@ -583,8 +591,8 @@ void TagAccessTest::easAlarmSetAndClear() {
     QCOMPARE(c.arg("frmHandle"), 6);
     QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
                                         "(Clear EAS Alarm successfully)");
-    ui(w()).Alarm_G2->setChecked(true);
-    ui(w()).Action_SetEASAlarm_G2->trigger();
+    tabSheet2(w()).Alarm_G2->setChecked(true);
+    action(w(), "Action_SetEASAlarm_G2")->trigger();
     QCOMPARE(vq::fake::calls("SetEASAlarm_G2").at(1).arg("eas"), 1);
     QCOMPARE(w().StatusText(0), kTime + " \"Alarm Setting\"Command Response=0x00"
                                         "(Set EAS Alarm successfully)");
@@ -605,13 +613,15 @@ void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
     QFETCH(QString, text);
     QFETCH(int, block);
     if (typed) {
-        ui(w()).ComboBox_BlockNum->setCurrentIndex(1); // Qt keeps this index while text is typed
-        ui(w()).ComboBox_BlockNum->setEditText(text);
+        tabSheet2(w()).ComboBox_BlockNum->setCurrentIndex(
+            1); // Qt keeps this index while text is typed
+        tabSheet2(w()).ComboBox_BlockNum->setEditText(text);
     } else {
-        ui(w()).ComboBox_BlockNum->setCurrentIndex(ui(w()).ComboBox_BlockNum->findText(text));
+        tabSheet2(w()).ComboBox_BlockNum->setCurrentIndex(
+            tabSheet2(w()).ComboBox_BlockNum->findText(text));
     }
-    ui(w()).Edit_AccessCode6->setText(QStringLiteral("00000001"));
-    ui(w()).Action_LockUserBlock_G2->trigger();
+    tabSheet2(w()).Edit_AccessCode6->setText(QStringLiteral("00000001"));
+    action(w(), "Action_LockUserBlock_G2")->trigger();
     QVERIFY(h->boxes.boxes().empty()); // no question: it is sent at once
     const auto c = vq::fake::calls("LockUserBlock_G2").at(0);
     QCOMPARE(c.arg("blockWordAdr"), block);
@@ -625,20 +635,20 @@ void TagAccessTest::lockUserBlockSendsTheBlockOfTheList() {
 }
 
 void TagAccessTest::alarmLoopStates() {
-    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    tabSheet2(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
     const auto tick = [this] {
-        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(tabSheet2(w()).Timer_G2_Alarm);
     };
     tick(); // "Check Alarm" up: nothing
     QVERIFY(vq::fake::calls().empty());
 
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(ui(w()).Timer_G2_Alarm->isActive());
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(tabSheet2(w()).Timer_G2_Alarm->isActive());
     QVERIFY(vq::fake::calls().empty()); // pressing checks no field and sends nothing
 
     vq::fake::script("CheckEASAlarm_G2", 0);
     tick();
-    QVERIFY(!ui(w()).Label_Alarm->isHidden());
+    QVERIFY(!tabSheet2(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0),
              kTime + " \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
     const auto c = vq::fake::calls("CheckEASAlarm_G2").at(0);
@@ -648,28 +658,28 @@ void TagAccessTest::alarmLoopStates() {
 
     vq::fake::script("CheckEASAlarm_G2", Reply{0xFB}.set("errorCode", 0x00));
     tick();
-    QVERIFY(ui(w()).Label_Alarm->isHidden());
+    QVERIFY(tabSheet2(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)");
     QVERIFY(h->boxes.boxes().empty()); // the loop never opens the error box
 
     vq::fake::script("CheckEASAlarm_G2", 0);
     tick();
-    QVERIFY(!ui(w()).Label_Alarm->isHidden());
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(!ui(w()).Timer_G2_Alarm->isActive());
-    QVERIFY(ui(w()).Label_Alarm->isHidden());
+    QVERIFY(!tabSheet2(w()).Label_Alarm->isHidden());
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!tabSheet2(w()).Timer_G2_Alarm->isActive());
+    QVERIFY(tabSheet2(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
 }
 
 void TagAccessTest::alarmLoopReleasedDuringTheCall() {
-    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000);
-    ui(w()).SpeedButton_CheckAlarm_G2->setChecked(true);
+    tabSheet2(w()).Timer_G2_Alarm->setInterval(3600 * 1000);
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->setChecked(true);
     vq::fake::script("CheckEASAlarm_G2", Reply{0}.whileRunning([this] {
-        ui(w()).SpeedButton_CheckAlarm_G2->setChecked(
+        tabSheet2(w()).SpeedButton_CheckAlarm_G2->setChecked(
             false); // as a release the handler has not seen
     }));
-    page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
-    QVERIFY(ui(w()).Label_Alarm->isHidden());
+    page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(tabSheet2(w()).Timer_G2_Alarm);
+    QVERIFY(tabSheet2(w()).Label_Alarm->isHidden());
     QCOMPARE(w().StatusText(0), kTime + " \"Check EAS Alarm\"over");
 }
 
@@ -703,90 +713,90 @@ void TagAccessTest::enablingRuleSetsEachStep() {
         arrangeConnection(w()).listed();
     else
         arrangeConnection(w()).closed();
-    ui(w()).SpeedButton_Query->setChecked(readTags);
-    ui(w()).SpeedButton_Read_G2->setChecked(read);
-    ui(w()).SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
+    named<QToolButton>(w(), "SpeedButton_Query")->setChecked(readTags);
+    tabSheet2(w()).SpeedButton_Read_G2->setChecked(read);
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->setChecked(checkAlarm);
     // The tags the inventory has seen, as it reports them.
     vq::widgets::TagsSeenUpdate seen;
     for (int i = 0; i < tags; ++i)
         seen.newRows << vq::widgets::TagSeen{QString::number(i), QStringLiteral("01"),
                                              QStringLiteral("1")};
     w().findChild<vq::widgets::TagsSeen*>()->apply(seen);
-    (passwordArea ? ui(w()).P_Reserve : ui(w()).P_TID)->setChecked(true);
+    (passwordArea ? tabSheet2(w()).P_Reserve : tabSheet2(w()).P_TID)->setChecked(true);
     // Every control starts the other way round, so a step that is missing shows.
     const std::vector<std::pair<QWidget*, QString>> steps = {
-        {ui(w()).SpeedButton_Query, "Q"},
-        {ui(w()).ComboBox_IntervalTime, "F"},
-        {ui(w()).AccessCode, "p"},
-        {ui(w()).DestroyCode, "p"},
-        {ui(w()).NoProect, "p"},
-        {ui(w()).Proect, "p"},
-        {ui(w()).Always, "p"},
-        {ui(w()).AlwaysNot, "p"},
-        {ui(w()).NoProect2, "b"},
-        {ui(w()).Proect2, "b"},
-        {ui(w()).Always2, "b"},
-        {ui(w()).AlwaysNot2, "b"},
-        {ui(w()).GroupBox5, "T"},
-        {ui(w()).Label24, "T"},
-        {ui(w()).ComboBox_EPC1, "T"},
-        {ui(w()).GroupBox18, "T"},
-        {ui(w()).Edit_AccessCode1, "T"},
-        {ui(w()).GroupBox1, "T"},
-        {ui(w()).P_Reserve, "T"},
-        {ui(w()).P_User, "T"},
-        {ui(w()).GroupBox9, "T"},
-        {ui(w()).Label33, "T"},
-        {ui(w()).Edit_DestroyCode, "T"},
-        {ui(w()).ComboBox_EPC3, "T"},
-        {ui(w()).GroupBox10, "G"},
-        {ui(w()).SpeedButton_Read_G2, "G"},
-        {ui(w()).Memo_DataShow, "G"},
-        {ui(w()).Button16, "G"},
-        {ui(w()).Label9, "T"},
-        {ui(w()).Label20, "T"},
-        {ui(w()).ComboBox_EPC2, "T"},
-        {ui(w()).Edit_WriteData, "T"},
-        {ui(w()).Edit_Len, "T"},
-        {ui(w()).GroupBox6, "T"},
-        {ui(w()).C_User, "T"},
-        {ui(w()).Button_SetProtectState, "T"},
-        {ui(w()).Button_DataWrite, "T"},
-        {ui(w()).Button_BlockErase, "T"},
-        {ui(w()).Button_DestroyCard, "T"},
-        {ui(w()).Button_writeblock, "T"},
-        {ui(w()).GroupBox23, "F"},
-        {ui(w()).Label38, "F"},
-        {ui(w()).Label39, "F"},
-        {ui(w()).Edit_AccessCode3, "F"},
-        {ui(w()).Button_WriteEPC_G2, "F"},
-        {ui(w()).Edit_WriteEPC, "F"},
-        {ui(w()).ComboBox_EPC4, "T"},
-        {ui(w()).Button_SetReadProtect_G2, "T"},
-        {ui(w()).GroupBox20, "F"},
-        {ui(w()).Label32, "F"},
-        {ui(w()).Edit_AccessCode4, "F"},
-        {ui(w()).Button_SetMultiReadProtect_G2, "F"},
-        {ui(w()).Button_RemoveReadProtect_G2, "F"},
-        {ui(w()).Button_CheckReadProtected_G2, "F"},
-        {ui(w()).Label35, "T"},
-        {ui(w()).Button_SetEASAlarm_G2, "T"},
-        {ui(w()).ComboBox_EPC5, "T"},
-        {ui(w()).Edit_AccessCode5, "T"},
-        {ui(w()).GroupBox24, "T"},
-        {ui(w()).Alarm_G2, "T"},
-        {ui(w()).NoAlarm_G2, "T"},
-        {ui(w()).GroupBox21, "E"},
-        {ui(w()).SpeedButton_CheckAlarm_G2, "E"},
-        {ui(w()).GroupBox22, "T"},
-        {ui(w()).Label36, "T"},
-        {ui(w()).Label37, "T"},
-        {ui(w()).Button_LockUserBlock_G2, "T"},
-        {ui(w()).ComboBox_BlockNum, "T"},
-        {ui(w()).ComboBox_EPC6, "T"},
-        {ui(w()).Edit_AccessCode6, "T"},
-        {ui(w()).Label_EPC1, "T"},
-        {ui(w()).Label_EPC5, "T"},
+        {named<QToolButton>(w(), "SpeedButton_Query"), "Q"},
+        {tabSheet2(w()).ComboBox_IntervalTime, "F"},
+        {tabSheet2(w()).AccessCode, "p"},
+        {tabSheet2(w()).DestroyCode, "p"},
+        {tabSheet2(w()).NoProect, "p"},
+        {tabSheet2(w()).Proect, "p"},
+        {tabSheet2(w()).Always, "p"},
+        {tabSheet2(w()).AlwaysNot, "p"},
+        {tabSheet2(w()).NoProect2, "b"},
+        {tabSheet2(w()).Proect2, "b"},
+        {tabSheet2(w()).Always2, "b"},
+        {tabSheet2(w()).AlwaysNot2, "b"},
+        {tabSheet2(w()).GroupBox5, "T"},
+        {tabSheet2(w()).Label24, "T"},
+        {tabSheet2(w()).ComboBox_EPC1, "T"},
+        {tabSheet2(w()).GroupBox18, "T"},
+        {tabSheet2(w()).Edit_AccessCode1, "T"},
+        {tabSheet2(w()).GroupBox1, "T"},
+        {tabSheet2(w()).P_Reserve, "T"},
+        {tabSheet2(w()).P_User, "T"},
+        {tabSheet2(w()).GroupBox9, "T"},
+        {tabSheet2(w()).Label33, "T"},
+        {tabSheet2(w()).Edit_DestroyCode, "T"},
+        {tabSheet2(w()).ComboBox_EPC3, "T"},
+        {named<QGroupBox>(w(), "GroupBox10"), "G"},
+        {tabSheet2(w()).SpeedButton_Read_G2, "G"},
+        {named<QPlainTextEdit>(w(), "Memo_DataShow"), "G"},
+        {tabSheet2(w()).Button16, "G"},
+        {tabSheet2(w()).Label9, "T"},
+        {tabSheet2(w()).Label20, "T"},
+        {tabSheet2(w()).ComboBox_EPC2, "T"},
+        {tabSheet2(w()).Edit_WriteData, "T"},
+        {tabSheet2(w()).Edit_Len, "T"},
+        {tabSheet2(w()).GroupBox6, "T"},
+        {tabSheet2(w()).C_User, "T"},
+        {tabSheet2(w()).Button_SetProtectState, "T"},
+        {tabSheet2(w()).Button_DataWrite, "T"},
+        {tabSheet2(w()).Button_BlockErase, "T"},
+        {tabSheet2(w()).Button_DestroyCard, "T"},
+        {tabSheet2(w()).Button_writeblock, "T"},
+        {tabSheet2(w()).GroupBox23, "F"},
+        {tabSheet2(w()).Label38, "F"},
+        {tabSheet2(w()).Label39, "F"},
+        {tabSheet2(w()).Edit_AccessCode3, "F"},
+        {tabSheet2(w()).Button_WriteEPC_G2, "F"},
+        {tabSheet2(w()).Edit_WriteEPC, "F"},
+        {tabSheet2(w()).ComboBox_EPC4, "T"},
+        {tabSheet2(w()).Button_SetReadProtect_G2, "T"},
+        {tabSheet2(w()).GroupBox20, "F"},
+        {tabSheet2(w()).Label32, "F"},
+        {tabSheet2(w()).Edit_AccessCode4, "F"},
+        {tabSheet2(w()).Button_SetMultiReadProtect_G2, "F"},
+        {tabSheet2(w()).Button_RemoveReadProtect_G2, "F"},
+        {tabSheet2(w()).Button_CheckReadProtected_G2, "F"},
+        {tabSheet2(w()).Label35, "T"},
+        {tabSheet2(w()).Button_SetEASAlarm_G2, "T"},
+        {tabSheet2(w()).ComboBox_EPC5, "T"},
+        {tabSheet2(w()).Edit_AccessCode5, "T"},
+        {tabSheet2(w()).GroupBox24, "T"},
+        {tabSheet2(w()).Alarm_G2, "T"},
+        {tabSheet2(w()).NoAlarm_G2, "T"},
+        {tabSheet2(w()).GroupBox21, "E"},
+        {tabSheet2(w()).SpeedButton_CheckAlarm_G2, "E"},
+        {tabSheet2(w()).GroupBox22, "T"},
+        {tabSheet2(w()).Label36, "T"},
+        {tabSheet2(w()).Label37, "T"},
+        {tabSheet2(w()).Button_LockUserBlock_G2, "T"},
+        {tabSheet2(w()).ComboBox_BlockNum, "T"},
+        {tabSheet2(w()).ComboBox_EPC6, "T"},
+        {tabSheet2(w()).Edit_AccessCode6, "T"},
+        {tabSheet2(w()).Label_EPC1, "T"},
+        {tabSheet2(w()).Label_EPC5, "T"},
     };
     const auto expectedFor = [&](const QString& c) {
         if (c == "p")
@@ -798,13 +808,14 @@ void TagAccessTest::enablingRuleSetsEachStep() {
     for (const auto& [control, c] : steps)
         control->setEnabled(!expectedFor(c));
     page<vq::tag_access::TagAccessPage>(w()).Action_SetProtectStateUpdate(
-        ui(w()).Action_SetProtectState);
+        action(w(), "Action_SetProtectState"));
     for (const auto& [control, c] : steps)
         QVERIFY2(control->isEnabledTo(control->parentWidget()) == expectedFor(c),
                  qPrintable(control->objectName() + " " + c));
     // Not the rule's: the mask group and the password-lock group boxes.
-    for (QWidget* untouched : std::initializer_list<QWidget*>{
-             ui(w()).GroupBox29, ui(w()).GroupBox16, ui(w()).GroupBox4, ui(w()).GroupBox17})
+    for (QWidget* untouched :
+         std::initializer_list<QWidget*>{tabSheet2(w()).GroupBox29, tabSheet2(w()).GroupBox16,
+                                         tabSheet2(w()).GroupBox4, tabSheet2(w()).GroupBox17})
         QVERIFY2(untouched->isEnabledTo(untouched->parentWidget()),
                  qPrintable(untouched->objectName()));
 }
@@ -819,44 +830,46 @@ void TagAccessTest::enablingRuleRunsOnlyWhileThePageShows() {
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     letIdle();
     // No port: the rule would disable "Read Tags"; while TabSheet2 is hidden it does not run.
-    QVERIFY(ui(w()).SpeedButton_Query->isEnabled());
-    QVERIFY(ui(w()).Button_SetProtectState->isEnabledTo(ui(w()).GroupBox5));
+    QVERIFY(named<QToolButton>(w(), "SpeedButton_Query")->isEnabled());
+    QVERIFY(tabSheet2(w()).Button_SetProtectState->isEnabledTo(tabSheet2(w()).GroupBox5));
 
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet2);
+    shell(w()).PageControl1->setCurrentWidget(named<QWidget>(w(), "TabSheet2"));
     letIdle();
-    QVERIFY(!ui(w()).Button_SetProtectState->isEnabledTo(ui(w()).GroupBox5));
-    QVERIFY(!ui(w()).SpeedButton_Query->isEnabled());
-    QVERIFY(!ui(w()).GroupBox10->isEnabled());
-    QVERIFY(!ui(w()).Memo_DataShow->isEnabledTo(ui(w()).GroupBox10));
+    QVERIFY(!tabSheet2(w()).Button_SetProtectState->isEnabledTo(tabSheet2(w()).GroupBox5));
+    QVERIFY(!named<QToolButton>(w(), "SpeedButton_Query")->isEnabled());
+    QVERIFY(!named<QGroupBox>(w(), "GroupBox10")->isEnabled());
+    QVERIFY(!named<QPlainTextEdit>(w(), "Memo_DataShow")
+                 ->isEnabledTo(named<QGroupBox>(w(), "GroupBox10")));
 
     // Back on the first page the rule sleeps; "Read Tags", "Tags read" and the memo in it, which
     // the TID numbers go to once a port is open and "Read Tags" pressed, are usable again.
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_EPCC1G2);
+    shell(w()).PageControl1->setCurrentWidget(shell(w()).TabSheet_EPCC1G2);
     letIdle();
-    QVERIFY(ui(w()).SpeedButton_Query->isEnabled());
-    QVERIFY(ui(w()).GroupBox10->isEnabled());
-    QVERIFY(ui(w()).Memo_DataShow->isEnabled());
+    QVERIFY(named<QToolButton>(w(), "SpeedButton_Query")->isEnabled());
+    QVERIFY(named<QGroupBox>(w(), "GroupBox10")->isEnabled());
+    QVERIFY(named<QPlainTextEdit>(w(), "Memo_DataShow")->isEnabled());
 }
 
 void TagAccessTest::alarmLabelKeepsCheckAlarmInPlace() {
     w().ShowAllPages();
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet2);
+    shell(w()).PageControl1->setCurrentWidget(named<QWidget>(w(), "TabSheet2"));
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    ui(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
+    tabSheet2(w()).Timer_G2_Alarm->setInterval(3600 * 1000); // the test ticks by hand
     const auto placeAfterTick = [this](std::int32_t result) {
         vq::fake::script("CheckEASAlarm_G2", result);
-        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(ui(w()).Timer_G2_Alarm);
+        page<vq::tag_access::TagAccessPage>(w()).Timer_G2_AlarmTimer(tabSheet2(w()).Timer_G2_Alarm);
         QCoreApplication::processEvents(); // the layouts settle
-        return ui(w()).SpeedButton_CheckAlarm_G2->geometry();
+        return tabSheet2(w()).SpeedButton_CheckAlarm_G2->geometry();
     };
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
     const QRect alarmed = placeAfterTick(0);
-    QVERIFY(ui(w()).Label_Alarm->isVisible());
+    QVERIFY(tabSheet2(w()).Label_Alarm->isVisible());
     const QRect quiet = placeAfterTick(0xFB);
-    QVERIFY(ui(w()).Label_Alarm->isHidden());
+    QVERIFY(tabSheet2(w()).Label_Alarm->isHidden());
     QCOMPARE(quiet, alarmed);
-    QVERIFY(ui(w()).Label_Alarm->geometry().bottom() < alarmed.top()); // the "!" stays above it
+    QVERIFY(tabSheet2(w()).Label_Alarm->geometry().bottom() <
+            alarmed.top()); // the "!" stays above it
 }
 
 QTEST_MAIN(TagAccessTest)

@@ -21,6 +21,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
+
 namespace {
 
 const QString kTime = QStringLiteral("09:15:02");
@@ -89,11 +96,11 @@ private:
     void expectStatus(const QString& text) { QCOMPARE(w().StatusText(0), kTime + text); }
     // Writes data into the user bank of the tag in ComboBox_EPC2 with password.
     void writeUser(const QString& wordPtr, const QString& data, const QString& password) {
-        ui(w()).C_User->setChecked(true);
-        ui(w()).Edit_WordPtr->setText(wordPtr);
-        ui(w()).Edit_AccessCode2->setText(password);
-        ui(w()).Edit_WriteData->setText(data);
-        ui(w()).Button_DataWrite->click();
+        tabSheet2(w()).C_User->setChecked(true);
+        tabSheet2(w()).Edit_WordPtr->setText(wordPtr);
+        tabSheet2(w()).Edit_AccessCode2->setText(password);
+        tabSheet2(w()).Edit_WriteData->setText(data);
+        tabSheet2(w()).Button_DataWrite->click();
     }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -108,20 +115,21 @@ void TagAccessSimTest::openOnTabSheet2(bool withA) {
     w().ShowAllPages();
     w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    ui(w()).Button2->click(); // "Open USB Port"
+    portControls(w()).Button2->click(); // "Open USB Port"
     QVERIFY(w().connection().fComReady());
 
-    ui(w()).SpeedButton_Query->click(); // "Read Tags"
-    QTRY_COMPARE_WITH_TIMEOUT(ui(w()).ListView_EPC->topLevelItemCount(), withA ? 2 : 1, kGenerous);
-    ui(w()).SpeedButton_Query->click();
+    named<QToolButton>(w(), "SpeedButton_Query")->click(); // "Read Tags"
+    QTRY_COMPARE_WITH_TIMEOUT(named<QTreeWidget>(w(), "ListView_EPC")->topLevelItemCount(),
+                              withA ? 2 : 1, kGenerous);
+    named<QToolButton>(w(), "SpeedButton_Query")->click();
 
-    auto* tabs = ui(w()).PageControl1->findChild<QTabBar*>();
-    const int index = ui(w()).PageControl1->indexOf(ui(w()).TabSheet2);
+    auto* tabs = shell(w()).PageControl1->findChild<QTabBar*>();
+    const int index = shell(w()).PageControl1->indexOf(named<QWidget>(w(), "TabSheet2"));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    QCOMPARE(ui(w()).PageControl1->currentWidget(), ui(w()).TabSheet2);
-    QVERIFY(!ui(w()).Timer_G2_Read->isActive()); // leaving "Read Tags" stopped the read loop
+    QCOMPARE(shell(w()).PageControl1->currentWidget(), named<QWidget>(w(), "TabSheet2"));
+    QVERIFY(!tabSheet2(w()).Timer_G2_Read->isActive()); // leaving "Read Tags" stopped the read loop
     idle();
-    QVERIFY(ui(w()).Button_DataWrite->isEnabled());
+    QVERIFY(tabSheet2(w()).Button_DataWrite->isEnabled());
     for (QComboBox* list : page<vq::tag_access::TagAccessPage>(w()).epcLists())
         choose(list, kEpcB);
     h->boxes.clear();
@@ -135,21 +143,23 @@ void TagAccessSimTest::writeThenReadBack() {
     QVERIFY(h->boxes.boxes().empty());
 
     // Read it back with the read loop: 6 user words of B.
-    ui(w()).Edit_Len->setText(QStringLiteral("6"));
-    ui(w()).Memo_DataShow->clear();
-    ui(w()).SpeedButton_Read_G2->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!memoLines(ui(w()).Memo_DataShow).isEmpty(), kGenerous);
-    ui(w()).SpeedButton_Read_G2->click();
-    QCOMPARE(memoLines(ui(w()).Memo_DataShow).first(), QStringLiteral("305419896"));
-    QCOMPARE(ui(w()).Edit1->text(), QStringLiteral("305419896"));
+    tabSheet2(w()).Edit_Len->setText(QStringLiteral("6"));
+    named<QPlainTextEdit>(w(), "Memo_DataShow")->clear();
+    tabSheet2(w()).SpeedButton_Read_G2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!memoLines(named<QPlainTextEdit>(w(), "Memo_DataShow")).isEmpty(),
+                             kGenerous);
+    tabSheet2(w()).SpeedButton_Read_G2->click();
+    QCOMPARE(memoLines(named<QPlainTextEdit>(w(), "Memo_DataShow")).first(),
+             QStringLiteral("305419896"));
+    QCOMPARE(named<QLineEdit>(w(), "Edit1")->text(), QStringLiteral("305419896"));
 }
 
 void TagAccessSimTest::lockThenWriteIsRefused() {
     openOnTabSheet2(true);
-    ui(w()).P_User->setChecked(true);
-    ui(w()).AlwaysNot2->setChecked(true); // "Never writeable"
-    ui(w()).Edit_AccessCode1->setText(kAccessB);
-    ui(w()).Button_SetProtectState->click();
+    tabSheet2(w()).P_User->setChecked(true);
+    tabSheet2(w()).AlwaysNot2->setChecked(true); // "Never writeable"
+    tabSheet2(w()).Edit_AccessCode1->setText(kAccessB);
+    tabSheet2(w()).Button_SetProtectState->click();
     QCOMPARE(h->boxes.texts(), QStringList{"Set never writeable Confirmed?"});
     expectStatus("\"SetProtect\"successfully");
 
@@ -163,38 +173,39 @@ void TagAccessSimTest::lockThenWriteIsRefused() {
 
 void TagAccessSimTest::killedTagIsGoneFromTheNextInventory() {
     openOnTabSheet2(true);
-    ui(w()).Edit_DestroyCode->setText(kKillB);
-    ui(w()).Button_DestroyCard->click();
+    tabSheet2(w()).Edit_DestroyCode->setText(kKillB);
+    tabSheet2(w()).Button_DestroyCard->click();
     QCOMPARE(h->boxes.texts(), QStringList{"Kill the Tag  Confirmed?"});
     expectStatus(" \"Kill Tag\"Command Response=0x00(Kill successfully)");
 
     // The next inventory lists A only, however many rounds it runs.
-    ui(w()).PageControl1->setCurrentWidget(ui(w()).TabSheet_EPCC1G2);
-    ui(w()).SpeedButton_Query->click();
-    QTRY_COMPARE_WITH_TIMEOUT(column(ui(w()).ListView_EPC, 1), QStringList{kEpcA}, kGenerous);
+    shell(w()).PageControl1->setCurrentWidget(shell(w()).TabSheet_EPCC1G2);
+    named<QToolButton>(w(), "SpeedButton_Query")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(column(named<QTreeWidget>(w(), "ListView_EPC"), 1),
+                              QStringList{kEpcA}, kGenerous);
     QTest::qWait(500);
-    ui(w()).SpeedButton_Query->click();
-    QCOMPARE(column(ui(w()).ListView_EPC, 1), QStringList{kEpcA});
+    named<QToolButton>(w(), "SpeedButton_Query")->click();
+    QCOMPARE(column(named<QTreeWidget>(w(), "ListView_EPC"), 1), QStringList{kEpcA});
 }
 
 void TagAccessSimTest::readProtectionSetCheckRemove() {
     openOnTabSheet2(false); // B alone: the check and the removal act on the tag in the field
-    ui(w()).Edit_AccessCode4->setText(kAccessB);
-    ui(w()).Button_SetReadProtect_G2->click();
+    tabSheet2(w()).Edit_AccessCode4->setText(kAccessB);
+    tabSheet2(w()).Button_SetReadProtect_G2->click();
     expectStatus(" \"Set Single Tag Read Protection\"Command Response=0x00"
                  "Set Single Tag Read Protection successfully");
-    ui(w()).Button_CheckReadProtected_G2->click();
+    tabSheet2(w()).Button_CheckReadProtected_G2->click();
     expectStatus(" \"Detect Single Tag Read Protection\"Command Response=0x01"
                  "(Single Tag is protected)");
 
-    ui(w()).Button_RemoveReadProtect_G2->click();
+    tabSheet2(w()).Button_RemoveReadProtect_G2->click();
     expectStatus(" \"Reset Single Tag Read Protection\"Command Response=0x00"
                  "(Reset Single Tag Read Protection successfully)");
-    ui(w()).Button_CheckReadProtected_G2->click();
+    tabSheet2(w()).Button_CheckReadProtected_G2->click();
     expectStatus(" \"Detect Single Tag Read Protection\"Command Response=0x00"
                  "(Single Tag is unprotected)");
 
-    ui(w()).Button_SetMultiReadProtect_G2->click();
+    tabSheet2(w()).Button_SetMultiReadProtect_G2->click();
     expectStatus(" \"Set Single Tag Read Protection without EPC\"Command Response=0x00"
                  "(Set Single Tag Read Protection without EPC successfully)");
     QVERIFY(h->boxes.boxes().empty());
@@ -202,38 +213,38 @@ void TagAccessSimTest::readProtectionSetCheckRemove() {
 
 void TagAccessSimTest::easAlarmShowsTheLabel() {
     openOnTabSheet2(true);
-    ui(w()).Alarm_G2->setChecked(true);
-    ui(w()).Edit_AccessCode5->setText(kAccessB);
-    ui(w()).Button_SetEASAlarm_G2->click();
+    tabSheet2(w()).Alarm_G2->setChecked(true);
+    tabSheet2(w()).Edit_AccessCode5->setText(kAccessB);
+    tabSheet2(w()).Button_SetEASAlarm_G2->click();
     expectStatus(" \"Alarm Setting\"Command Response=0x00(Set EAS Alarm successfully)");
 
-    ui(w()).SpeedButton_CheckAlarm_G2->click(); // "Check Alarm"
-    QTRY_VERIFY_WITH_TIMEOUT(ui(w()).Label_Alarm->isVisible(), kGenerous);
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click(); // "Check Alarm"
+    QTRY_VERIFY_WITH_TIMEOUT(tabSheet2(w()).Label_Alarm->isVisible(), kGenerous);
     expectStatus(" \"Check EAS Alarm\"Command Response=0x00(EAS alarm detected)");
     idle();
-    QVERIFY(!ui(w()).Button_SetEASAlarm_G2->isEnabled()); // the setting is locked meanwhile
-    QVERIFY(ui(w()).SpeedButton_CheckAlarm_G2->isEnabled());
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
-    QVERIFY(!ui(w()).Label_Alarm->isVisible());
+    QVERIFY(!tabSheet2(w()).Button_SetEASAlarm_G2->isEnabled()); // the setting is locked meanwhile
+    QVERIFY(tabSheet2(w()).SpeedButton_CheckAlarm_G2->isEnabled());
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!tabSheet2(w()).Label_Alarm->isVisible());
     expectStatus(" \"Check EAS Alarm\"over");
 
     // Cleared again: the check finds no alarmed tag.
     idle();
-    ui(w()).NoAlarm_G2->setChecked(true);
-    ui(w()).Button_SetEASAlarm_G2->click();
+    tabSheet2(w()).NoAlarm_G2->setChecked(true);
+    tabSheet2(w()).Button_SetEASAlarm_G2->click();
     expectStatus(" \"Alarm Setting\"Command Response=0x00(Clear EAS Alarm successfully)");
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
     QTRY_COMPARE_WITH_TIMEOUT(w().StatusText(0), kTime + "Command Response=0xFB(No Tag Operable)",
                               kGenerous);
-    QVERIFY(!ui(w()).Label_Alarm->isVisible());
-    ui(w()).SpeedButton_CheckAlarm_G2->click();
+    QVERIFY(!tabSheet2(w()).Label_Alarm->isVisible());
+    tabSheet2(w()).SpeedButton_CheckAlarm_G2->click();
 }
 
 void TagAccessSimTest::lockedUserBlockRefusesTheWrite() {
     openOnTabSheet2(true);
-    ui(w()).ComboBox_BlockNum->setCurrentIndex(1); // "2 and 3"
-    ui(w()).Edit_AccessCode6->setText(kAccessB);
-    ui(w()).Button_LockUserBlock_G2->click();
+    tabSheet2(w()).ComboBox_BlockNum->setCurrentIndex(1); // "2 and 3"
+    tabSheet2(w()).Edit_AccessCode6->setText(kAccessB);
+    tabSheet2(w()).Button_LockUserBlock_G2->click();
     QVERIFY(h->boxes.boxes().empty()); // no question
     expectStatus(" \"Lock User Block\"Command Response=0x00(Lock successfully)");
 

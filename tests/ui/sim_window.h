@@ -22,7 +22,7 @@ struct SimWindow {
         window = std::make_unique<TfrmUHFReaderdemomain>();
     }
     ~SimWindow() {
-        QComboBox* list = ui(*window).ComboBox_AlreadyOpenCOM;
+        QComboBox* list = portControls(*window).ComboBox_AlreadyOpenCOM;
         for (int i = 0; i < list->count(); ++i)
             CloseSpecComPort(vq::ports::PortsPage::PortNumber(list->itemText(i)));
         window.reset();

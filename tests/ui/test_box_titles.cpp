@@ -79,7 +79,7 @@ private slots:
         QTRY_COMPARE(shownTitle(&w), QStringLiteral("Velquist UHF USB Tool"));
 
         // "Close USB Port" with no port open: an information box.
-        QCOMPARE(titleOfBoxOpenedBy([&] { ui(w).Action_CloseCOM->trigger(); }),
+        QCOMPARE(titleOfBoxOpenedBy([&] { action(w, "Action_CloseCOM")->trigger(); }),
                  QStringLiteral("Information"));
         // A tag error: the "Error Information" box of the command log.
         QCOMPARE(titleOfBoxOpenedBy([&] {

@@ -16,6 +16,19 @@
 #include <functional>
 #include <stdexcept>
 
+// The controls of the pages this file tests.
+namespace {
+const vq::inventory::ReadTagsControls& readTags(TfrmUHFReaderdemomain& w) {
+    return page<vq::inventory::ReadTagsPage>(w).controls();
+}
+const vq::iso6b::Iso6bControls& iso6b(TfrmUHFReaderdemomain& w) {
+    return page<vq::iso6b::Iso6bPage>(w).controls();
+}
+const vq::tag_access::TagAccessControls& tabSheet2(TfrmUHFReaderdemomain& w) {
+    return page<vq::tag_access::TagAccessPage>(w).controls();
+}
+} // namespace
+
 using vq::fake::Reply;
 using W = TfrmUHFReaderdemomain;
 
@@ -36,40 +49,42 @@ constexpr int kHour = 3600 * 1000;
 
 Loop loop(const QString& name) {
     if (name == "inventory")
-        return {
-            "Inventory_G2",
-            [](W& w) {
-                ui(w).Timer_Test_->setInterval(kHour);
-                ui(w).Timer_G2_Read->setInterval(kHour);
-                ui(w).SpeedButton_Query->click();
-            },
-            [](W& w) { page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(ui(w).Timer_Test_); },
-            [](const W& w) {
-                return page<vq::inventory::ReadTagsPage>(w).operation().fInventoryBusy;
-            },
-            [](W& w) { return ui(w).ComboBox_IntervalTime; },
-            [](W& w) { return ui(w).Timer_Test_; },
-            [](W& w) { ui(w).SpeedButton_Query->click(); }};
+        return {"Inventory_G2",
+                [](W& w) {
+                    readTags(w).Timer_Test_->setInterval(kHour);
+                    tabSheet2(w).Timer_G2_Read->setInterval(kHour);
+                    readTags(w).SpeedButton_Query->click();
+                },
+                [](W& w) {
+                    page<vq::inventory::ReadTagsPage>(w).Timer_Test_Timer(readTags(w).Timer_Test_);
+                },
+                [](const W& w) {
+                    return page<vq::inventory::ReadTagsPage>(w).operation().fInventoryBusy;
+                },
+                [](W& w) { return tabSheet2(w).ComboBox_IntervalTime; },
+                [](W& w) { return readTags(w).Timer_Test_; },
+                [](W& w) { readTags(w).SpeedButton_Query->click(); }};
     if (name == "6B query")
         return {"Inventory_6B",
                 [](W& w) {
-                    ui(w).Timer_Test_6B->setInterval(kHour);
-                    ui(w).SpeedButton_Query_6B->click();
+                    iso6b(w).Timer_Test_6B->setInterval(kHour);
+                    iso6b(w).SpeedButton_Query_6B->click();
                 },
-                [](W& w) { page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(ui(w).Timer_Test_6B); },
+                [](W& w) { page<vq::iso6b::Iso6bPage>(w).Timer_G2_Timer(iso6b(w).Timer_Test_6B); },
                 [](const W& w) { return page<vq::iso6b::Iso6bPage>(w).operation().f6BQueryBusy; },
-                [](W& w) { return ui(w).ComboBox_IntervalTime_6B; },
-                [](W& w) { return ui(w).Timer_Test_6B; },
-                [](W& w) { ui(w).SpeedButton_Query_6B->click(); }};
+                [](W& w) { return iso6b(w).ComboBox_IntervalTime_6B; },
+                [](W& w) { return iso6b(w).Timer_Test_6B; },
+                [](W& w) { iso6b(w).SpeedButton_Query_6B->click(); }};
     if (name == "memory read")
         return {
             "ReadCard_G2",
             [](W& w) {
-                ui(w).Timer_G2_Read->setInterval(kHour);
-                ui(w).SpeedButton_Read_G2->click();
+                tabSheet2(w).Timer_G2_Read->setInterval(kHour);
+                tabSheet2(w).SpeedButton_Read_G2->click();
             },
             [](W& w) {
-                page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(ui(w).Timer_G2_Read);
+                page<vq::tag_access::TagAccessPage>(w).Timer_G2_ReadTimer(
+                    tabSheet2(w).Timer_G2_Read);
             },
             [](const W& w) { return page<vq::tag_access::TagAccessPage>(w).operation().fReadBusy; },
             {},
@@ -77,11 +92,12 @@ Loop loop(const QString& name) {
             {}};
     return {"CheckEASAlarm_G2",
             [](W& w) {
-                ui(w).Timer_G2_Alarm->setInterval(kHour);
-                ui(w).SpeedButton_CheckAlarm_G2->click();
+                tabSheet2(w).Timer_G2_Alarm->setInterval(kHour);
+                tabSheet2(w).SpeedButton_CheckAlarm_G2->click();
             },
             [](W& w) {
-                page<vq::tag_access::TagAccessPage>(w).Timer_G2_AlarmTimer(ui(w).Timer_G2_Alarm);
+                page<vq::tag_access::TagAccessPage>(w).Timer_G2_AlarmTimer(
+                    tabSheet2(w).Timer_G2_Alarm);
             },
             [](const W& w) {
                 return page<vq::tag_access::TagAccessPage>(w).operation().fAlarmCheckBusy;
@@ -171,14 +187,14 @@ void PollTickTest::reconnectionShowsOnTheStatusLineOnce() {
     arrangeConnection(w()).madeCurrent(7);
     l.start(w());
     l.tick(w());
-    QVERIFY(!ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+    QVERIFY(!shell(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
     vq::fake::setReconnections(1); // the driver re-opened COM7 during the next call
     l.tick(w());
-    QVERIFY2(ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"),
-             qPrintable(ui(w()).StatusBar1Panels[0]->text()));
-    ui(w()).StatusBar1Panels[0]->clear();
+    QVERIFY2(shell(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"),
+             qPrintable(shell(w()).StatusBar1Panels[0]->text()));
+    shell(w()).StatusBar1Panels[0]->clear();
     l.tick(w());
-    QVERIFY(!ui(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
+    QVERIFY(!shell(w()).StatusBar1Panels[0]->text().endsWith(" COM7 reconnected"));
 }
 
 void PollTickTest::interval_data() {

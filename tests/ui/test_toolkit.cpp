@@ -9,6 +9,8 @@
 #include "widgets/toolkit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QComboBox>
 #include <QEventLoop>
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <stdexcept>
 
 using vq::widgets::MessageBoxRecorder;
 
@@ -58,7 +62,9 @@ private slots:
     void bindingListsPendingHandlers();
     void idleUpdateRunsOnlyForActionsOnScreen();
     void linkedControlRunsUpdateThenExecute();
+    void actionsKeepTheirPlacesWhoeverAddsThemFirst();
     void speedButtonGroupRaisesOthersWithoutTheirClick();
+    void speedButtonAccessibleActionsAreClicks();
     void pageControlSignalsOnlyTheOperatorsChange();
     void closeUpFollowsEveryDropDown();
     void closeUpComesWithThePickedEntryCurrent_data();
@@ -158,9 +164,9 @@ void ToolkitTest::bindingListsPendingHandlers() {
 void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
     QWidget page;
     vq::widgets::ActionList actions(&page);
-    QAction* shown = actions.add("Action_Shown", 1, QStringLiteral("Shown"));
-    QAction* hidden = actions.add("Action_Hidden", 0, QStringLiteral("Hidden"));
-    QAction* unlinked = actions.add("Action_Unlinked", 2, QStringLiteral("Unlinked"));
+    QAction* shown = actions.add(0, "Action_Shown", 1, QStringLiteral("Shown"));
+    QAction* hidden = actions.add(1, "Action_Hidden", 0, QStringLiteral("Hidden"));
+    QAction* unlinked = actions.add(2, "Action_Unlinked", 2, QStringLiteral("Unlinked"));
     auto* visibleButton = new QPushButton(&page);
     auto* hiddenButton = new QPushButton(&page);
     hiddenButton->hide();
@@ -190,7 +196,7 @@ void ToolkitTest::idleUpdateRunsOnlyForActionsOnScreen() {
 void ToolkitTest::linkedControlRunsUpdateThenExecute() {
     QWidget owner;
     vq::widgets::ActionList actions(&owner);
-    QAction* action = actions.add("Action_Lock", 0, QStringLiteral("Lock"));
+    QAction* action = actions.add(0, "Action_Lock", 0, QStringLiteral("Lock"));
     auto* ownCaption = new QPushButton(QStringLiteral("Check Protect"), &owner);
     actions.link(ownCaption, action);
     QStringList order;
@@ -204,6 +210,30 @@ void ToolkitTest::linkedControlRunsUpdateThenExecute() {
     action->setEnabled(false); // an update that disables its action stops the execution
     QTest::mouseClick(ownCaption, Qt::LeftButton);
     QCOMPARE(order.size(), 3);
+}
+
+void ToolkitTest::actionsKeepTheirPlacesWhoeverAddsThemFirst() {
+    // Pages add their actions in the order the pages are made; the list keeps the places.
+    QWidget owner;
+    vq::widgets::ActionList actions(&owner);
+    actions.add(2, "Action_C", 0, QStringLiteral("C"));
+    QVERIFY(!actions.gapless());
+    actions.add(0, "Action_A", 1, QStringLiteral("A"));
+    QVERIFY(!actions.gapless());
+    actions.add(1, "Action_B", 0, QStringLiteral("B"));
+    QVERIFY(actions.gapless());
+    QStringList names;
+    for (const QAction* action : actions.actions())
+        names << action->objectName();
+    QCOMPARE(names, (QStringList{QStringLiteral("Action_A"), QStringLiteral("Action_B"),
+                                 QStringLiteral("Action_C")}));
+    QCOMPARE(actions.named("Action_A")->text(), QStringLiteral("A"));
+
+    // A place or a name taken twice is the program's fault, and the list stays as it was.
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, actions.add(1, "Action_D", 0, QStringLiteral("D")));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, actions.add(3, "Action_A", 0, QStringLiteral("A")));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, actions.add(-1, "Action_E", 0, QStringLiteral("E")));
+    QCOMPARE(actions.actions().size(), std::size_t{3});
 }
 
 void ToolkitTest::speedButtonGroupRaisesOthersWithoutTheirClick() {
@@ -236,6 +266,36 @@ void ToolkitTest::speedButtonGroupRaisesOthersWithoutTheirClick() {
     QVERIFY(!read->isChecked());
     QCOMPARE(readClicks.count(), 1);
     QCOMPARE(writeClicks.count(), 2);
+}
+
+void ToolkitTest::speedButtonAccessibleActionsAreClicks() {
+    QWidget box;
+    auto* button = new QToolButton(&box);
+    button->setText(QStringLiteral("Read Tags"));
+    // Looked up while the button is built, before it joins its group: Qt's interface is cached.
+    QVERIFY(QAccessible::queryAccessibleInterface(button));
+    vq::widgets::joinSpeedButtonGroup(button, 1);
+    box.show();
+    QSignalSpy clicks(button, &QToolButton::clicked);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible && accessible->actionInterface());
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Read Tags"));
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    QVERIFY(accessible->state().checkable && !accessible->state().checked);
+
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(button->isChecked() && accessible->state().checked);
+    QCOMPARE(clicks.count(), 1);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!button->isChecked());
+    QCOMPARE(clicks.count(), 2);
+
+    button->setEnabled(false); // as a disabled button ignores the mouse
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!button->isChecked());
+    QCOMPARE(clicks.count(), 2);
 }
 
 void ToolkitTest::pageControlSignalsOnlyTheOperatorsChange() {

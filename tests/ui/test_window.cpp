@@ -5,7 +5,10 @@
 #include "tests/ui/window_harness.h"
 #include "widgets/page.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,6 +26,24 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <functional>
+#include <utility>
+
+namespace {
+// The hidden progress window of parameter writing, a top-level window of its own.
+TfrmUHFProgress* progressWindow() {
+    TfrmUHFProgress* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<TfrmUHFProgress*>(top)) {
+            if (found)
+                qFatal("more than one progress window");
+            found = progress;
+        }
+    }
+    return found;
+}
+} // namespace
 
 // Receives the URLs the window asks the desktop to open.
 class UrlCatcher : public QObject {
@@ -56,6 +77,8 @@ private slots:
     void operatorLeavingReadTagsStopsEveryLoopQuietly();
     void operatorLeavingTabSheet2ForReadTagsStopsItsLoops();
     void programPageChangeRunsNothing();
+    void togglesRunTheirClickHandlerHoweverPressed_data();
+    void togglesRunTheirClickHandlerHoweverPressed();
     void closeQuerySetsTheFlagAndCloses();
     void copyToClipboard_data();
     void copyToClipboard();
@@ -72,39 +95,42 @@ void WindowTest::frameAtStartUp() {
     TfrmUHFReaderdemomain& w = h->w();
     QCOMPARE(w.windowTitle(), QStringLiteral("Velquist UHF USB Tool"));
     QCOMPARE(w.size(), QSize(678, 514));
-    QCOMPARE(ui(w).PageControl1->size(), QSize(678, 495));
+    QCOMPARE(shell(w).PageControl1->size(), QSize(678, 495));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(QFontInfo(w.font()).pixelSize(), 11);
 
     // Pages in order; only the first two show a tab; the window opens on "Read Tags".
-    const QList<QWidget*> pages = {ui(w).TabSheet_EPCC1G2, ui(w).TabSheet_CMD, ui(w).TabSheet_6B,
-                                   ui(w).TabSheet1, ui(w).TabSheet2};
+    const QList<QWidget*> pages = {shell(w).TabSheet_EPCC1G2, shell(w).TabSheet_CMD,
+                                   shell(w).TabSheet_6B, named<QWidget>(w, "TabSheet1"),
+                                   named<QWidget>(w, "TabSheet2")};
     const QStringList captions = {"Read Tags", "Reader Parameter", "18000-6B Test", "TabSheet1",
                                   "TabSheet2"};
+    QCOMPARE(shell(w).PageControl1->count(), pages.size()); // a new page is listed here
     for (int i = 0; i < pages.size(); ++i) {
-        QCOMPARE(ui(w).PageControl1->widget(i), pages[i]);
-        QCOMPARE(ui(w).PageControl1->tabText(i), captions[i]);
-        QCOMPARE(ui(w).PageControl1->isTabVisible(i), i < 2);
+        QCOMPARE(shell(w).PageControl1->widget(i), pages[i]);
+        QCOMPARE(shell(w).PageControl1->tabText(i), captions[i]);
+        QCOMPARE(shell(w).PageControl1->isTabVisible(i), i < 2);
     }
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
+    QCOMPARE(shell(w).PageControl1->currentWidget(), shell(w).TabSheet_EPCC1G2);
 
     QCOMPARE(w.StatusText(0), QString());
     QCOMPARE(w.StatusText(1), QStringLiteral("COM Closed"));
     QCOMPARE(w.StatusText(2), QStringLiteral("Velquist Software"));
-    QCOMPARE(ui(w).StatusBar1Panels[0]->width(), 400);
-    QCOMPARE(ui(w).StatusBar1Panels[1]->width(), 80);
-    QVERIFY(ui(w).StatusBar1Panels[2]->minimumWidth() >= 100);
+    QCOMPARE(shell(w).StatusBar1Panels[0]->width(), 400);
+    QCOMPARE(shell(w).StatusBar1Panels[1]->width(), 80);
+    QVERIFY(shell(w).StatusBar1Panels[2]->minimumWidth() >= 100);
 
     struct TimerCase {
         QTimer* timer;
         const char* name;
         int interval;
     };
-    for (const auto& t : {TimerCase{ui(w).Timer_Test_, "Timer_Test_", 50},
-                          TimerCase{ui(w).Timer_Test_6B, "Timer_Test_6B", 50},
-                          TimerCase{ui(w).Timer_G2_Alarm, "Timer_G2_Alarm", 200},
-                          TimerCase{ui(w).Timer_G2_Read, "Timer_G2_Read", 200},
-                          TimerCase{ui(w).Timer_6B_ReadWrite, "Timer_6B_ReadWrite", 200}}) {
+    for (const auto& t :
+         {TimerCase{named<QTimer>(w, "Timer_Test_"), "Timer_Test_", 50},
+          TimerCase{named<QTimer>(w, "Timer_Test_6B"), "Timer_Test_6B", 50},
+          TimerCase{named<QTimer>(w, "Timer_G2_Alarm"), "Timer_G2_Alarm", 200},
+          TimerCase{named<QTimer>(w, "Timer_G2_Read"), "Timer_G2_Read", 200},
+          TimerCase{named<QTimer>(w, "Timer_6B_ReadWrite"), "Timer_6B_ReadWrite", 200}}) {
         QCOMPARE(t.timer->objectName(), QString::fromLatin1(t.name));
         QCOMPARE(t.timer->interval(), t.interval);
         QVERIFY2(!t.timer->isActive(), t.name);
@@ -145,7 +171,7 @@ void WindowTest::frameAtStartUp() {
         {"Action_CheckEASAlarm_G2", 0},
         {"Action_LockUserBlock_G2", 0},
         {"Action_WriteEPC_G2", 0}};
-    const auto& actions = ui(w).ActionList1->actions();
+    const auto& actions = shell(w).ActionList1->actions();
     QCOMPARE(actions.size(), std::size(expectedActions));
     for (std::size_t i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expectedActions[i].first));
@@ -154,15 +180,21 @@ void WindowTest::frameAtStartUp() {
     }
     // Buttons that show their action's caption have one; the others keep their own.
     for (QPushButton* b :
-         {ui(w).Button_DataWrite, ui(w).Button_BlockErase, ui(w).Button_SetProtectState,
-          ui(w).Button_DestroyCard, ui(w).Button_WriteEPC_G2, ui(w).Button_SetReadProtect_G2,
-          ui(w).Button_SetMultiReadProtect_G2, ui(w).Button_RemoveReadProtect_G2,
-          ui(w).Button_CheckReadProtected_G2, ui(w).Button_SetEASAlarm_G2,
-          ui(w).Button_LockUserBlock_G2})
+         {named<QPushButton>(w, "Button_DataWrite"), named<QPushButton>(w, "Button_BlockErase"),
+          named<QPushButton>(w, "Button_SetProtectState"),
+          named<QPushButton>(w, "Button_DestroyCard"), named<QPushButton>(w, "Button_WriteEPC_G2"),
+          named<QPushButton>(w, "Button_SetReadProtect_G2"),
+          named<QPushButton>(w, "Button_SetMultiReadProtect_G2"),
+          named<QPushButton>(w, "Button_RemoveReadProtect_G2"),
+          named<QPushButton>(w, "Button_CheckReadProtected_G2"),
+          named<QPushButton>(w, "Button_SetEASAlarm_G2"),
+          named<QPushButton>(w, "Button_LockUserBlock_G2")})
         QVERIFY2(!b->text().isEmpty(), qPrintable(b->objectName()));
-    QCOMPARE(ui(w).Button2->text(), QStringLiteral("Open USB Port"));
-    QCOMPARE(ui(w).Button14->text(), QStringLiteral("Permanently Write  Protect"));
-    QVERIFY(ui(w).Button11->isHidden() && ui(w).Button12->isHidden());
+    QCOMPARE(portControls(w).Button2->text(), QStringLiteral("Open USB Port"));
+    QCOMPARE(named<QPushButton>(w, "Button14")->text(),
+             QStringLiteral("Permanently Write  Protect"));
+    QVERIFY(named<QPushButton>(w, "Button11")->isHidden() &&
+            named<QPushButton>(w, "Button12")->isHidden());
 
     // Connection state defaults.
     QCOMPARE(w.connection().fOpenedPort(), -1);
@@ -174,20 +206,26 @@ void WindowTest::frameAtStartUp() {
 
     // Selections made at creation, and what stays hidden.
     for (QRadioButton* r :
-         {ui(w).RadioButton_band1, ui(w).NoAlarm_G2, ui(w).Byone_6B, ui(w).Different_6B,
-          ui(w).P_EPC, ui(w).C_TID, ui(w).DestroyCode, ui(w).NoProect, ui(w).NoProect2})
+         {named<QRadioButton>(w, "RadioButton_band1"), named<QRadioButton>(w, "NoAlarm_G2"),
+          named<QRadioButton>(w, "Byone_6B"), named<QRadioButton>(w, "Different_6B"),
+          named<QRadioButton>(w, "P_EPC"), named<QRadioButton>(w, "C_TID"),
+          named<QRadioButton>(w, "DestroyCode"), named<QRadioButton>(w, "NoProect"),
+          named<QRadioButton>(w, "NoProect2")})
         QVERIFY2(r->isChecked(), qPrintable(r->objectName()));
-    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
-    QVERIFY(ui(w).Label_Alarm->isHidden());
+    QVERIFY(!named<QCheckBox>(w, "CheckBox_SameFre")->isChecked());
+    QVERIFY(named<QLabel>(w, "Label_Alarm")->isHidden());
     for (QToolButton* b :
-         {ui(w).SpeedButton_Query, ui(w).SpeedButton_Read_G2, ui(w).SpeedButton_CheckAlarm_G2,
-          ui(w).SpeedButton_Query_6B, ui(w).SpeedButton_Read_6B, ui(w).SpeedButton_Write_6B})
+         {named<QToolButton>(w, "SpeedButton_Query"), named<QToolButton>(w, "SpeedButton_Read_G2"),
+          named<QToolButton>(w, "SpeedButton_CheckAlarm_G2"),
+          named<QToolButton>(w, "SpeedButton_Query_6B"),
+          named<QToolButton>(w, "SpeedButton_Read_6B"),
+          named<QToolButton>(w, "SpeedButton_Write_6B")})
         QVERIFY2(b->isCheckable() && !b->isChecked(), qPrintable(b->objectName()));
 
-    QVERIFY(ui(w).frmUHFProgress && !ui(w).frmUHFProgress->isVisible());
-    QCOMPARE(ui(w).frmUHFProgress->size(), QSize(303, 43));
-    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
-    QCOMPARE(ui(w).frmUHFProgress->ProgressBar1->maximum(), 120);
+    QVERIFY(progressWindow() && !progressWindow()->isVisible());
+    QCOMPARE(progressWindow()->size(), QSize(303, 43));
+    QCOMPARE(progressWindow()->ProgressBar1->geometry(), QRect(14, 11, 275, 22));
+    QCOMPARE(progressWindow()->ProgressBar1->maximum(), 120);
 
     // Handlers are bound by member pointer (a typo does not compile); no event is left without
     // its handler.
@@ -357,7 +395,7 @@ void WindowTest::keyFilterServesTheHexEditsOnly() {
 }
 
 void WindowTest::readerAddressShowsInUpperCase() {
-    QLineEdit* edit = ui(h->w()).Edit_CmdComAddr;
+    QLineEdit* edit = named<QLineEdit>(h->w(), "Edit_CmdComAddr");
     // Pasting through the context menu passes the key filter by; the edit still shows capitals.
     edit->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("fe"));
@@ -510,24 +548,28 @@ void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
     TfrmUHFReaderdemomain& w = h->w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QList<QToolButton*> toggles = {ui(w).SpeedButton_Query, ui(w).SpeedButton_CheckAlarm_G2,
-                                         ui(w).SpeedButton_Read_G2, ui(w).SpeedButton_Write_6B,
-                                         ui(w).SpeedButton_Query_6B};
+    const QList<QToolButton*> toggles = {named<QToolButton>(w, "SpeedButton_Query"),
+                                         named<QToolButton>(w, "SpeedButton_CheckAlarm_G2"),
+                                         named<QToolButton>(w, "SpeedButton_Read_G2"),
+                                         named<QToolButton>(w, "SpeedButton_Write_6B"),
+                                         named<QToolButton>(w, "SpeedButton_Query_6B")};
     QList<QSignalSpy*> clicks;
     for (QToolButton* b : toggles) {
         b->setChecked(true);
         clicks << new QSignalSpy(b, &QToolButton::clicked);
     }
-    const QList<QTimer*> timers = {ui(w).Timer_Test_, ui(w).Timer_Test_6B, ui(w).Timer_G2_Alarm,
-                                   ui(w).Timer_G2_Read, ui(w).Timer_6B_ReadWrite};
+    const QList<QTimer*> timers = {
+        named<QTimer>(w, "Timer_Test_"), named<QTimer>(w, "Timer_Test_6B"),
+        named<QTimer>(w, "Timer_G2_Alarm"), named<QTimer>(w, "Timer_G2_Read"),
+        named<QTimer>(w, "Timer_6B_ReadWrite")};
     for (QTimer* t : timers)
         t->start(60000);
     w.SetStatusText(0, QStringLiteral("last line"));
 
-    QTabBar* bar = ui(w).PageControl1->tabBar();
+    QTabBar* bar = shell(w).PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
 
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_CMD);
+    QCOMPARE(shell(w).PageControl1->currentWidget(), shell(w).TabSheet_CMD);
     for (QTimer* t : timers)
         QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
     for (int i = 0; i < toggles.size(); ++i) {
@@ -538,11 +580,11 @@ void WindowTest::operatorLeavingReadTagsStopsEveryLoopQuietly() {
     qDeleteAll(clicks);
 
     // Back on "Read Tags" only the 6B query loop is stopped.
-    ui(w).Timer_Test_->start(60000);
-    ui(w).Timer_Test_6B->start(60000);
+    named<QTimer>(w, "Timer_Test_")->start(60000);
+    named<QTimer>(w, "Timer_Test_6B")->start(60000);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QVERIFY(ui(w).Timer_Test_->isActive());
-    QVERIFY(!ui(w).Timer_Test_6B->isActive());
+    QVERIFY(named<QTimer>(w, "Timer_Test_")->isActive());
+    QVERIFY(!named<QTimer>(w, "Timer_Test_6B")->isActive());
 }
 
 void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
@@ -550,28 +592,30 @@ void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
     w.ShowAllPages();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTabBar* bar = ui(w).PageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {},
-                      bar->tabRect(ui(w).PageControl1->indexOf(ui(w).TabSheet2)).center());
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet2);
+    QTabBar* bar = shell(w).PageControl1->tabBar();
+    QTest::mouseClick(
+        bar, Qt::LeftButton, {},
+        bar->tabRect(shell(w).PageControl1->indexOf(named<QWidget>(w, "TabSheet2"))).center());
+    QCOMPARE(shell(w).PageControl1->currentWidget(), named<QWidget>(w, "TabSheet2"));
 
     // "Read" and "Check Alarm" pressed on TabSheet2; "Read Tags" down as well, from code.
-    const QList<QToolButton*> stopped = {ui(w).SpeedButton_Read_G2,
-                                         ui(w).SpeedButton_CheckAlarm_G2};
+    const QList<QToolButton*> stopped = {named<QToolButton>(w, "SpeedButton_Read_G2"),
+                                         named<QToolButton>(w, "SpeedButton_CheckAlarm_G2")};
     QList<QSignalSpy*> clicks;
     for (QToolButton* b : stopped) {
         b->setChecked(true);
         clicks << new QSignalSpy(b, &QToolButton::clicked);
     }
-    ui(w).SpeedButton_Query->setChecked(true);
-    for (QTimer* t : {ui(w).Timer_G2_Read, ui(w).Timer_G2_Alarm, ui(w).Timer_Test_})
+    named<QToolButton>(w, "SpeedButton_Query")->setChecked(true);
+    for (QTimer* t : {named<QTimer>(w, "Timer_G2_Read"), named<QTimer>(w, "Timer_G2_Alarm"),
+                      named<QTimer>(w, "Timer_Test_")})
         t->start(60000);
     w.SetStatusText(0, QStringLiteral("last line"));
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QCOMPARE(ui(w).PageControl1->currentWidget(), ui(w).TabSheet_EPCC1G2);
-    QVERIFY(!ui(w).Timer_G2_Read->isActive());
-    QVERIFY(!ui(w).Timer_G2_Alarm->isActive());
+    QCOMPARE(shell(w).PageControl1->currentWidget(), shell(w).TabSheet_EPCC1G2);
+    QVERIFY(!named<QTimer>(w, "Timer_G2_Read")->isActive());
+    QVERIFY(!named<QTimer>(w, "Timer_G2_Alarm")->isActive());
     for (int i = 0; i < stopped.size(); ++i) {
         QVERIFY2(!stopped[i]->isChecked(), qPrintable(stopped[i]->objectName()));
         QCOMPARE(clicks[i]->count(), 0); // released without running their stop steps
@@ -579,26 +623,93 @@ void WindowTest::operatorLeavingTabSheet2ForReadTagsStopsItsLoops() {
     QCOMPARE(w.StatusText(0), QStringLiteral("last line"));
     qDeleteAll(clicks);
     // "Read Tags" follows the rule of its own page: arriving there stops nothing of it.
-    QVERIFY(ui(w).Timer_Test_->isActive());
-    QVERIFY(ui(w).SpeedButton_Query->isChecked());
+    QVERIFY(named<QTimer>(w, "Timer_Test_")->isActive());
+    QVERIFY(named<QToolButton>(w, "SpeedButton_Query")->isChecked());
 
     // Arriving on "Read Tags" from another page leaves "Read" alone, as before.
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    ui(w).SpeedButton_Read_G2->setChecked(true);
-    ui(w).Timer_G2_Read->start(60000);
+    named<QToolButton>(w, "SpeedButton_Read_G2")->setChecked(true);
+    named<QTimer>(w, "Timer_G2_Read")->start(60000);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QVERIFY(ui(w).Timer_G2_Read->isActive());
-    QVERIFY(ui(w).SpeedButton_Read_G2->isChecked());
+    QVERIFY(named<QTimer>(w, "Timer_G2_Read")->isActive());
+    QVERIFY(named<QToolButton>(w, "SpeedButton_Read_G2")->isChecked());
 }
 
 void WindowTest::programPageChangeRunsNothing() {
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).SpeedButton_Query->setChecked(true);
-    ui(w).Timer_Test_->start(60000);
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_CMD);
-    ui(w).PageControl1->setCurrentWidget(ui(w).TabSheet_6B);
-    QVERIFY(ui(w).Timer_Test_->isActive());
-    QVERIFY(ui(w).SpeedButton_Query->isChecked());
+    named<QToolButton>(w, "SpeedButton_Query")->setChecked(true);
+    named<QTimer>(w, "Timer_Test_")->start(60000);
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_CMD);
+    shell(w).PageControl1->setCurrentWidget(shell(w).TabSheet_6B);
+    QVERIFY(named<QTimer>(w, "Timer_Test_")->isActive());
+    QVERIFY(named<QToolButton>(w, "SpeedButton_Query")->isChecked());
+}
+
+namespace {
+
+// What a press of a toggle leaves behind in a fresh window: the toggle, every loop's timer, the
+// log line, the boxes shown and the driver calls made.
+QStringList afterPress(const char* toggle, const std::function<void(QToolButton*)>& press) {
+    WindowHarness fresh;
+    TfrmUHFReaderdemomain& w = fresh.w();
+    QToolButton* button = named<QToolButton>(w, toggle);
+    // No loop may tick in between: what is compared is what the press itself did.
+    const char* timers[] = {"Timer_Test_", "Timer_Test_6B", "Timer_6B_ReadWrite", "Timer_G2_Alarm",
+                            "Timer_G2_Read"};
+    for (const char* timer : timers)
+        named<QTimer>(w, timer)->setInterval(3600 * 1000);
+    press(button);
+    QStringList seen{QStringLiteral("down %1").arg(button->isChecked())};
+    for (const char* timer : timers)
+        seen << QStringLiteral("%1 %2").arg(timer).arg(named<QTimer>(w, timer)->isActive());
+    seen << QStringLiteral("log ") + w.StatusText(0) << fresh.boxes.texts();
+    for (const std::string& call : vq::fake::callNames())
+        seen << QString::fromStdString(call);
+    return seen;
+}
+
+void accessibleAction(QToolButton* button, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible && accessible->actionInterface());
+    QVERIFY(accessible->actionInterface()->actionNames().contains(action));
+    accessible->actionInterface()->doAction(action);
+}
+
+} // namespace
+
+// Every toggle of the window: the speed buttons that stay down while their loop runs.
+const std::pair<const char*, const char*> kToggles[] = {
+    {"Read Tags", "SpeedButton_Query"},           {"Query by one (6B)", "SpeedButton_Query_6B"},
+    {"Read (6B)", "SpeedButton_Read_6B"},         {"Write (6B)", "SpeedButton_Write_6B"},
+    {"Read (tag memory)", "SpeedButton_Read_G2"}, {"Check Alarm", "SpeedButton_CheckAlarm_G2"},
+};
+
+void WindowTest::togglesRunTheirClickHandlerHoweverPressed_data() {
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < static_cast<int>(std::size(kToggles)); ++i)
+        QTest::newRow(kToggles[i].first) << i;
+}
+
+void WindowTest::togglesRunTheirClickHandlerHoweverPressed() {
+    QFETCH(int, row);
+    const char* toggle = kToggles[row].second;
+    h.reset(); // one fresh window per way of pressing
+    const QStringList clicked =
+        afterPress(toggle, [](QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); });
+    // The handler leaves a trace a toggle from code (which runs none) does not.
+    QVERIFY(clicked != afterPress(toggle, [](QToolButton* b) { b->toggle(); }));
+    QCOMPARE(afterPress(toggle, [](QToolButton* b) { QTest::keyClick(b, Qt::Key_Space); }),
+             clicked);
+    QCOMPARE(afterPress(toggle,
+                        [](QToolButton* b) {
+                            accessibleAction(b, QAccessibleActionInterface::pressAction());
+                        }),
+             clicked);
+    QCOMPARE(afterPress(toggle,
+                        [](QToolButton* b) {
+                            accessibleAction(b, QAccessibleActionInterface::toggleAction());
+                        }),
+             clicked);
 }
 
 void WindowTest::closeQuerySetsTheFlagAndCloses() {
@@ -621,8 +732,8 @@ void WindowTest::copyToClipboard() {
     QFETCH(QString, lastTag);
     TfrmUHFReaderdemomain& w = h->w();
     QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
-    ui(w).Edit1->setText(lastTag);
-    QTest::mouseClick(ui(w).Button6, Qt::LeftButton);
+    named<QLineEdit>(w, "Edit1")->setText(lastTag);
+    QTest::mouseClick(named<QPushButton>(w, "Button6"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), lastTag);
 }
 
@@ -632,10 +743,11 @@ void WindowTest::webLinkOpensTheMakersAddress() {
     TfrmUHFReaderdemomain& w = h->w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(ui(w).Label21, Qt::LeftButton);
+    QTest::mouseClick(named<vq::widgets::ClickableLabel>(w, "Label21"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://www.velquist.example"))});
-    QCOMPARE(ui(w).Label21->text(), QStringLiteral("www.velquist.example"));
+    QCOMPARE(named<vq::widgets::ClickableLabel>(w, "Label21")->text(),
+             QStringLiteral("www.velquist.example"));
 }
 
 void WindowTest::bandClickRebuildsTheFrequencyLists_data() {
@@ -659,27 +771,28 @@ void WindowTest::bandClickRebuildsTheFrequencyLists() {
     QFETCH(QString, first);
     QFETCH(QString, last);
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).CheckBox_SameFre->setChecked(true);
+    named<QCheckBox>(w, "CheckBox_SameFre")->setChecked(true);
     w.findChild<QRadioButton*>(band)->setChecked(true);
-    for (QComboBox* list : {ui(w).ComboBox_dminfre, ui(w).ComboBox_dmaxfre}) {
+    for (QComboBox* list :
+         {named<QComboBox>(w, "ComboBox_dminfre"), named<QComboBox>(w, "ComboBox_dmaxfre")}) {
         QCOMPARE(list->count(), channels);
         QCOMPARE(list->itemText(0), first);
         QCOMPARE(list->itemText(channels - 1), last);
     }
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 0);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), channels - 1);
-    QVERIFY(!ui(w).CheckBox_SameFre->isChecked());
+    QCOMPARE(named<QComboBox>(w, "ComboBox_dminfre")->currentIndex(), 0);
+    QCOMPARE(named<QComboBox>(w, "ComboBox_dmaxfre")->currentIndex(), channels - 1);
+    QVERIFY(!named<QCheckBox>(w, "CheckBox_SameFre")->isChecked());
 }
 
 void WindowTest::selectingTheSelectedBandChangesNothing() {
     TfrmUHFReaderdemomain& w = h->w();
-    ui(w).RadioButton_band5->setChecked(true);
-    ui(w).ComboBox_dminfre->setCurrentIndex(5);
-    ui(w).ComboBox_dmaxfre->setCurrentIndex(9);
-    ui(w).RadioButton_band5->setChecked(true);
-    QTest::mouseClick(ui(w).RadioButton_band5, Qt::LeftButton);
-    QCOMPARE(ui(w).ComboBox_dminfre->currentIndex(), 5);
-    QCOMPARE(ui(w).ComboBox_dmaxfre->currentIndex(), 9);
+    named<QRadioButton>(w, "RadioButton_band5")->setChecked(true);
+    named<QComboBox>(w, "ComboBox_dminfre")->setCurrentIndex(5);
+    named<QComboBox>(w, "ComboBox_dmaxfre")->setCurrentIndex(9);
+    named<QRadioButton>(w, "RadioButton_band5")->setChecked(true);
+    QTest::mouseClick(named<QRadioButton>(w, "RadioButton_band5"), Qt::LeftButton);
+    QCOMPARE(named<QComboBox>(w, "ComboBox_dminfre")->currentIndex(), 5);
+    QCOMPARE(named<QComboBox>(w, "ComboBox_dmaxfre")->currentIndex(), 9);
 }
 
 QTEST_MAIN(WindowTest)
