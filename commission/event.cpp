@@ -1,7 +1,6 @@
 #include "commission/event.h"
 
 #include "commission/json_line.h"
-#include "protocol/hex.h"
 
 #include <algorithm>
 #include <array>
@@ -22,9 +21,11 @@ constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
     {Step::Retired, "retired"},
 }};
 
-bool isHexText(const std::string& text) {
-    return !text.empty() && proto::parseHex(text).has_value() &&
-           proto::toHex(*proto::parseHex(text)) == text;
+// Upper-case hex of whole bytes, as the journal writes it.
+bool isHexText(std::string_view text) {
+    return !text.empty() && text.size() % 2 == 0 && std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    });
 }
 
 } // namespace
@@ -68,67 +69,82 @@ std::string toJsonLine(const Event& event) {
 }
 
 std::variant<Event, std::string> eventFromJsonLine(std::string_view line) {
-    const auto o = JsonObject::parse(line);
-    if (!o) {
+    FlatObject scratch;
+    Event e;
+    if (auto why = eventFromJsonLine(line, scratch, e)) {
+        return std::move(*why);
+    }
+    return e;
+}
+
+std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& scratch, Event& e) {
+    FlatObject& o = scratch;
+    if (!o.parse(line)) {
         return std::string("not one JSON object");
     }
-    Event e;
-    const std::string* step = o->text("step");
-    const std::string* time = o->text("time");
-    const std::string* result = o->text("result");
-    if (step == nullptr || time == nullptr || result == nullptr) {
+    const auto step = o.text("step");
+    const auto time = o.text("time");
+    const auto result = o.text("result");
+    if (!step || !time || !result) {
         return std::string("no \"step\", \"time\" or \"result\"");
     }
     const auto known = std::ranges::find(kSteps, *step, &std::pair<Step, std::string_view>::second);
     if (known == kSteps.end()) {
-        return "unknown step \"" + *step + "\"";
+        return "unknown step \"" + std::string(*step) + "\"";
     }
+    // Assigned, not built: the strings of an event used again keep their room.
     e.step = known->first;
-    e.time = *time;
-    e.result = *result;
+    e.time.assign(*time);
+    e.result.assign(*result);
+    e.serial = 0;
+    e.epc.clear();
+    e.tid.clear();
+    e.oldEpc.clear();
+    e.holds.clear();
+    e.run.reset();
     const auto count = [&](std::string_view key) -> std::optional<std::uint64_t> {
-        const auto n = o->integer(key);
+        const auto n = o.integer(key);
         if (!n || *n < 0) {
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(*n);
     };
     if (e.step == Step::Run) {
-        const std::string* tagTemplate = o->text("template");
+        const auto tagTemplate = o.text("template");
         const auto start = count("serial_start");
         const auto total = count("count");
-        const auto lock = o->boolean("lock");
-        if (tagTemplate == nullptr || !start || !total || !lock) {
+        const auto lock = o.boolean("lock");
+        if (!tagTemplate || !start || !total || !lock) {
             return std::string("a run line without its template, serial_start, count and lock");
         }
-        e.run = RunSettings{*tagTemplate, *start, *total, *lock, {}};
-        if (const std::string* userData = o->text("user_data")) {
+        e.run = RunSettings{std::string(*tagTemplate), *start, *total, *lock, {}};
+        if (const auto userData = o.text("user_data")) {
             if (userData->empty() || userData->size() % 4 != 0 || !isHexText(*userData)) {
                 return std::string("a run line whose user_data is no words of hex");
             }
             e.run->userData = *userData;
         }
-        return e;
+        return std::nullopt;
     }
     const auto serial = count("serial");
-    const std::string* epc = o->text("epc");
-    const std::string* tid = o->text("tid");
-    if (!serial || epc == nullptr || tid == nullptr || !isHexText(*epc) || !isHexText(*tid)) {
+    const auto epc = o.text("epc");
+    const auto tid = o.text("tid");
+    if (!serial || !epc || !tid || !isHexText(*epc) || !isHexText(*tid)) {
         return std::string("a tag event without its serial, EPC and TID");
     }
     e.serial = *serial;
-    e.epc = *epc;
-    e.tid = *tid;
-    if (const std::string* old = o->text("old_epc")) {
-        e.oldEpc = *old;
+    e.epc.assign(*epc);
+    e.tid.assign(*tid);
+    if (const auto old = o.text("old_epc")) {
+        e.oldEpc.assign(*old);
     }
-    if (const std::string* holds = o->text("holds")) {
-        e.holds = *holds;
+    if (const auto holds = o.text("holds")) {
+        e.holds.assign(*holds);
     }
     if (e.step == Step::Writing && !isHexText(e.oldEpc)) {
         return std::string("a writing line without the EPC the tag held");
     }
-    return e;
+    return std::nullopt;
 }
 
 } // namespace vq::commission
