@@ -23,8 +23,15 @@ constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
 
 // Upper-case hex of whole bytes, as the journal writes it.
 bool isHexText(std::string_view text) {
+    static constexpr auto kHexDigit = [] {
+        std::array<bool, 256> t{};
+        for (const char c : std::string_view("0123456789ABCDEF")) {
+            t[static_cast<unsigned char>(c)] = true;
+        }
+        return t;
+    }();
     return !text.empty() && text.size() % 2 == 0 && std::ranges::all_of(text, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        return kHexDigit[static_cast<unsigned char>(c)];
     });
 }
 
@@ -78,13 +85,54 @@ std::variant<Event, std::string> eventFromJsonLine(std::string_view line) {
 }
 
 std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& scratch, Event& e) {
-    FlatObject& o = scratch;
-    if (!o.parse(line)) {
+    if (!scratch.parse(line)) {
         return std::string("not one JSON object");
     }
-    const auto step = o.text("step");
-    const auto time = o.text("time");
-    const auto result = o.text("result");
+    // One pass over the fields, each to where it belongs; a field of another kind than its key
+    // wants counts as missing, as it does for FlatObject's look-ups.
+    using Kind = FlatObject::Field::Kind;
+    std::optional<std::string_view> step, time, result, tagTemplate, userData, epc, tid, old, holds;
+    std::optional<std::int64_t> serial, start, total;
+    std::optional<bool> lock;
+    for (const FlatObject::Field& f : scratch.fields()) {
+        const auto text = [&f](std::optional<std::string_view>& into) {
+            if (f.kind == Kind::Text) {
+                into = f.text;
+            }
+        };
+        const auto integer = [&f](std::optional<std::int64_t>& into) {
+            if (f.kind == Kind::Integer) {
+                into = f.integer;
+            }
+        };
+        if (f.key == "step") {
+            text(step);
+        } else if (f.key == "time") {
+            text(time);
+        } else if (f.key == "result") {
+            text(result);
+        } else if (f.key == "serial") {
+            integer(serial);
+        } else if (f.key == "epc") {
+            text(epc);
+        } else if (f.key == "tid") {
+            text(tid);
+        } else if (f.key == "old_epc") {
+            text(old);
+        } else if (f.key == "holds") {
+            text(holds);
+        } else if (f.key == "template") {
+            text(tagTemplate);
+        } else if (f.key == "user_data") {
+            text(userData);
+        } else if (f.key == "serial_start") {
+            integer(start);
+        } else if (f.key == "count") {
+            integer(total);
+        } else if (f.key == "lock" && f.kind == Kind::Boolean) {
+            lock = f.boolean;
+        }
+    }
     if (!step || !time || !result) {
         return std::string("no \"step\", \"time\" or \"result\"");
     }
@@ -102,23 +150,18 @@ std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& 
     e.oldEpc.clear();
     e.holds.clear();
     e.run.reset();
-    const auto count = [&](std::string_view key) -> std::optional<std::uint64_t> {
-        const auto n = o.integer(key);
+    const auto count = [](std::optional<std::int64_t> n) -> std::optional<std::uint64_t> {
         if (!n || *n < 0) {
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(*n);
     };
     if (e.step == Step::Run) {
-        const auto tagTemplate = o.text("template");
-        const auto start = count("serial_start");
-        const auto total = count("count");
-        const auto lock = o.boolean("lock");
-        if (!tagTemplate || !start || !total || !lock) {
+        if (!tagTemplate || !count(start) || !count(total) || !lock) {
             return std::string("a run line without its template, serial_start, count and lock");
         }
-        e.run = RunSettings{std::string(*tagTemplate), *start, *total, *lock, {}};
-        if (const auto userData = o.text("user_data")) {
+        e.run = RunSettings{std::string(*tagTemplate), *count(start), *count(total), *lock, {}};
+        if (userData) {
             if (userData->empty() || userData->size() % 4 != 0 || !isHexText(*userData)) {
                 return std::string("a run line whose user_data is no words of hex");
             }
@@ -126,19 +169,16 @@ std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& 
         }
         return std::nullopt;
     }
-    const auto serial = count("serial");
-    const auto epc = o.text("epc");
-    const auto tid = o.text("tid");
-    if (!serial || !epc || !tid || !isHexText(*epc) || !isHexText(*tid)) {
+    if (!count(serial) || !epc || !tid || !isHexText(*epc) || !isHexText(*tid)) {
         return std::string("a tag event without its serial, EPC and TID");
     }
-    e.serial = *serial;
+    e.serial = *count(serial);
     e.epc.assign(*epc);
     e.tid.assign(*tid);
-    if (const auto old = o.text("old_epc")) {
+    if (old) {
         e.oldEpc.assign(*old);
     }
-    if (const auto holds = o.text("holds")) {
+    if (holds) {
         e.holds.assign(*holds);
     }
     if (e.step == Step::Writing && !isHexText(e.oldEpc)) {

@@ -16,6 +16,8 @@ constexpr std::uint8_t kRaw = 1;   // any other text, as it is
 constexpr std::size_t kEntryHead = 5;
 // Serials and slots reserved up front at most: room not touched costs no memory.
 constexpr std::uint64_t kMostReserved = 1U << 24;
+// Index entries made up front at most: an index's table is filled when made, so it costs.
+constexpr std::uint64_t kMostIndexed = 1U << 21;
 
 // The value of an upper-case hex digit, or -1: a table, since every journal line goes through it.
 constexpr auto kNibbles = [] {
@@ -323,12 +325,16 @@ void RunState::apply(const Event& event) {
     }
     if (state == SerialState::Done) {
         if (done_ == 0) {
-            doneEpcs_.reserve(*this, std::min(count_, kMostReserved));
+            doneEpcs_.reserve(*this, std::min(count_, kMostIndexed));
         }
         doneEpcs_.put(*this, index);
         ++done_;
     }
     if (state != SerialState::Retired && !slot.bound) {
+        if (!byTid_.reserved) {
+            byTid_.reserve(*this, std::min(count_, kMostIndexed));
+            byTid_.reserved = true;
+        }
         if (const auto replaced = byTid_.put(*this, index)) {
             slots_[*replaced].bound = false;
         }

@@ -108,6 +108,7 @@ private:
         void reserve(const RunState& s, std::size_t entries);
 
         std::uint32_t Slot::*field = nullptr;
+        bool reserved = false;
 
     private:
         static constexpr std::uint32_t kEmpty = 0;
