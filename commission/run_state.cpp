@@ -14,9 +14,8 @@ namespace {
 constexpr std::uint8_t kBytes = 0; // upper-case hex kept as its bytes
 constexpr std::uint8_t kRaw = 1;   // any other text, as it is
 constexpr std::size_t kEntryHead = 5;
-// Serials and slots reserved up front at most: room not touched costs no memory.
-constexpr std::uint64_t kMostReserved = 1U << 24;
-// Index entries made up front at most: an index's table is filled when made, so it costs.
+// Serials made room for up front at most (an index's table is filled when made, so it costs;
+// the records' room costs only once used).
 constexpr std::uint64_t kMostIndexed = 1U << 21;
 
 // The value of an upper-case hex digit, or -1: a table, since every journal line goes through it.
@@ -61,7 +60,7 @@ RunState::RunState(std::uint64_t serialStart, std::uint64_t count)
     doneEpcs_.field = &Slot::epc;
     texts_.assign(kEntryHead, 0); // offset 0: the empty text
     texts_[0] = kRaw;
-    const std::uint64_t expected = std::min(count, kMostReserved);
+    const std::uint64_t expected = std::min(count, kMostIndexed);
     slots_.reserve(expected);
     texts_.reserve(expected * 2 * (kEntryHead + 12) + kEntryHead);
 }
@@ -171,7 +170,7 @@ const RunState::Slot* RunState::slotOf(std::uint64_t serial) const {
 }
 
 std::uint32_t RunState::indexOf(std::uint64_t serial) {
-    if (serial < start_ || serial - start_ >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    if (serial < start_ || serial - start_ >= kMostSerials) {
         throw std::out_of_range("serial " + std::to_string(serial) + " is not one of the run's");
     }
     const std::uint64_t index = serial - start_;
@@ -436,7 +435,8 @@ std::optional<std::uint64_t> RunState::nextFreeSerial() const {
 }
 
 bool RunState::isRunSerial(std::uint64_t serial) const {
-    return serial >= start_ && serial - start_ < count_ + retired_;
+    return serial >= start_ && serial - start_ < count_ + retired_ &&
+           serial - start_ < kMostSerials;
 }
 
 SerialRecord RunState::record(std::uint64_t serial) const {

@@ -56,6 +56,9 @@ class RunState {
 public:
     // After this many failed attempts on one tag the run leaves it alone.
     static constexpr int kMostFailuresPerTag = 3;
+    // The serials one run can hold from its first (its records are numbered in 32 bits): a
+    // serial past them is no serial of the run.
+    static constexpr std::uint64_t kMostSerials = 0xFFFFFFFEULL;
 
     RunState(std::uint64_t serialStart, std::uint64_t count);
 

@@ -299,3 +299,20 @@ TEST(RunState, PackedRecordsAgreeWithAPlainModel) {
         ASSERT_EQ(d.serial, bound[tid]) << tid;
     }
 }
+
+// A count beyond what one run can number ends its serials there: a journal line past them is
+// refused as no serial of the run instead of reaching the records.
+TEST(RunState, SerialsEndWhereTheRecordsCanNoLongerNumberThem) {
+    const RunState s(5, ~std::uint64_t{0});
+    EXPECT_TRUE(s.isRunSerial(5 + RunState::kMostSerials - 1));
+    EXPECT_FALSE(s.isRunSerial(5 + RunState::kMostSerials));
+    const RunSettings settings{
+        "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 5, ~std::uint64_t{0} >> 1, false, {}};
+    JournalCheck check(settings, [](std::uint64_t) { return std::string(kNew); });
+    Event run;
+    run.run = settings;
+    ASSERT_FALSE(check.add(run, 1));
+    const auto why = check.add(tagEvent(Step::Writing, 5 + RunState::kMostSerials), 2);
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("is not one of this run's"), std::string::npos) << *why;
+}
