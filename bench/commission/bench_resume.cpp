@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
     std::printf("journal of %llu tags with --lock: %llu lines, %.1f MB (made in %.1f s)\n",
                 static_cast<unsigned long long>(tags),
-                static_cast<unsigned long long>(4 * tags + 1),
+                4 * static_cast<unsigned long long>(tags) + 1,
                 static_cast<double>(fs::file_size(journal)) / 1e6, makeSeconds);
 
     const std::string count = std::to_string(tags);
