@@ -1,7 +1,6 @@
 #include "commission/event.h"
 
 #include "commission/json_line.h"
-#include "protocol/hex.h"
 
 #include <algorithm>
 #include <array>
@@ -22,9 +21,18 @@ constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
     {Step::Retired, "retired"},
 }};
 
-bool isHexText(const std::string& text) {
-    return !text.empty() && proto::parseHex(text).has_value() &&
-           proto::toHex(*proto::parseHex(text)) == text;
+// Upper-case hex of whole bytes, as the journal writes it.
+bool isHexText(std::string_view text) {
+    static constexpr auto kHexDigit = [] {
+        std::array<bool, 256> t{};
+        for (const char c : std::string_view("0123456789ABCDEF")) {
+            t[static_cast<unsigned char>(c)] = true;
+        }
+        return t;
+    }();
+    return !text.empty() && text.size() % 2 == 0 && std::ranges::all_of(text, [](char c) {
+        return kHexDigit[static_cast<unsigned char>(c)];
+    });
 }
 
 } // namespace
@@ -68,67 +76,115 @@ std::string toJsonLine(const Event& event) {
 }
 
 std::variant<Event, std::string> eventFromJsonLine(std::string_view line) {
-    const auto o = JsonObject::parse(line);
-    if (!o) {
+    FlatObject scratch;
+    Event e;
+    if (auto why = eventFromJsonLine(line, scratch, e)) {
+        return std::move(*why);
+    }
+    return e;
+}
+
+std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& scratch, Event& e) {
+    if (!scratch.parse(line)) {
         return std::string("not one JSON object");
     }
-    Event e;
-    const std::string* step = o->text("step");
-    const std::string* time = o->text("time");
-    const std::string* result = o->text("result");
-    if (step == nullptr || time == nullptr || result == nullptr) {
+    // One pass over the fields, each to where it belongs; a field of another kind than its key
+    // wants counts as missing, as it does for FlatObject's look-ups.
+    using Kind = FlatObject::Field::Kind;
+    std::optional<std::string_view> step, time, result, tagTemplate, userData, epc, tid, old, holds;
+    std::optional<std::int64_t> serial, start, total;
+    std::optional<bool> lock;
+    for (const FlatObject::Field& f : scratch.fields()) {
+        const auto text = [&f](std::optional<std::string_view>& into) {
+            if (f.kind == Kind::Text) {
+                into = f.text;
+            }
+        };
+        const auto integer = [&f](std::optional<std::int64_t>& into) {
+            if (f.kind == Kind::Integer) {
+                into = f.integer;
+            }
+        };
+        if (f.key == "step") {
+            text(step);
+        } else if (f.key == "time") {
+            text(time);
+        } else if (f.key == "result") {
+            text(result);
+        } else if (f.key == "serial") {
+            integer(serial);
+        } else if (f.key == "epc") {
+            text(epc);
+        } else if (f.key == "tid") {
+            text(tid);
+        } else if (f.key == "old_epc") {
+            text(old);
+        } else if (f.key == "holds") {
+            text(holds);
+        } else if (f.key == "template") {
+            text(tagTemplate);
+        } else if (f.key == "user_data") {
+            text(userData);
+        } else if (f.key == "serial_start") {
+            integer(start);
+        } else if (f.key == "count") {
+            integer(total);
+        } else if (f.key == "lock" && f.kind == Kind::Boolean) {
+            lock = f.boolean;
+        }
+    }
+    if (!step || !time || !result) {
         return std::string("no \"step\", \"time\" or \"result\"");
     }
     const auto known = std::ranges::find(kSteps, *step, &std::pair<Step, std::string_view>::second);
     if (known == kSteps.end()) {
-        return "unknown step \"" + *step + "\"";
+        return "unknown step \"" + std::string(*step) + "\"";
     }
+    // Assigned, not built: the strings of an event used again keep their room.
     e.step = known->first;
-    e.time = *time;
-    e.result = *result;
-    const auto count = [&](std::string_view key) -> std::optional<std::uint64_t> {
-        const auto n = o->integer(key);
+    e.time.assign(*time);
+    e.result.assign(*result);
+    e.serial = 0;
+    e.epc.clear();
+    e.tid.clear();
+    e.oldEpc.clear();
+    e.holds.clear();
+    e.run.reset();
+    const auto count = [](std::optional<std::int64_t> n) -> std::optional<std::uint64_t> {
         if (!n || *n < 0) {
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(*n);
     };
     if (e.step == Step::Run) {
-        const std::string* tagTemplate = o->text("template");
-        const auto start = count("serial_start");
-        const auto total = count("count");
-        const auto lock = o->boolean("lock");
-        if (tagTemplate == nullptr || !start || !total || !lock) {
+        if (!tagTemplate || !count(start) || !count(total) || !lock) {
             return std::string("a run line without its template, serial_start, count and lock");
         }
-        e.run = RunSettings{*tagTemplate, *start, *total, *lock, {}};
-        if (const std::string* userData = o->text("user_data")) {
+        e.run = RunSettings{std::string(*tagTemplate), *count(start), *count(total), *lock, {}};
+        if (userData) {
             if (userData->empty() || userData->size() % 4 != 0 || !isHexText(*userData)) {
                 return std::string("a run line whose user_data is no words of hex");
             }
             e.run->userData = *userData;
         }
-        return e;
+        return std::nullopt;
     }
-    const auto serial = count("serial");
-    const std::string* epc = o->text("epc");
-    const std::string* tid = o->text("tid");
-    if (!serial || epc == nullptr || tid == nullptr || !isHexText(*epc) || !isHexText(*tid)) {
+    if (!count(serial) || !epc || !tid || !isHexText(*epc) || !isHexText(*tid)) {
         return std::string("a tag event without its serial, EPC and TID");
     }
-    e.serial = *serial;
-    e.epc = *epc;
-    e.tid = *tid;
-    if (const std::string* old = o->text("old_epc")) {
-        e.oldEpc = *old;
+    e.serial = *count(serial);
+    e.epc.assign(*epc);
+    e.tid.assign(*tid);
+    if (old) {
+        e.oldEpc.assign(*old);
     }
-    if (const std::string* holds = o->text("holds")) {
-        e.holds = *holds;
+    if (holds) {
+        e.holds.assign(*holds);
     }
     if (e.step == Step::Writing && !isHexText(e.oldEpc)) {
         return std::string("a writing line without the EPC the tag held");
     }
-    return e;
+    return std::nullopt;
 }
 
 } // namespace vq::commission

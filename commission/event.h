@@ -10,6 +10,8 @@
 
 namespace vq::commission {
 
+class FlatObject;
+
 enum class Step {
     Run,      // a run started or resumed, with the settings a resume must repeat
     Writing,  // the serial's EPC is about to be written into the tag: it may be in it from now on
@@ -54,5 +56,9 @@ inline constexpr std::string_view kHoldsUnknown = "unknown";
 std::string toJsonLine(const Event& event);
 // The event of a line, or what is wrong with it.
 std::variant<Event, std::string> eventFromJsonLine(std::string_view line);
+// The same into an event used again, with a parser used again: nothing is allocated per line
+// once their strings have grown. What is wrong with the line, or nothing.
+std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& scratch,
+                                             Event& into);
 
 } // namespace vq::commission

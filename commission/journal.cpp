@@ -1,6 +1,7 @@
 #include "commission/journal.h"
 
 #include "base/printable.h"
+#include "commission/json_line.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -206,6 +207,8 @@ std::variant<Journal, std::string> Journal::open(const std::string& path, const 
     const Visitor& take = visit ? visit : collect;
     std::string pending;
     std::vector<char> buffer(1 << 20);
+    FlatObject scratch;
+    Event event;
     off_t complete = 0;
     for (;;) {
         const ssize_t n = ::read(j.fd_, buffer.data(), buffer.size());
@@ -222,12 +225,12 @@ std::variant<Journal, std::string> Journal::open(const std::string& path, const 
         std::size_t at = 0;
         for (std::size_t end; (end = pending.find('\n', at)) != std::string::npos; at = end + 1) {
             ++j.lines_;
-            auto event = eventFromJsonLine(std::string_view(pending).substr(at, end - at));
-            if (const auto* why = std::get_if<std::string>(&event)) {
+            if (auto why = eventFromJsonLine(std::string_view(pending).substr(at, end - at),
+                                             scratch, event)) {
                 return named(path) + " is damaged or no journal: line " + std::to_string(j.lines_) +
                        ": " + *why;
             }
-            if (auto why = take(std::move(std::get<Event>(event)), j.lines_)) {
+            if (auto why = take(std::move(event), j.lines_)) {
                 return *why;
             }
         }

@@ -31,25 +31,78 @@ public:
         return pos_ == text_.size();
     }
 
-    std::optional<std::string> string() {
+    // A string as a view into the line; one with escapes is decoded into `scratch` (which
+    // the view then points into). Nothing is allocated for a string without escapes.
+    bool string(std::string_view& view, std::string& scratch) {
         if (!take('"')) {
-            return std::nullopt;
+            return false;
         }
-        std::string out;
+        const std::size_t begin = pos_;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c == '"') {
+                view = text_.substr(begin, pos_ - begin);
+                ++pos_;
+                return true;
+            }
+            if (c == '\\') {
+                break;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+            ++pos_;
+        }
+        if (pos_ == text_.size()) {
+            return false;
+        }
+        scratch.assign(text_.substr(begin, pos_ - begin));
+        if (!escaped(scratch)) {
+            return false;
+        }
+        view = scratch;
+        return true;
+    }
+
+    bool value(FlatObject::Field& field, std::string& scratch) {
+        using Kind = FlatObject::Field::Kind;
+        blanks();
+        if (pos_ == text_.size()) {
+            return false;
+        }
+        if (text_[pos_] == '"') {
+            field.kind = Kind::Text;
+            return string(field.text, scratch);
+        }
+        for (const auto& [word, truth] : {std::pair{"true", true}, {"false", false}}) {
+            if (text_.substr(pos_).starts_with(word)) {
+                pos_ += std::string_view(word).size();
+                field.kind = Kind::Boolean;
+                field.boolean = truth;
+                return true;
+            }
+        }
+        field.kind = Kind::Integer;
+        return integer(field.integer);
+    }
+
+private:
+    // The rest of a string from its first escape on, appended to `out` up to its closing quote.
+    bool escaped(std::string& out) {
         while (pos_ < text_.size()) {
             const char c = text_[pos_++];
             if (c == '"') {
-                return out;
+                return true;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
-                return std::nullopt;
+                return false;
             }
             if (c != '\\') {
                 out += c;
                 continue;
             }
             if (pos_ == text_.size()) {
-                return std::nullopt;
+                return false;
             }
             switch (const char e = text_[pos_++]) {
             case '"':
@@ -74,35 +127,16 @@ public:
                 break;
             case 'u':
                 if (!unicode(out)) {
-                    return std::nullopt;
+                    return false;
                 }
                 break;
             default:
-                return std::nullopt;
+                return false;
             }
         }
-        return std::nullopt;
+        return false;
     }
 
-    std::optional<JsonValue> value() {
-        blanks();
-        if (pos_ == text_.size()) {
-            return std::nullopt;
-        }
-        if (text_[pos_] == '"') {
-            auto s = string();
-            return s ? std::optional<JsonValue>(std::move(*s)) : std::nullopt;
-        }
-        for (const auto& [word, truth] : {std::pair{"true", true}, {"false", false}}) {
-            if (text_.substr(pos_).starts_with(word)) {
-                pos_ += std::string_view(word).size();
-                return JsonValue(truth);
-            }
-        }
-        return integer();
-    }
-
-private:
     std::optional<unsigned> hex4() {
         if (text_.size() - pos_ < 4) {
             return std::nullopt;
@@ -155,7 +189,7 @@ private:
     }
 
     // -?(0|[1-9][0-9]*), within 64 bits; fractions and exponents are no integer.
-    std::optional<JsonValue> integer() {
+    bool integer(std::int64_t& value) {
         const std::size_t start = pos_;
         std::size_t digits = pos_ + (text_[pos_] == '-' ? 1 : 0);
         std::size_t end = digits;
@@ -163,15 +197,14 @@ private:
             ++end;
         }
         if (end == digits || (end - digits > 1 && text_[digits] == '0')) {
-            return std::nullopt;
+            return false;
         }
-        std::int64_t value = 0;
         const auto [ptr, ec] = std::from_chars(text_.data() + start, text_.data() + end, value);
         if (ec != std::errc() || ptr != text_.data() + end) {
-            return std::nullopt;
+            return false;
         }
         pos_ = end;
-        return JsonValue(value);
+        return true;
     }
 
     std::string_view text_;
@@ -180,29 +213,80 @@ private:
 
 } // namespace
 
-std::optional<JsonObject> JsonObject::parse(std::string_view line) {
+bool FlatObject::parse(std::string_view line) {
     Reader in(line);
-    JsonObject object;
+    fields_.clear();
+    std::size_t scratch = 0;
+    const auto nextScratch = [&]() -> std::string& {
+        if (scratch == unescaped_.size()) {
+            unescaped_.emplace_back();
+        }
+        return unescaped_[scratch++];
+    };
     if (!in.take('{')) {
-        return std::nullopt;
+        return false;
     }
     if (!in.take('}')) {
         do {
-            auto key = in.string();
-            if (!key || !in.take(':')) {
-                return std::nullopt;
+            Field field;
+            if (!in.string(field.key, nextScratch()) || !in.take(':') ||
+                !in.value(field, nextScratch()) || find(field.key) != nullptr) {
+                return false;
             }
-            auto value = in.value();
-            if (!value || !object.values_.emplace(std::move(*key), std::move(*value)).second) {
-                return std::nullopt;
-            }
+            fields_.push_back(field);
         } while (in.take(','));
         if (!in.take('}')) {
-            return std::nullopt;
+            return false;
         }
     }
-    if (!in.atEnd()) {
+    return in.atEnd();
+}
+
+const FlatObject::Field* FlatObject::find(std::string_view key) const {
+    for (const Field& f : fields_) {
+        if (f.key == key) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string_view> FlatObject::text(std::string_view key) const {
+    const Field* f = find(key);
+    if (f == nullptr || f->kind != Field::Kind::Text) {
         return std::nullopt;
+    }
+    return f->text;
+}
+
+std::optional<std::int64_t> FlatObject::integer(std::string_view key) const {
+    const Field* f = find(key);
+    if (f == nullptr || f->kind != Field::Kind::Integer) {
+        return std::nullopt;
+    }
+    return f->integer;
+}
+
+std::optional<bool> FlatObject::boolean(std::string_view key) const {
+    const Field* f = find(key);
+    if (f == nullptr || f->kind != Field::Kind::Boolean) {
+        return std::nullopt;
+    }
+    return f->boolean;
+}
+
+std::optional<JsonObject> JsonObject::parse(std::string_view line) {
+    FlatObject flat;
+    if (!flat.parse(line)) {
+        return std::nullopt;
+    }
+    JsonObject object;
+    for (const FlatObject::Field& f : flat.fields()) {
+        using Kind = FlatObject::Field::Kind;
+        JsonValue value = f.kind == Kind::Text      ? JsonValue(std::string(f.text))
+                          : f.kind == Kind::Integer ? JsonValue(f.integer)
+                                                    : JsonValue(f.boolean);
+        object.values_.emplace(std::string(f.key), std::move(value));
     }
     return object;
 }

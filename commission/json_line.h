@@ -9,10 +9,40 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vq::commission {
 
 using JsonValue = std::variant<std::string, std::int64_t, bool>;
+
+// The reading side on its own, made to be kept and used again line after line: the fields of
+// the last line parsed, as views into that line (or into buffers of its own for a string with
+// escapes), so that reading a journal of millions of lines allocates nothing per line.
+class FlatObject {
+public:
+    // False when `line` is not one flat object (surrounding blanks allowed), or names a key
+    // twice. The views stay valid until the next parse and while `line` lives.
+    bool parse(std::string_view line);
+
+    std::optional<std::string_view> text(std::string_view key) const;
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+
+    struct Field {
+        std::string_view key;
+        enum class Kind : std::uint8_t { Text, Integer, Boolean } kind = Kind::Text;
+        std::string_view text;
+        std::int64_t integer = 0;
+        bool boolean = false;
+    };
+    const std::vector<Field>& fields() const { return fields_; }
+
+private:
+    const Field* find(std::string_view key) const;
+
+    std::vector<Field> fields_;
+    std::vector<std::string> unescaped_; // one buffer per string with escapes, kept for reuse
+};
 
 class JsonObject {
 public:

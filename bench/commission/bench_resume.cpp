@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
     std::printf("journal of %llu tags with --lock: %llu lines, %.1f MB (made in %.1f s)\n",
                 static_cast<unsigned long long>(tags),
-                static_cast<unsigned long long>(4 * tags + 1),
+                4 * static_cast<unsigned long long>(tags) + 1,
                 static_cast<double>(fs::file_size(journal)) / 1e6, makeSeconds);
 
     const std::string count = std::to_string(tags);
@@ -97,9 +97,15 @@ int main(int argc, char** argv) {
     ::wait4(child, &status, 0, &usage);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("resume until the open: %.2f s, peak RSS %.1f MB (exit status %d; goal < 2 s, "
-                "< 100 MB)\n",
-                seconds, static_cast<double>(usage.ru_maxrss) / 1024.0,
+    // The CPU time as well: on a machine shared with other work the wall time says more about
+    // the others than about the resume.
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    std::printf("resume until the open: %.2f s wall, %.2f s CPU (user + system), peak RSS %.1f MB "
+                "(exit status %d; goal < 2 s, < 100 MB)\n",
+                seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime),
+                static_cast<double>(usage.ru_maxrss) / 1024.0,
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     fs::remove_all(dir);
     return 0;

@@ -91,6 +91,37 @@ TEST(JsonLine, ReadsFlatObjectsAndNothingElse) {
     EXPECT_EQ(*back->text("s"), "a\"b\n");
 }
 
+// A parser used again line after line: the fields are views into the line or into buffers of
+// its own for escaped strings, and nothing of one line shows through in the next.
+TEST(JsonLine, AReusedParserReadsEachLineAfresh) {
+    FlatObject o;
+    ASSERT_TRUE(o.parse(R"({"k\u0065y":"a\tb","n":5,"other":"c\"d"})"));
+    EXPECT_EQ(o.text("key"), "a\tb");
+    EXPECT_EQ(o.text("other"), "c\"d");
+    EXPECT_EQ(o.integer("n"), 5);
+    const std::string plain = R"({"key":"plain","b":false})";
+    ASSERT_TRUE(o.parse(plain));
+    EXPECT_EQ(o.text("key"), "plain");
+    EXPECT_EQ(o.text("key")->data(), plain.data() + 8) << "a plain string is a view of the line";
+    EXPECT_FALSE(o.text("other")) << "a key of the line before";
+    EXPECT_FALSE(o.integer("n"));
+    EXPECT_EQ(o.boolean("b"), false);
+    EXPECT_FALSE(o.parse(R"({"key":"x","key":"y"})"));
+    EXPECT_FALSE(o.parse(R"({"a":"\u00"})"));
+
+    // An event read into one used again loses the fields of the event before.
+    Event e;
+    EXPECT_FALSE(eventFromJsonLine(toJsonLine(writingEvent(1000)), o, e));
+    EXPECT_EQ(e.oldEpc, writingEvent(1000).oldEpc);
+    Event done = writingEvent(1000);
+    done.step = Step::Done;
+    done.oldEpc.clear();
+    done.result = "ok";
+    EXPECT_FALSE(eventFromJsonLine(toJsonLine(done), o, e));
+    EXPECT_EQ(e, done);
+    EXPECT_TRUE(eventFromJsonLine(R"({"step":"done","time":"t","result":"ok"})", o, e));
+}
+
 TEST(JournalEvents, EveryStepReadsBackAsWritten) {
     std::vector<Event> events{runEvent(), writingEvent(1000)};
     for (const Step step :

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
 
 using namespace vq::commission;
 
@@ -218,3 +221,98 @@ TEST(RunState, AJournalLineThatDoesNotFollowIsRefusedWithItsNumber) {
 }
 
 } // namespace
+
+// The packed state against a plain model of the same rules, over many serials whose tags come
+// back, lose their serial, take another and get done: the TID a serial is bound to, the done
+// EPCs and every record must agree, through the growth and the erasures of its indexes.
+TEST(RunState, PackedRecordsAgreeWithAPlainModel) {
+    constexpr std::uint64_t kStart = 500;
+    constexpr std::uint64_t kSerials = 3000;
+    RunState s(kStart, kSerials);
+    std::map<std::uint64_t, SerialRecord> records;
+    std::map<std::string, std::uint64_t> bound;
+    std::set<std::string> doneEpcs;
+    const auto tidOf = [](unsigned n) {
+        if (n % 7 == 0) {
+            return "tag " + std::to_string(n); // a text that is no hex is kept as it is
+        }
+        char t[25];
+        std::snprintf(t, sizeof t, "E2806894%016X", n);
+        return std::string(t);
+    };
+    const auto epcOfSerial = [](std::uint64_t serial) {
+        char e[25];
+        std::snprintf(e, sizeof e, "30342%019llX", static_cast<unsigned long long>(serial));
+        return std::string(e);
+    };
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        const std::uint64_t serial = kStart + next(kSerials);
+        SerialRecord& r = records[serial];
+        if (r.state == SerialState::Done) {
+            continue;
+        }
+        Event e;
+        e.serial = serial;
+        e.epc = epcOfSerial(serial);
+        e.tid = r.state == SerialState::Free || next(4) == 0 ? tidOf(next(900)) : r.tid;
+        const Step steps[] = {Step::Writing, Step::Written,  Step::Verified,
+                              Step::Done,    Step::Released, Step::Retired};
+        e.step = steps[next(6)];
+        s.apply(e);
+        if (r.state != SerialState::Free && bound.contains(r.tid) && bound[r.tid] == serial) {
+            bound.erase(r.tid);
+        }
+        const SerialState state = e.step == Step::Writing    ? SerialState::InDoubt
+                                  : e.step == Step::Written  ? SerialState::Written
+                                  : e.step == Step::Verified ? SerialState::Verified
+                                  : e.step == Step::Done     ? SerialState::Done
+                                  : e.step == Step::Retired  ? SerialState::Retired
+                                                             : SerialState::Free;
+        r = state == SerialState::Free ? SerialRecord{} : SerialRecord{state, e.epc, e.tid};
+        if (state != SerialState::Free && state != SerialState::Retired) {
+            bound[e.tid] = serial;
+        }
+        if (state == SerialState::Done) {
+            doneEpcs.insert(e.epc);
+        }
+    }
+    for (const auto& [serial, r] : records) {
+        const SerialRecord got = s.record(serial);
+        ASSERT_EQ(got.state, r.state) << serial;
+        ASSERT_EQ(got.tid, r.tid) << serial;
+        ASSERT_EQ(got.epc, r.epc) << serial;
+        ASSERT_EQ(s.isDoneEpc(epcOfSerial(serial)), doneEpcs.contains(epcOfSerial(serial)))
+            << serial;
+    }
+    for (unsigned n = 0; n < 900; ++n) {
+        const std::string tid = tidOf(n);
+        const Decision d = s.decide({tid, "E28068942222730559E97813"});
+        if (!bound.contains(tid)) {
+            ASSERT_FALSE(d.serial) << tid;
+            continue;
+        }
+        ASSERT_EQ(d.serial, bound[tid]) << tid;
+    }
+}
+
+// A count beyond what one run can number ends its serials there: a journal line past them is
+// refused as no serial of the run instead of reaching the records.
+TEST(RunState, SerialsEndWhereTheRecordsCanNoLongerNumberThem) {
+    const RunState s(5, ~std::uint64_t{0});
+    EXPECT_TRUE(s.isRunSerial(5 + RunState::kMostSerials - 1));
+    EXPECT_FALSE(s.isRunSerial(5 + RunState::kMostSerials));
+    const RunSettings settings{
+        "urn:epc:tag:sgtin-96:1.0614141.812345.{serial}", 5, ~std::uint64_t{0} >> 1, false, {}};
+    JournalCheck check(settings, [](std::uint64_t) { return std::string(kNew); });
+    Event run;
+    run.run = settings;
+    ASSERT_FALSE(check.add(run, 1));
+    const auto why = check.add(tagEvent(Step::Writing, 5 + RunState::kMostSerials), 2);
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("is not one of this run's"), std::string::npos) << *why;
+}
