@@ -102,8 +102,8 @@ def _part(text: str, number: int, name: str, integer: bool, where: str) -> Optio
         if not integer:
             raise refuse("a range is only allowed where the value is a plain integer")
         inner = text[1:-1].split("-") if text.endswith("]") else []
-        bounds = [_integer(b) for b in inner]
-        if len(bounds) != 2 or bounds[0] is None or bounds[1] is None:
+        bounds = [b for b in (_integer(b) for b in inner) if b is not None]
+        if len(inner) != 2 or len(bounds) != 2:
             raise refuse("a range is [low-high], two integers without leading zeros")
         low, high = bounds
         if high < low:

@@ -128,9 +128,9 @@ class PresenceTracker:
                 self._interval_start = t
             elif t - self._interval_start >= self.interval:
                 end = self._interval_start + self.interval
-                for tag in self._tags.values():
-                    out.append(self._event("interval", end, tag, tag.interval_reads, None))
-                    tag.interval_reads = 0
+                for present in self._tags.values():
+                    out.append(self._event("interval", end, present, present.interval_reads, None))
+                    present.interval_reads = 0
                 # A run that paused past a whole interval starts its next interval now.
                 self._interval_start = t if t - end >= self.interval else end
         if failed:
@@ -141,22 +141,24 @@ class PresenceTracker:
         self._last_good = t
         pending: List[_Tag] = []
         for epc, uri in reads:
-            tag = self._tags.pop(epc, None)
-            if tag is None:
+            found = self._tags.pop(epc, None)
+            if found is None:
                 if len(self._tags) >= self.max_tags:
                     self._depart(next(iter(self._tags)), t, "evicted", out)
                 tag = _Tag(epc, uri, t, t, self._active)
                 pending.append(tag)
                 self.arrivals += 1
+            else:
+                tag = found
             self._tags[epc] = tag
             tag.last_seen = max(tag.last_seen, t)
             tag.last_seen_active = self._active
             tag.reads += 1
             tag.interval_reads += 1
-        for tag in pending:
-            if not tag.announced:
-                out.append(self._event("arrived", tag.first_seen, tag, tag.reads, None))
-                tag.announced = True
+        for new in pending:
+            if not new.announced:
+                out.append(self._event("arrived", new.first_seen, new, new.reads, None))
+                new.announced = True
         # Every tag read this round is newer than those overdue: the order last seen is also
         # the order of the clock of absence.
         while self._tags:

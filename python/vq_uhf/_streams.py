@@ -8,7 +8,7 @@ import dataclasses
 import math
 import time
 import warnings
-from typing import TYPE_CHECKING, Any, Deque, Dict, Iterator, List, Optional, Tuple
+from typing import TYPE_CHECKING, Any, Deque, Dict, Generator, Iterator, List, Optional, Tuple
 
 from ._errors import ReaderError
 from ._filters import EpcFilter
@@ -114,7 +114,7 @@ class EventStream:
         """arrivals, departures (all reasons), evictions (departures to make room), present."""
         return self._tracker.counts()
 
-    def _run(self) -> Iterator[TagEvent]:
+    def _run(self) -> Generator[TagEvent, None, None]:
         for t, _, epcs in _rounds(self._reader, self._duration):
             reads: List[Tuple[str, Optional[str]]] = []
             for epc in epcs or ():
