@@ -74,10 +74,16 @@ def decode(epc: str) -> Optional[_Decoded]:
 
 # Per encoding: the names of its parts, and which are integers without leading zeros (a range is
 # allowed there) rather than digits padded to the company prefix's partition.
+# The largest value of each integer part (its bits), 0 for padded parts.
 _SCHEMES = {
-    "sgtin-96": (("filter", "company prefix", "item reference", "serial"), (True, False, False, True)),
-    "sscc-96": (("filter", "company prefix", "serial reference"), (True, False, False)),
-    "gid-96": (("general manager", "object class", "serial"), (True, True, True)),
+    "sgtin-96": (("filter", "company prefix", "item reference", "serial"), (7, 0, 0, 2**38 - 1)),
+    "sscc-96": (("filter", "company prefix", "serial reference"), (7, 0, 0)),
+    "gid-96": (("general manager", "object class", "serial"), (2**28 - 1, 2**24 - 1, 2**36 - 1)),
+}
+# The digits of the company prefix and the reference after it, by the partition tables.
+_DIGITS = {
+    "sgtin-96": {row[1]: row[3] for row in _SGTIN_PARTITIONS},
+    "sscc-96": {row[1]: row[3] for row in _SSCC_PARTITIONS},
 }
 _PREFIX = "urn:epc:pat:"
 
@@ -91,8 +97,10 @@ def _integer(text: str) -> Optional[int]:
     return int(text)
 
 
-def _part(text: str, number: int, name: str, integer: bool, where: str) -> Optional[_Test]:
-    """The test of one part; None for `*`."""
+def _part(text: str, number: int, name: str, largest: int, where: str) -> Optional[_Test]:
+    """The test of one part; None for `*`. largest: the largest value of an integer part, 0 for
+    a padded one."""
+    integer = largest > 0
     def refuse(why: str) -> ValueError:
         return ValueError(f"{where}: part {number} '{text}' ({name}): {why}")
 
@@ -108,10 +116,15 @@ def _part(text: str, number: int, name: str, integer: bool, where: str) -> Optio
         low, high = bounds
         if high < low:
             raise refuse("the range ends below its start")
+        if high > largest:
+            raise refuse(f"the range ends above {largest}, the largest {name}")
         return lambda field: low <= int(field) <= high
     if integer:
-        if _integer(text) is None:
+        value = _integer(text)
+        if value is None:
             raise refuse("not an integer without leading zeros, '*' or a range")
+        if value > largest:
+            raise refuse(f"above {largest}, the largest {name}")
     elif not (text.isdigit() and text.isascii()):
         raise refuse("not digits or '*'")
     return lambda field: field == text
@@ -129,22 +142,30 @@ class _Pattern:
                 f"({', '.join(_SCHEMES)})")
         if not colon:
             raise ValueError(f"{where}: no parts after the encoding '{scheme}'")
-        names, integers = _SCHEMES[scheme]
+        names, largest = _SCHEMES[scheme]
         parts = rest.split(".")
         if len(parts) != len(names):
             raise ValueError(f"{where}: {len(parts)} parts where {scheme} has {len(names)} "
                              f"({', '.join(names)})")
         self.scheme = scheme
         self.tests: List[Tuple[int, _Test]] = []
-        company_any = False
-        for i, (text, name, integer) in enumerate(zip(parts, names, integers)):
-            test = _part(text, i + 1, name, integer, where)
+        company: Optional[str] = None  # its text when it is a value
+        for i, (text, name, most) in enumerate(zip(parts, names, largest)):
+            test = _part(text, i + 1, name, most, where)
+            at = f"{where}: part {i + 1} '{text}' ({name})"
             if name == "company prefix":
-                company_any = test is None
-            elif company_any and not integer and test is not None:
-                # Its digits depend on the company prefix's length.
-                raise ValueError(f"{where}: part {i + 1} '{text}' ({name}): must be '*' "
-                                 "when the company prefix is '*'")
+                company = None if test is None else text
+                if company is not None and len(company) not in _DIGITS[scheme]:
+                    raise ValueError(f"{at}: {len(company)} digits, which no partition of "
+                                     f"{scheme} gives")
+            elif not most and test is not None:
+                # A padded reference: its digits follow from the company prefix's.
+                if company is None:
+                    raise ValueError(f"{at}: must be '*' when the company prefix is '*'")
+                digits = _DIGITS[scheme][len(company)]
+                if len(text) != digits:
+                    raise ValueError(f"{at}: {len(text)} digits; with a {len(company)}-digit "
+                                     f"company prefix it has {digits}")
             if test is not None:
                 self.tests.append((i, test))
 
