@@ -27,7 +27,9 @@ from ._errors import (
     SeveralTagsError,
     TagError,
 )
+from ._presence import TagEvent
 from ._reader import Reader, Tag, open
+from ._streams import EventStream, Read
 from ._tables import Band
 from ._values import Bank, Condition, LockArea, LockLevel
 
@@ -66,16 +68,19 @@ __all__ = [
     "Band",
     "Bank",
     "Condition",
+    "EventStream",
     "InventoryCutShort",
     "LockArea",
     "LockLevel",
     "NoTagError",
     "PortError",
+    "Read",
     "Reader",
     "ReaderError",
     "ReaderTimeoutError",
     "SeveralTagsError",
     "Tag",
+    "TagEvent",
     "TagError",
     "bands",
     "baud_rates",

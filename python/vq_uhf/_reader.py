@@ -7,12 +7,16 @@ import dataclasses
 import os
 import threading
 import warnings
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _library as L
 from . import _tables
 from . import _values as V
+from . import _streams
 from ._errors import InventoryCutShort, ReaderError, SeveralTagsError, error
+from ._filters import EpcFilter
+from ._presence import PresenceTracker, new_run_id
+from ._streams import EventStream, Read
 from ._values import BankLike, DataLike, Mask, PasswordLike
 
 _NO_TAG = "NoTag"
@@ -101,7 +105,9 @@ def open(port: PortLike, baud: Optional[int] = None, address: int = 0xFF) -> Rea
     baud_code = _tables.default_baud_code() if baud is None else _tables.baud_code(baud)
     adr = ctypes.c_uint8(V.byte(address, "address"))
     handle = ctypes.c_int32(-1)
+    device = ""
     if kind == "path":
+        device = os.fsdecode(value)
         com = ctypes.c_int32(-1)
         r = lib.VqUhf_PortOfDevice(value, ctypes.byref(com))
         if r != 0:
@@ -123,16 +129,17 @@ def open(port: PortLike, baud: Optional[int] = None, address: int = 0xFF) -> Rea
         # 0x35 hands back the handle of a port another Reader of this process holds: not ours.
         raise error(what, r, detail=L.last_error_text(), opening=True)
     # adr now holds the address the reader answered from, also after an open at 0xFF.
-    return Reader(handle.value, adr.value, baud_code)
+    return Reader(handle.value, adr.value, baud_code, device)
 
 
 class Reader:
     """An open reader port. Every method makes driver calls and raises ReaderError when one
     fails; none returns a result code. Safe to share between threads (calls take turns)."""
 
-    def __init__(self, handle: int, address: int, baud_code: int) -> None:
+    def __init__(self, handle: int, address: int, baud_code: int, device: str = "") -> None:
         self._lib = L.library()
         self._handle = handle
+        self._device = device
         self._address = address
         self._baud_code = baud_code
         self._lock = threading.RLock()
@@ -144,6 +151,11 @@ class Reader:
     def port(self) -> int:
         """The COM number of the port (the driver's handle)."""
         return self._handle
+
+    @property
+    def device(self) -> str:
+        """The device path open() was given, "" when it was given a COM number or "auto"."""
+        return self._device
 
     @property
     def address(self) -> int:
@@ -359,6 +371,51 @@ class Reader:
         if pc:
             tags = [dataclasses.replace(tag, pc=self._pc_or_none(tag)) for tag in tags]
         return tags
+
+    def reads(
+        self,
+        duration: Optional[float] = None,
+        match: Union[str, Iterable[str], None] = None,
+        epc_prefix: Union[str, Iterable[str], None] = None,
+        exclude_prefix: Union[str, Iterable[str], None] = None,
+    ) -> Iterator["Read"]:
+        """Inventory rounds back to back, for duration seconds (None: until the loop stops),
+        yielding every read that passes the filter (Read: time, round, index, epc, port, device,
+        uri). epc_prefix, exclude_prefix: hex prefixes (one or a list) to keep, to leave out;
+        match: GS1 EPC pattern URIs (one or a list; SGTIN-96, SSCC-96, GID-96), which also set
+        each read's uri. A failed round warns once (RuntimeWarning) and the rounds go on.
+        ValueError for a bad prefix or pattern, naming the part at fault."""
+        keep = EpcFilter(match, epc_prefix, exclude_prefix)
+        _streams.duration_of(duration)
+        return _streams.reads(self, duration, keep)
+
+    def events(
+        self,
+        depart_after: float = 5.0,
+        duration: Optional[float] = None,
+        max_tags: int = 100000,
+        interval: Optional[float] = None,
+        match: Union[str, Iterable[str], None] = None,
+        epc_prefix: Union[str, Iterable[str], None] = None,
+        exclude_prefix: Union[str, Iterable[str], None] = None,
+    ) -> "EventStream":
+        """Inventory rounds back to back as tag events (TagEvent: id, event, time, epc, port,
+        device, first_seen, last_seen, reads, reason, uri): "arrived" on a tag's first read that
+        passes the filter, "departed" once it was not read for depart_after seconds (0.1 to
+        86400; at most one round late; failed rounds do not count as absence), and with
+        interval (seconds) an "interval" event per present tag every interval. At most max_tags
+        tags are present; a new one beyond makes the one seen longest ago depart ("evicted").
+        After duration seconds, or at the stream's close(), every present tag departs ("end").
+        The filter arguments are those of reads(). docs/python.md has the rules."""
+        keep = EpcFilter(match, epc_prefix, exclude_prefix)
+        after = _streams.seconds(depart_after, "depart_after")
+        every = _streams.seconds(interval, "interval", optional=True)
+        if isinstance(max_tags, bool) or not isinstance(max_tags, int):
+            raise TypeError(f"max_tags must be an int, not {type(max_tags).__name__}")
+        if max_tags < 1:
+            raise ValueError(f"max_tags must be at least 1, not {max_tags}")
+        tracker = PresenceTracker(after, max_tags, every, new_run_id(), self._handle, self._device)
+        return _streams.EventStream(self, tracker, keep, _streams.duration_of(duration))
 
     def _inventory(self, what: str) -> Tuple[List[Tag], int]:
         """The tags of one inventory and its result (one that carries a list)."""
