@@ -13,9 +13,11 @@ endforeach()
 # other it gives their files.
 if(VQ_MANDIR STREQUAL "/usr/share/man" OR VQ_MANDIR STREQUAL "/usr/local/share/man")
   set(VQ_UNIT_MAN_PAGES "man:vq-uhf-publish@.service(8) man:vq-uhf(1)")
+  set(VQ_UNIT_CLI_MAN_PAGE "man:vq-uhf(1)")
 else()
   set(VQ_UNIT_MAN_PAGES
       "file://${VQ_MANDIR}/man8/vq-uhf-publish@.service.8.gz file://${VQ_MANDIR}/man1/vq-uhf.1.gz")
+  set(VQ_UNIT_CLI_MAN_PAGE "file://${VQ_MANDIR}/man1/vq-uhf.1.gz")
 endif()
 configure_file("${VQ_UNIT_TEMPLATE}" "${VQ_UNIT_OUT}" @ONLY)
 file(INSTALL "${VQ_UNIT_OUT}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
