@@ -139,11 +139,13 @@ TEST(CliMqtt, HomeAssistantDiscoveryIsRetainedAndThePresentCountFollowsTheTags) 
           "\"availability_topic\":\"" + base + "/status\"",
           "\"identifiers\":[\"vq-uhf_" + node + "\"]", "\"name\":\"UHF reader " + base + "\""})
         EXPECT_NE(sensor.find(part), std::string::npos) << part << " in " << sensor;
-    for (const std::string event : {"arrived", "departed"}) {
-        const std::string& trigger =
-            retained["ha/device_automation/" + node + "/tag_" + event + "/config"];
+    for (const std::string& event : {std::string("arrived"), std::string("departed")}) {
+        std::string topic = "ha/device_automation/" + node;
+        topic += "/tag_" + event + "/config";
+        const std::string& trigger = retained[topic];
+        const std::string payload = R"("payload":")" + event + "\"";
         EXPECT_NE(trigger.find("\"topic\":\"" + base + "/events\""), std::string::npos) << trigger;
-        EXPECT_NE(trigger.find("\"payload\":\"" + event + "\""), std::string::npos) << trigger;
+        EXPECT_NE(trigger.find(payload), std::string::npos) << trigger;
     }
 }
 
