@@ -91,6 +91,8 @@ int runInventory(const Options& o) {
         } else {
             stream.addSink(mqttOutput->sink());
         }
+        if (!o.haDiscoveryPrefix.empty())
+            mqttOutput->enableHaDiscovery(o.haDiscoveryPrefix, *presence, port.device());
     }
     // With --http-post the same to the webhook, batched, on its own thread.
     std::unique_ptr<HttpOutput> httpOutput;

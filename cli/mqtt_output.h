@@ -9,6 +9,9 @@
 #include "reads/summary.h"
 
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace vq::cli {
 
@@ -24,13 +27,36 @@ public:
     reads::ReadSink& sink() { return sink_; }
     // The tag events, one message each.
     reads::EventConsumer& events() { return events_; }
+    // --mqtt-ha-discovery: retained discovery config under prefix for the reader at device (its
+    // path, "?" when not known), and the count of presence's present tags, retained on the
+    // present topic beside the reads and kept up to date from the events. presence must outlive
+    // the output's use; add events() to it as well.
+    void enableHaDiscovery(const std::string& prefix, reads::PresenceSink& presence,
+                           const std::string& device);
     // Waits for what is queued (up to the drain time) and ends the connection.
     reads::PublishCounts finish();
 
 private:
+    // Publishes the present count whenever an event changed it.
+    class PresentCount : public reads::EventConsumer {
+    public:
+        PresentCount(mqtt::Publisher& publisher, reads::PresenceSink& presence, std::string topic);
+        void events(std::span<const reads::TagEvent> events) override;
+
+    private:
+        void update();
+        mqtt::Publisher& publisher_;
+        reads::PresenceSink& presence_;
+        std::string topic_;
+        std::optional<std::size_t> last_;
+    };
+
+    int com_;
+    std::string readsTopic_; // before the events move to their own topic
     std::unique_ptr<mqtt::Publisher> publisher_;
     reads::JsonMessageSink sink_;
     reads::EventMessages events_;
+    std::unique_ptr<PresentCount> presentCount_;
 };
 
 } // namespace vq::cli

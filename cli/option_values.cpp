@@ -9,6 +9,7 @@
 #include "http/webhook_url.h"
 #include "llrp/server.h"
 #include "mqtt/broker_url.h"
+#include "mqtt/ha_discovery.h"
 #include "mqtt/topics.h"
 #include "protocol/hex.h"
 
@@ -200,6 +201,14 @@ Problem readMqttTopic(Options& o, const std::string& v) {
         return "--mqtt-topic: " + *why;
     }
     o.mqtt.topic = v;
+    return std::nullopt;
+}
+
+Problem readMqttHaDiscovery(Options& o, const std::string& v) {
+    if (const auto why = mqtt::haPrefixError(v)) {
+        return "--mqtt-ha-discovery: " + *why;
+    }
+    o.haDiscoveryPrefix = v;
     return std::nullopt;
 }
 

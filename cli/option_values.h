@@ -75,6 +75,7 @@ Problem readMqttCaFile(Options& o, const std::string& v);
 Problem readMqttPasswordFile(Options& o, const std::string& v);
 Problem readMqttQueue(Options& o, const std::string& v);
 Problem readMqttDrain(Options& o, const std::string& v);
+Problem readMqttHaDiscovery(Options& o, const std::string& v);
 
 // inventory --http-post: the webhook publisher of the reads (docs/http.md)
 Problem readHttpUrl(Options& o, const std::string& v);

@@ -138,12 +138,17 @@ Problem checkIso6bSpan(Options& o, const GivenOptions&) {
 Problem checkMqtt(Options& o, const GivenOptions& given) {
     if (!given.contains("--mqtt")) {
         for (const char* name : {"--mqtt-topic", "--mqtt-cafile", "--mqtt-password-file",
-                                 "--mqtt-queue", "--mqtt-drain"}) {
+                                 "--mqtt-queue", "--mqtt-drain", "--mqtt-ha-discovery"}) {
             if (given.contains(name)) {
                 return std::string(name) + " goes with --mqtt";
             }
         }
         return std::nullopt;
+    }
+    // Home Assistant's triggers are the tag events, so the publisher must send them.
+    if (!o.haDiscoveryPrefix.empty() && o.report == ReportMode::Reads) {
+        return std::string("--mqtt-ha-discovery needs --report events or interval=S: Home "
+                           "Assistant's triggers are the tag events");
     }
     auto settings = mqtt::publisherSettings(o.mqtt, std::getenv(mqtt::kPasswordEnvVar));
     if (!settings.ok) {
@@ -271,6 +276,7 @@ void addCommands(CommandLine& line) {
         .value("--mqtt-password-file", readMqttPasswordFile)
         .value("--mqtt-queue", readMqttQueue)
         .value("--mqtt-drain", readMqttDrain)
+        .value("--mqtt-ha-discovery", readMqttHaDiscovery)
         .value("--http-post", readHttpUrl)
         .value("--http-cafile", readHttpCaFile)
         .value("--http-token-file", readHttpTokenFile)

@@ -114,6 +114,7 @@ struct Options {
     mqtt::PublisherArgs mqtt;
     std::optional<mqtt::PublisherOptions> publisher;
     std::string mqttWarning; // said on stderr before the port opens (a password file others read)
+    std::string haDiscoveryPrefix; // --mqtt-ha-discovery; empty: no Home Assistant discovery
     // inventory --http-post: the same for the webhook publisher (with the token)
     http::WebhookArgs http;
     std::optional<http::WebhookSettings> webhook;

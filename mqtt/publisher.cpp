@@ -62,6 +62,8 @@ std::string reasonText(int reason) {
 
 // The status payload of the will and of a clean end.
 constexpr std::string_view kOffline = "offline";
+// Retained topics (Home Assistant discovery, the present count) in flight beside the window.
+constexpr int kRetainedRoom = 8;
 
 // What libmosquitto's result says went wrong with the connection, in words; errno and the last
 // line libmosquitto logged carry the detail of a system or TLS error.
@@ -229,9 +231,10 @@ bool Publisher::openSession(Session& s, std::string& error) {
         if ((level & MOSQ_LOG_ERR) && text)
             static_cast<Session*>(obj)->libraryError = text;
     });
-    // Room for our window plus the two status messages, so libmosquitto never queues on its
-    // own: what waits, waits in our bounded queue.
-    mosquitto_max_inflight_messages_set(s.mosq, static_cast<unsigned>(options_.inflightWindow + 2));
+    // Room for our window plus the two status messages and a few retained topics, so libmosquitto
+    // never queues on its own: what waits, waits in our bounded queue.
+    mosquitto_max_inflight_messages_set(
+        s.mosq, static_cast<unsigned>(options_.inflightWindow + 2 + kRetainedRoom));
     // Reads are small messages that should leave at once, not wait to fill a segment.
     mosquitto_int_option(s.mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_will_set(s.mosq, statusTopic_.c_str(), static_cast<int>(kOffline.size()),
@@ -305,6 +308,33 @@ void Publisher::handToTransport(Session& s) {
         queue_.unsent(*firstUnsent);
 }
 
+void Publisher::retain(std::string topic, std::string payload) {
+    {
+        std::lock_guard lock(mutex_);
+        retainedUnsent_.insert(topic);
+        retained_[std::move(topic)] = std::move(payload);
+    }
+    wake();
+}
+
+void Publisher::sendRetained(Session& s) {
+    std::vector<std::pair<std::string, std::string>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& topic : retainedUnsent_)
+            batch.emplace_back(topic, retained_[topic]);
+        retainedUnsent_.clear();
+    }
+    for (const auto& [topic, payload] : batch) {
+        if (mosquitto_publish(s.mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                              payload.data(), 1, true) != MOSQ_ERR_SUCCESS) {
+            // Sent again with the next connection, or the next change.
+            std::lock_guard lock(mutex_);
+            retainedUnsent_.insert(topic);
+        }
+    }
+}
+
 void Publisher::applyAcks(Session& s) {
     if (s.acks.empty())
         return;
@@ -373,6 +403,9 @@ void Publisher::run() {
             std::lock_guard lock(mutex_);
             queue_.connectionLost();
             connected_ = false;
+            // A new connection sends every retained topic again: the broker may have lost them.
+            for (const auto& [topic, payload] : retained_)
+                retainedUnsent_.insert(topic);
         }
         if (s)
             closeSession(*s);
@@ -389,7 +422,7 @@ void Publisher::run() {
         {
             std::lock_guard lock(mutex_);
             stopping = stopping_;
-            empty = queue_.size() == 0;
+            empty = queue_.size() == 0 && retainedUnsent_.empty();
             deadline = drainDeadline_;
         }
         const auto now = Clock::now();
@@ -470,6 +503,7 @@ void Publisher::run() {
                     options_.report(where_ + "connected again");
             }
         }
+        sendRetained(*s);
         handToTransport(*s);
     }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,11 @@ public:
     // status, disconnects and stops the thread. Later calls return the same counters.
     Counters finish();
 
+    // Keeps `payload` retained on `topic` (checked with topicError): sent as soon as connected,
+    // again on every new connection, and replaced by the next call for the same topic. Not
+    // counted with the messages: only the latest value of a topic matters.
+    void retain(std::string topic, std::string payload);
+
     Counters counters() const;
     bool connected() const;
 
@@ -76,6 +82,7 @@ private:
     void closeSession(Session& s);
     void sendStatusOffline(Session& s, std::chrono::steady_clock::time_point deadline);
     void handToTransport(Session& s);
+    void sendRetained(Session& s);
     // Hands the broker's acknowledgements to the queue (or marks "offline" as delivered).
     void applyAcks(Session& s);
     void drainWake();
@@ -94,6 +101,8 @@ private:
     int wakeFd_ = -1;
     std::string lastReport_;
     std::set<std::pair<std::string, int>> reportedRefusals_; // what, reason code; network thread
+    std::map<std::string, std::string> retained_;            // topic, payload
+    std::set<std::string> retainedUnsent_; // topics of retained_ not sent on this connection
 
     std::thread thread_;
 };

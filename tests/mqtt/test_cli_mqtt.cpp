@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -71,6 +72,14 @@ TEST(CliMqtt, SettingsThatCannotWorkAreRefusedBeforeThePortOpens) {
         {{"--mqtt", "mqtts://broker", "--mqtt-cafile", "/etc/hostname"}, "holds no certificate"},
         {{"--mqtt", "mqtt://u@broker", "--mqtt-password-file", "/dev/zero"},
          "the MQTT password file '/dev/zero' is not a regular file"},
+        {{"--mqtt-ha-discovery", "homeassistant"}, "--mqtt-ha-discovery goes with --mqtt"},
+        {{"--mqtt", "mqtt://broker", "--report", "events", "--mqtt-ha-discovery", "ha/#"},
+         "--mqtt-ha-discovery: Home Assistant discovery prefix: MQTT topic 'ha/#' contains a "
+         "wildcard"},
+        {{"--mqtt", "mqtt://broker", "--report", "events", "--mqtt-ha-discovery", "ha/"},
+         "has an empty topic level"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-ha-discovery", "homeassistant"},
+         "--mqtt-ha-discovery needs --report events or interval=S"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"inventory", "--port", "99"};
@@ -80,6 +89,63 @@ TEST(CliMqtt, SettingsThatCannotWorkAreRefusedBeforeThePortOpens) {
         EXPECT_EQ(r.exitStatus, 2) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+    }
+}
+
+// Home Assistant's discovery: the reader's device config stays retained on the broker for a
+// Home Assistant that connects later, and the present count follows the tags in and out.
+TEST(CliMqtt, HomeAssistantDiscoveryIsRetainedAndThePresentCountFollowsTheTags) {
+    REQUIRE_BROKER();
+    BrokerProcess broker;
+    vq::test::SimProcess sim;
+    const std::string com = std::to_string(sim.com());
+    const std::string base = "vq-uhf/COM" + com;
+    Subscriber live(broker.port(), base + "/present");
+    ASSERT_TRUE(live.waitSubscribed(5s));
+
+    const CliRun r = runCli({"inventory", "--port", com, "--follow", "--duration", "2", "--report",
+                             "events", "--mqtt", brokerUrl(broker), "--mqtt-ha-discovery", "ha"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // The simulator's five tags, none once the run ends and they depart.
+    ASSERT_TRUE(
+        live.waitFor([](const auto& m) { return m.size() >= 2 && m.back().payload == "0"; }, 5s));
+    std::vector<std::string> counts;
+    for (const auto& m : live.messages())
+        counts.push_back(m.payload);
+    // Only the latest count matters: one that changed again before it left is not sent.
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_EQ(std::vector(counts.end() - 2, counts.end()), (std::vector<std::string>{"5", "0"}));
+
+    // A subscriber that comes after the run still gets everything Home Assistant needs.
+    Subscriber later(broker.port(), "#");
+    ASSERT_TRUE(later.waitSubscribed(5s));
+    const std::string node = "vq-uhf_COM" + com;
+    const std::vector<std::string> configs{"ha/sensor/" + node + "/tags_present/config",
+                                           "ha/device_automation/" + node + "/tag_arrived/config",
+                                           "ha/device_automation/" + node + "/tag_departed/config"};
+    ASSERT_TRUE(later.waitFor([](const auto& m) { return m.size() >= 5; }, 5s));
+    std::map<std::string, std::string> retained;
+    for (const auto& m : later.messages()) {
+        EXPECT_TRUE(m.retained) << m.topic;
+        retained[m.topic] = m.payload;
+    }
+    EXPECT_EQ(retained[base + "/present"], "0");
+    EXPECT_EQ(retained[base + "/status"], "offline");
+    for (const auto& topic : configs)
+        ASSERT_TRUE(retained.contains(topic)) << topic;
+    const std::string& sensor = retained[configs[0]];
+    for (const std::string& part :
+         {"\"state_topic\":\"" + base + "/present\"",
+          "\"availability_topic\":\"" + base + "/status\"",
+          "\"identifiers\":[\"vq-uhf_" + node + "\"]", "\"name\":\"UHF reader " + base + "\""})
+        EXPECT_NE(sensor.find(part), std::string::npos) << part << " in " << sensor;
+    for (const std::string& event : {std::string("arrived"), std::string("departed")}) {
+        std::string topic = "ha/device_automation/" + node;
+        topic += "/tag_" + event + "/config";
+        const std::string& trigger = retained[topic];
+        const std::string payload = R"("payload":")" + event + "\"";
+        EXPECT_NE(trigger.find("\"topic\":\"" + base + "/events\""), std::string::npos) << trigger;
+        EXPECT_NE(trigger.find(payload), std::string::npos) << trigger;
     }
 }
 

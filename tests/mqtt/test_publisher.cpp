@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -175,6 +176,47 @@ TEST(Publisher, RetainedStatusIsOnlineWhileConnectedAndOfflineAfterACleanEnd) {
     ASSERT_TRUE(after.waitFor([](const auto& m) { return !m.empty(); }, 5s));
     EXPECT_EQ(after.messages().back().payload, "offline");
     EXPECT_TRUE(after.messages().back().retained);
+}
+
+// A retained topic holds a state: only its latest value leaves, and a broker that forgot it
+// (restarted without persistence) has it again from the next connection.
+TEST(Publisher, RetainedTopicsSendTheirLatestValueOnEveryConnection) {
+    REQUIRE_BROKER();
+    BrokerProcess broker;
+    broker.stop();
+    Reports reports;
+    Publisher publisher(optionsFor(broker.port(), "dock/reads", reports));
+    publisher.retain("dock/present", "1");
+    publisher.retain("dock/present", "2");
+    publisher.retain("ha/sensor/dock/config", "{}");
+    ASSERT_TRUE(reports.waitFor("Connection refused", 5s)) << reports.all();
+    broker.start();
+    ASSERT_TRUE(waitConnected(publisher, 10s));
+    // What a subscriber that comes now gets at once: retained messages only. The publisher
+    // reports the connection before the retained topics leave, so a few subscribers may come
+    // too early.
+    const auto retainedState = [&] {
+        std::map<std::string, std::string> state;
+        for (int attempt = 0; attempt < 20 && state.size() < 3; ++attempt) {
+            state.clear();
+            Subscriber late(broker.port(), "#");
+            late.waitFor([](const auto& m) { return m.size() >= 3; }, 500ms);
+            for (const auto& m : late.messages())
+                if (m.retained)
+                    state[m.topic] = m.payload;
+        }
+        return state;
+    };
+    const std::map<std::string, std::string> expected{
+        {"dock/present", "2"}, {"ha/sensor/dock/config", "{}"}, {"dock/status", "online"}};
+    EXPECT_EQ(retainedState(), expected);
+
+    broker.stop();
+    broker.start();
+    ASSERT_TRUE(reports.waitFor("connected again", 15s)) << reports.all();
+    EXPECT_EQ(retainedState(), expected);
+    // No message of the queue: the counters count the reads alone.
+    EXPECT_EQ(publisher.finish().produced, 0u);
 }
 
 TEST(Publisher, TheWillSaysOfflineWhenThePublisherDies) {
