@@ -616,7 +616,7 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
         } else if (r.result == proto::status::TagError && settings_.run.permalock) {
             // The password is out of reach for good: the earlier attempt came as far as the
             // permanent locks, which are set again (the same bits succeed) and checked.
-            if (const auto why = lockAll(epc, proto::level::PermaSecured, password)) {
+            if (auto why = lockAll(epc, proto::level::PermaSecured, password)) {
                 return why;
             }
             return checkPermanent(epc, password);
@@ -644,7 +644,7 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     }
     // Locked first so that the passwords can still be read back with the password: a
     // permanent lock leaves them readable by no one.
-    if (const auto why = lockAll(epc, proto::level::Secured, password)) {
+    if (auto why = lockAll(epc, proto::level::Secured, password)) {
         return why;
     }
     // What can be read to check: the password is out of reach without it, and is what was
@@ -681,7 +681,7 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     if (!settings_.run.permalock) {
         return std::nullopt;
     }
-    if (const auto why = lockAll(epc, proto::level::PermaSecured, password)) {
+    if (auto why = lockAll(epc, proto::level::PermaSecured, password)) {
         return why;
     }
     return checkPermanent(epc, password);
@@ -709,13 +709,12 @@ std::optional<std::string> Commissioner::checkPermanent(const Bytes& epc, std::u
     } else if (r.result != proto::status::TagError) {
         return "checking the permanent lock of its access password: " + r.text();
     }
-    if (const auto why = permanent(writeBack(epc, proto::bank::Epc, proto::kEpcFirstWord, password),
-                                   "its EPC bank")) {
+    if (auto why = permanent(writeBack(epc, proto::bank::Epc, proto::kEpcFirstWord, password),
+                             "its EPC bank")) {
         return why;
     }
     if (settings_.run.lockUser) {
-        if (const auto why =
-                permanent(writeBack(epc, proto::bank::User, 0, password), "its user bank")) {
+        if (auto why = permanent(writeBack(epc, proto::bank::User, 0, password), "its user bank")) {
             return why;
         }
     }
