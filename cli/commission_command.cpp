@@ -380,8 +380,8 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
     if (o.commissionReport) {
         for (const char* option :
              {"--tag-uri", "--serial-start", "--count", "--wait", "--doubt-timeout", "--lock",
-              "--user-data", "--kill-password-file", "--access-password-file", "--overwrite",
-              "--ledger", "--allow-overlap"}) {
+              "--lock-user", "--permalock", "--yes", "--user-data", "--kill-password-file",
+              "--access-password-file", "--overwrite", "--ledger", "--allow-overlap"}) {
             if (given.contains(option)) {
                 return "--report reads the journal alone: " + std::string(option) +
                        " does not go with it";
@@ -393,6 +393,18 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
         !given.contains("--count")) {
         return std::string("commission needs --tag-uri, --serial-start, --count and --journal "
                            "(or --report and --journal)");
+    }
+    for (const char* option : {"--lock-user", "--permalock"}) {
+        if (given.contains(option) && !o.lock) {
+            return std::string(option) + " goes with --lock";
+        }
+    }
+    if (o.permalock && !o.yes) {
+        return std::string("--permalock makes the locks permanent, no password opens them "
+                           "again: add --yes");
+    }
+    if (given.contains("--yes") && !o.permalock) {
+        return std::string("--yes goes with --permalock");
     }
     if (given.contains("--access-password-file") != o.lock) {
         return std::string(o.lock ? "--lock needs --access-password-file: the access password "
@@ -608,7 +620,8 @@ int runCommission(const Options& o) {
         return 2;
     }
     commission::Settings settings;
-    settings.run = {a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData};
+    settings.run = {
+        a.tagTemplate->text(), a.serialStart, a.count, o.lock, a.userData, o.lockUser, o.permalock};
     settings.accessPassword = a.accessPassword;
     settings.killPassword = a.killPassword;
     if (a.waitSeconds) {
@@ -716,7 +729,8 @@ std::string commissionHelp() {
                "--journal FILE\n"
                "                         [--wait SECONDS] [--doubt-timeout SECONDS]\n"
                "                         [--lock --access-password-file F [--kill-password-file "
-               "F]]\n"
+               "F]\n"
+               "                          [--lock-user] [--permalock --yes]]\n"
                "                         [--overwrite]\n"
                "                         [--user-data HEX]\n"
                "                         [--ledger FILE] [--allow-overlap]\n"
@@ -767,6 +781,10 @@ std::string commissionHelp() {
            "  --lock            write the access password into each tag, lock the EPC bank and "
            "both\n"
            "                    passwords against writing without it, and check\n"
+           "  --lock-user       with --lock: lock the user bank against writing without it too\n"
+           "  --permalock       with --lock: make the locks permanent (the passwords then "
+           "readable\n"
+           "                    by no one, the locked banks never writable again); needs --yes\n"
            "  --access-password-file F  with --lock: the file whose first line is the access\n"
            "                    password, 8 hex digits (a regular file of at most " +
            std::to_string(base::kMaxSecretFileBytes) +

@@ -153,6 +153,8 @@ struct Options {
     int filter = 0;
     // commission
     bool lock = false;
+    bool lockUser = false;  // commission --lock-user
+    bool permalock = false; // commission --permalock, only with --yes
     bool overwrite = false;
     bool allowOverlap = false;
     bool commissionReport = false;

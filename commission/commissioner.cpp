@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <tuple>
 
 namespace vq::commission {
 
@@ -54,6 +55,8 @@ const char* areaName(std::uint8_t area) {
         return "kill password";
     case proto::area::AccessPassword:
         return "access password";
+    case proto::area::User:
+        return "user bank";
     default:
         return "EPC bank";
     }
@@ -101,10 +104,15 @@ std::optional<std::string> JournalCheck::add(const Event& e, std::size_t lineNum
             return differs("--user-data", was.userData.empty() ? "(none)" : was.userData,
                            settings_.userData.empty() ? "(none)" : settings_.userData);
         }
-        if (was.lock != settings_.lock) {
-            return std::string("it was begun ") + (was.lock ? "with" : "without") +
-                   " --lock: resume it with the options it was begun with, or begin another "
-                   "journal";
+        for (const auto& [option, then, now] :
+             {std::tuple{"--lock", was.lock, settings_.lock},
+              std::tuple{"--lock-user", was.lockUser, settings_.lockUser},
+              std::tuple{"--permalock", was.permalock, settings_.permalock}}) {
+            if (then != now) {
+                return std::string("it was begun ") + (then ? "with" : "without") + " " + option +
+                       ": resume it with the options it was begun with, or begin another "
+                       "journal";
+            }
         }
         return std::nullopt;
     }
@@ -560,6 +568,37 @@ std::optional<std::string> Commissioner::writeUserData(const Bytes& epc) {
     return std::nullopt;
 }
 
+std::vector<std::uint8_t> Commissioner::lockAreas() const {
+    std::vector<std::uint8_t> areas = {proto::area::AccessPassword, proto::area::KillPassword,
+                                       proto::area::Epc};
+    if (settings_.run.lockUser) {
+        areas.push_back(proto::area::User);
+    }
+    return areas;
+}
+
+std::optional<std::string> Commissioner::lockAll(const Bytes& epc, std::uint8_t level,
+                                                 std::uint32_t password) {
+    for (const std::uint8_t area : lockAreas()) {
+        if (const CallResult r = tags_.lock(epc, area, level, password); !r.ok()) {
+            return std::string("locking its ") + areaName(area) +
+                   (level == proto::level::PermaSecured ? " for good: " : ": ") + r.text();
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes the words a bank holds back into it: no change to the tag, and the answer says whether
+// the bank can be written so.
+CallResult Commissioner::writeBack(const Bytes& epc, std::uint8_t bank, std::uint8_t word,
+                                   std::uint32_t password) {
+    Bytes words;
+    if (const CallResult r = tags_.read(epc, bank, word, 1, 0, words); !r.ok()) {
+        return r;
+    }
+    return tags_.write(epc, bank, word, words, password);
+}
+
 std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     const std::uint32_t password = settings_.accessPassword.value_or(0);
     bool writePassword = true;
@@ -574,6 +613,13 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
                 return std::string("the tag has an access password that is not the run's");
             }
             writePassword = now == 0;
+        } else if (r.result == proto::status::TagError && settings_.run.permalock) {
+            // The password is out of reach for good: the earlier attempt came as far as the
+            // permanent locks, which are set again (the same bits succeed) and checked.
+            if (auto why = lockAll(epc, proto::level::PermaSecured, password)) {
+                return why;
+            }
+            return checkPermanent(epc, password);
         } else if (r.result == proto::status::AccessPasswordError ||
                    r.result == proto::status::TagError) {
             writePassword = false;
@@ -596,11 +642,10 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
             return "writing the kill password: " + r.text();
         }
     }
-    for (const std::uint8_t area :
-         {proto::area::AccessPassword, proto::area::KillPassword, proto::area::Epc}) {
-        if (const CallResult r = tags_.lock(epc, area, proto::level::Secured, password); !r.ok()) {
-            return std::string("locking its ") + areaName(area) + ": " + r.text();
-        }
+    // Locked first so that the passwords can still be read back with the password: a
+    // permanent lock leaves them readable by no one.
+    if (auto why = lockAll(epc, proto::level::Secured, password)) {
+        return why;
     }
     // What can be read to check: the password is out of reach without it, and is what was
     // written with it.
@@ -623,6 +668,55 @@ std::optional<std::string> Commissioner::lock(const Bytes& epc, bool resumed) {
     }
     if (settings_.killPassword && u32(words, 0) != *settings_.killPassword) {
         return std::string("the kill password read back is not the one written");
+    }
+    if (settings_.run.lockUser) {
+        const CallResult user = writeBack(epc, proto::bank::User, 0, 0);
+        if (user.ok()) {
+            return std::string("its user bank can still be written without the access password");
+        }
+        if (user.result != proto::status::AccessPasswordError) {
+            return "checking the user bank's lock: " + user.text();
+        }
+    }
+    if (!settings_.run.permalock) {
+        return std::nullopt;
+    }
+    if (auto why = lockAll(epc, proto::level::PermaSecured, password)) {
+        return why;
+    }
+    return checkPermanent(epc, password);
+}
+
+// Permanent: not even the access password opens a locked field, so the tag answers a tag error
+// where a lock alone would let it read or write.
+std::optional<std::string> Commissioner::checkPermanent(const Bytes& epc, std::uint32_t password) {
+    const auto permanent = [](const CallResult& r, const char* what) -> std::optional<std::string> {
+        if (r.ok()) {
+            return std::string(what) + " can still be changed with the access password: the lock "
+                                       "is not permanent";
+        }
+        if (r.result != proto::status::TagError) {
+            return std::string("checking the permanent lock of ") + what + ": " + r.text();
+        }
+        return std::nullopt;
+    };
+    Bytes words;
+    if (const CallResult r = tags_.read(epc, proto::bank::Reserved, proto::kAccessPasswordWord,
+                                        proto::kPasswordWords, password, words);
+        r.ok()) {
+        return std::string("its access password can still be read with it: the lock is not "
+                           "permanent");
+    } else if (r.result != proto::status::TagError) {
+        return "checking the permanent lock of its access password: " + r.text();
+    }
+    if (auto why = permanent(writeBack(epc, proto::bank::Epc, proto::kEpcFirstWord, password),
+                             "its EPC bank")) {
+        return why;
+    }
+    if (settings_.run.lockUser) {
+        if (auto why = permanent(writeBack(epc, proto::bank::User, 0, password), "its user bank")) {
+            return why;
+        }
     }
     return std::nullopt;
 }

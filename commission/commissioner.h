@@ -133,6 +133,12 @@ private:
                 bool resumedLock);
     std::optional<std::string> verify(const Found& tag, const Bytes& epc);
     std::optional<std::string> lock(const Bytes& epc, bool resumed);
+    std::vector<std::uint8_t> lockAreas() const;
+    std::optional<std::string> lockAll(const Bytes& epc, std::uint8_t level,
+                                       std::uint32_t password);
+    CallResult writeBack(const Bytes& epc, std::uint8_t bank, std::uint8_t word,
+                         std::uint32_t password);
+    std::optional<std::string> checkPermanent(const Bytes& epc, std::uint32_t password);
     std::optional<std::string> writeUserData(const Bytes& epc);
     Holds probe(const Found& tag, const Bytes& epc);
     bool failed(std::uint64_t serial, const Found& tag, const Bytes& epc, const std::string& what,

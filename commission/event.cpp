@@ -56,6 +56,13 @@ std::string toJsonLine(const Event& event) {
                 .addInteger("serial_start", static_cast<std::int64_t>(event.run->serialStart))
                 .addInteger("count", static_cast<std::int64_t>(event.run->count))
                 .addBoolean("lock", event.run->lock);
+            // Only when set: the journals of runs before these options read the same.
+            if (event.run->lockUser) {
+                o.addBoolean("lock_user", true);
+            }
+            if (event.run->permalock) {
+                o.addBoolean("permalock", true);
+            }
             if (!event.run->userData.empty()) {
                 o.addText("user_data", event.run->userData);
             }
@@ -93,7 +100,7 @@ std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& 
     using Kind = FlatObject::Field::Kind;
     std::optional<std::string_view> step, time, result, tagTemplate, userData, epc, tid, old, holds;
     std::optional<std::int64_t> serial, start, total;
-    std::optional<bool> lock;
+    std::optional<bool> lock, lockUser, permalock;
     for (const FlatObject::Field& f : scratch.fields()) {
         const auto text = [&f](std::optional<std::string_view>& into) {
             if (f.kind == Kind::Text) {
@@ -131,6 +138,10 @@ std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& 
             integer(total);
         } else if (f.key == "lock" && f.kind == Kind::Boolean) {
             lock = f.boolean;
+        } else if (f.key == "lock_user" && f.kind == Kind::Boolean) {
+            lockUser = f.boolean;
+        } else if (f.key == "permalock" && f.kind == Kind::Boolean) {
+            permalock = f.boolean;
         }
     }
     if (!step || !time || !result) {
@@ -160,7 +171,13 @@ std::optional<std::string> eventFromJsonLine(std::string_view line, FlatObject& 
         if (!tagTemplate || !count(start) || !count(total) || !lock) {
             return std::string("a run line without its template, serial_start, count and lock");
         }
-        e.run = RunSettings{std::string(*tagTemplate), *count(start), *count(total), *lock, {}};
+        e.run = RunSettings{std::string(*tagTemplate),
+                            *count(start),
+                            *count(total),
+                            *lock,
+                            {},
+                            lockUser.value_or(false),
+                            permalock.value_or(false)};
         if (userData) {
             if (userData->empty() || userData->size() % 4 != 0 || !isHexText(*userData)) {
                 return std::string("a run line whose user_data is no words of hex");

@@ -31,7 +31,9 @@ struct RunSettings {
     std::uint64_t serialStart = 0;
     std::uint64_t count = 0;
     bool lock = false;
-    std::string userData; // upper-case hex written into the user bank from word 0; empty: none
+    std::string userData;   // upper-case hex written into the user bank from word 0; empty: none
+    bool lockUser = false;  // with lock: the user bank locked against writing too
+    bool permalock = false; // with lock: the locks made permanent
 
     bool operator==(const RunSettings&) const = default;
 };

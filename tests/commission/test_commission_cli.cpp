@@ -161,6 +161,53 @@ TEST_F(CommissionCli, SeveralTagsInTheFieldAreSaidOnceAndNothingIsWritten) {
     }
 }
 
+// --lock-user and --permalock: every locked field of the dump is locked for good, the user
+// bank with them; the run line names both, and a resume without them is refused before a tag
+// is touched.
+TEST_F(CommissionCli, PermalocksTheFieldsAndTheUserBankWhenAsked) {
+    const std::string dump = path("dump.jsonl");
+    const std::vector<std::string> locks = {"--lock",         "--access-password-file",
+                                            path("password"), "--lock-user",
+                                            "--permalock",    "--yes",
+                                            "--user-data",    "C0DE",
+                                            "--wait",         "5"};
+    {
+        vq::test::SimProcess sim(
+            {"--conveyor", "2", "--dwell", "700", "--gap", "100", "--seed", "4", "--dump", dump});
+        const CliRun r = runCli(commission(sim, "2", locks));
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_NE(r.err.find("commissioned 2 of 2 serials"), std::string::npos) << r.err;
+        for (const auto& [other, why] :
+             std::vector<std::pair<std::vector<std::string>, const char*>>{
+                 {{"--lock", "--access-password-file", path("password"), "--lock-user",
+                   "--user-data", "C0DE"},
+                  "it was begun with --permalock"},
+                 {{"--lock", "--access-password-file", path("password"), "--permalock", "--yes",
+                   "--user-data", "C0DE"},
+                  "it was begun with --lock-user"}}) {
+            const std::string before = slurp(journal());
+            const CliRun again = runCli(commission(sim, "2", other));
+            EXPECT_EQ(again.exitStatus, 2) << again.err;
+            EXPECT_NE(again.err.find(why), std::string::npos) << again.err;
+            EXPECT_EQ(slurp(journal()), before);
+        }
+        sim.stop();
+    }
+    const auto tags = vq::test::readDump(dump);
+    ASSERT_EQ(tags.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(tags[i].epc, vq::test::epcOfSerial(kTemplate, 1000 + i));
+        EXPECT_EQ(tags[i].locks,
+                  R"({"kill":"permalocked","access":"permalocked","epc":"permalocked",)"
+                  R"("tid":"unlocked","user":"permalocked"})");
+    }
+    const auto events = vq::test::readJournal(journal());
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.front().run.has_value());
+    EXPECT_TRUE(events.front().run->lockUser);
+    EXPECT_TRUE(events.front().run->permalock);
+}
+
 // A tag whose EPC bank is locked for good: each failed write is recorded with what the tag
 // holds, the serial stays free for the next tag, and after three tries the tag is left alone.
 TEST_F(CommissionCli, AFailedWriteSaysWhatTheTagHoldsAndKeepsTheSerial) {
@@ -211,6 +258,12 @@ TEST_F(CommissionCli, BadCommandLinesAreRefusedBeforeThePortOpens) {
                path("zero")}),
          "the kill password file"},
         {with({"--user-data", "ABC"}), "--user-data takes whole 16-bit words"},
+        {with({"--lock-user"}), "--lock-user goes with --lock"},
+        {with({"--permalock", "--yes"}), "--permalock goes with --lock"},
+        {with({"--lock", "--access-password-file", path("password"), "--permalock"}),
+         "--permalock makes the locks permanent, no password opens them again: add --yes"},
+        {with({"--lock", "--access-password-file", path("password"), "--yes"}),
+         "--yes goes with --permalock"},
         {with({"--doubt-timeout", "0"}), "--doubt-timeout takes seconds"},
         {{"commission", "--tag-uri", "urn:epc:tag:sgtin-96:1.0614141.812345.6789", "--serial-start",
           "1", "--count", "1", "--journal", journal()},

@@ -94,7 +94,7 @@ protected:
             journal.setSyncHook(syncHook_);
         }
         Settings settings;
-        settings.run = {kTemplate, 1000, count, lock, userData_};
+        settings.run = {kTemplate, 1000, count, lock, userData_, lockUser_, permalock_};
         if (lock) {
             settings.accessPassword = kPassword;
             settings.killPassword = killPassword_;
@@ -137,6 +137,8 @@ protected:
     std::chrono::milliseconds doubtTimeout_{30000};
     std::string userData_;
     std::optional<std::uint32_t> killPassword_;
+    bool lockUser_ = false;
+    bool permalock_ = false;
 };
 
 TEST_F(Commissioning, EveryStepIsOnDiskBeforeItBeginsAndCallsAreExact) {
@@ -488,6 +490,69 @@ TEST_F(Commissioning, TheKillPasswordIsWrittenBeforeTheLocksAndChecked) {
                 << notes[0];
             EXPECT_EQ(notes[0].find("AABBCCDD"), std::string::npos) << "never shown";
         }
+    }
+}
+
+// --lock-user and --permalock: the user bank locked with the rest, checked by a write without
+// the password; then every field locked for good, checked by a read and writes with it. Each
+// check fails the tag when the tag lets it through.
+TEST_F(Commissioning, UserAndPermanentLocksAreCheckedByWhatTheTagRefuses) {
+    lockUser_ = true;
+    permalock_ = true;
+    struct Case {
+        int userWithout, passwordWith, epcWith, userWith; // answers to the checks
+        const char* failure;                              // nullptr: done
+    };
+    const Case cases[] = {
+        {0x05, 0xFC, 0xFC, 0xFC, nullptr},
+        {0x00, 0xFC, 0xFC, 0xFC, "its user bank can still be written without the access"},
+        {0x05, 0x00, 0xFC, 0xFC, "its access password can still be read with it"},
+        {0x05, 0xFC, 0x00, 0xFC, "its EPC bank can still be changed with the access password"},
+        {0x05, 0xFC, 0xFC, 0x00, "its user bank can still be changed with the access password"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(journalPath());
+        fake::reset();
+        fake::setDefaultResult("Inventory_G2", 0xFB);
+        fake::script("Inventory_G2", field({kOld}));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0));
+        fake::script("ReadCard_G2", data(pcAndEpc(kEpc1000)));
+        fake::script("ReadCard_G2", data(kTid));
+        fake::script("WriteCard_G2", fake::Reply(0)); // the access password
+        fake::script("ReadCard_G2", fake::Reply(0x05));
+        fake::script("ReadCard_G2", data("000000001234ABCD"));
+        fake::script("ReadCard_G2", data("0000")); // user word 0, written back without it
+        fake::script("WriteCard_G2", fake::Reply(c.userWithout));
+        fake::script("ReadCard_G2", fake::Reply(c.passwordWith));
+        fake::script("ReadCard_G2", data("3034")); // EPC word 2, written back with it
+        fake::script("WriteCard_G2", fake::Reply(c.epcWith));
+        fake::script("ReadCard_G2", data("0000")); // user word 0, written back with it
+        fake::script("WriteCard_G2", fake::Reply(c.userWith));
+        fake::script("Inventory_G2", field({}));
+        std::vector<std::string> notes;
+        const Report r = run(1, true, &notes);
+        EXPECT_EQ(r.done, c.failure == nullptr ? 1u : 0u) << (c.failure ? c.failure : "done");
+        if (c.failure != nullptr) {
+            ASSERT_FALSE(notes.empty());
+            EXPECT_NE(notes[0].find(std::string("lock failed: ") + c.failure), std::string::npos)
+                << notes[0];
+            continue;
+        }
+        std::vector<std::pair<std::int64_t, std::int64_t>> locks;
+        for (const auto& call : fake::calls("SetCardProtect_G2")) {
+            locks.emplace_back(call.arg("area"), call.arg("level"));
+        }
+        EXPECT_EQ(locks, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                             {1, 2}, {0, 2}, {2, 2}, {4, 2}, {1, 3}, {0, 3}, {2, 3}, {4, 3}}));
+        const auto writes = fake::calls("WriteCard_G2");
+        ASSERT_EQ(writes.size(), 5u);
+        EXPECT_EQ(writes[2].arg("mem"), 3);
+        EXPECT_EQ(writes[2].bytes("password"), bytes("00000000"));
+        EXPECT_EQ(writes[3].arg("mem"), 1);
+        EXPECT_EQ(writes[3].arg("wordPtr"), 2);
+        EXPECT_EQ(writes[3].bytes("writeData"), bytes("3034")) << "what it held: no change";
+        EXPECT_EQ(writes[4].bytes("password"), bytes("1234ABCD"));
     }
 }
 
