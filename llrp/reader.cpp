@@ -361,11 +361,11 @@ void Reader::getConfig(const Message& m) {
                    Param(par::C1G2InventoryCommand, {0})}));
     }
     if (want(val::CfgReaderEventNotificationSpec)) {
-        Param spec(par::ReaderEventNotificationSpec);
+        Param notifications(par::ReaderEventNotificationSpec);
         for (const auto& [t, on] : events_) {
-            spec.add(Param(par::EventNotificationState, {t, on ? 1u : 0u}));
+            notifications.add(Param(par::EventNotificationState, {t, on ? 1u : 0u}));
         }
-        c.push_back(std::move(spec));
+        c.push_back(std::move(notifications));
     }
     if (want(val::CfgROReportSpec)) {
         c.push_back(defaultReport_.param);
@@ -601,11 +601,11 @@ std::optional<Fault> Reader::parseROSpec(const Param& p, ROSpecRec& r) const {
         r.aiSpecs.push_back(a);
     }
     if (const Param* rs = p.sub(par::ROReportSpec)) {
-        ReportSpec spec;
-        if (auto f = parseReportSpec(*rs, path, spec)) {
+        ReportSpec report;
+        if (auto f = parseReportSpec(*rs, path, report)) {
             return f;
         }
-        r.report = spec;
+        r.report = report;
     }
     r.param = p;
     return std::nullopt;
@@ -1267,7 +1267,7 @@ void Reader::runRound(ROSpecRec& r) {
     const Micros utc = clock_.utc();
     const Micros after = clock_.uptime();
     const AISpecRun& a = r.aiSpecs[aiIndex_];
-    const ReportSpec& spec = reportSpecOf(r);
+    const ReportSpec& reporting = reportSpecOf(r);
     for (auto& epc : round.epcs) {
         const bool fresh = aiTags_.emplace(epc, true).second;
         if (fresh) {
@@ -1294,7 +1294,8 @@ void Reader::runRound(ROSpecRec& r) {
                 runAccess(r, pending_.back());
             }
         }
-        if (spec.trigger != val::ReportNone && spec.n > 0 && pending_.size() >= spec.n) {
+        if (reporting.trigger != val::ReportNone && reporting.n > 0 &&
+            pending_.size() >= reporting.n) {
             flushReport();
         }
     }

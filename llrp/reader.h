@@ -207,7 +207,7 @@ private:
     std::size_t aiIndex_ = 0;
     Micros roStart_{0}, aiStart_{0}, lastNewTag_{0};
     std::map<std::vector<std::uint8_t>, bool> aiTags_; // distinct tags of this AISpec
-    std::vector<Seen> pending_;                        // not reported yet, one per tag and spec
+    std::vector<Seen> pending_;                        // not reported yet, one per tag and ROSpec
     std::map<std::vector<std::uint8_t>, std::size_t> pendingIndex_;
     std::uint64_t roundsRun_ = 0;
     bool lost_ = false;

@@ -8,14 +8,30 @@ import dataclasses
 import math
 import time
 import warnings
-from typing import TYPE_CHECKING, Any, Deque, Dict, Generator, Iterator, List, Optional, Tuple
+from typing import Any, Deque, Dict, Generator, Iterator, List, Optional, Protocol, Sequence, Tuple
 
 from ._errors import ReaderError
 from ._filters import EpcFilter
 from ._presence import PresenceTracker, TagEvent, new_run_id
 
-if TYPE_CHECKING:
-    from ._reader import Reader
+
+
+class _Tag(Protocol):
+    @property
+    def epc(self) -> str: ...
+
+
+class Reader(Protocol):
+    """What the streams take of a vq_uhf.Reader (kept to these, so this module needs no import
+    of the reader's)."""
+
+    @property
+    def port(self) -> int: ...
+
+    @property
+    def device(self) -> str: ...
+
+    def _inventory(self, what: str) -> Tuple[Sequence[_Tag], int]: ...
 
 # The limits of depart_after and interval, in seconds, as the command line's.
 SHORTEST, LONGEST = 0.1, 86400.0

@@ -619,7 +619,7 @@ TEST_F(LlrpReader, AccessOperationsStopAtTheFirstFailureWithTheStandardsResultCo
 TEST_F(LlrpReader, RefusedAccessSpecsNameTheirFault) {
     struct Case {
         const char* what;
-        Param spec;
+        Param added;
         std::vector<std::uint16_t> path;
         std::uint16_t paramCode;
     };
@@ -643,7 +643,7 @@ TEST_F(LlrpReader, RefusedAccessSpecsNameTheirFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto out = ask(Param(msg::AddAccessSpec, {}, {c.spec}));
+        const auto out = ask(Param(msg::AddAccessSpec, {}, {c.added}));
         const Param& st = statusOf(out, msg::AddAccessSpecResponse);
         EXPECT_EQ(st.num(0), status::M_ParameterError) << st.fields[1].str();
         std::vector<std::uint16_t> path;
