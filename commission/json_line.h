@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +42,9 @@ private:
     const Field* find(std::string_view key) const;
 
     std::vector<Field> fields_;
-    std::vector<std::string> unescaped_; // one buffer per string with escapes, kept for reuse
+    // One buffer per string with escapes, kept for reuse; a deque, so that adding one never moves
+    // the others that earlier fields view.
+    std::deque<std::string> unescaped_;
 };
 
 class JsonObject {

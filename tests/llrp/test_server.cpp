@@ -245,8 +245,10 @@ TEST_F(LlrpServer, SlowClientNeverHoldsUpTheReads) {
     ASSERT_TRUE(c.next());
     startROSpec(c, {});
     // The client stops reading: the socket buffers fill, then the queue, then drops begin,
-    // while the rounds go on.
-    std::this_thread::sleep_for(1500ms);
+    // while the rounds go on. How soon depends on the machine (a sanitizer build is slower).
+    for (int waited = 0; server->counts().droppedMessages == 0 && waited < 300; ++waited) {
+        std::this_thread::sleep_for(100ms);
+    }
     const int rounds = ops.rounds;
     std::this_thread::sleep_for(300ms);
     EXPECT_GT(ops.rounds, rounds);
