@@ -4,6 +4,7 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "epcis_output.h"
 #include "json_output.h"
 
 #include "base/printable.h"
@@ -14,9 +15,6 @@
 #include "commission/password_file.h"
 #include "commission/tag_calls.h"
 #include "driver/UHFReader_DLL_Head.h"
-#include "epcis/document_writer.h"
-#include "epcis/object_event.h"
-#include "epcis/read_point.h"
 #include "protocol/codes.h"
 #include "protocol/hex.h"
 #include "protocol/messages.h"
@@ -456,53 +454,24 @@ Problem checkCommission(Options& o, const GivenOptions& given) {
 }
 
 // --epcis FILE: one ObjectEvent (ADD, bizStep commissioning) per done tag, with the EPC's pure
-// identity URI. Opened before anything else of the command, so that a file that cannot be
-// written ends it before a tag is touched.
-class EpcisCommissioning {
-public:
-    // False (and said on stderr) when the file cannot be the document.
-    bool open(const Options& o) {
-        if (o.epcisFile.empty())
-            return true;
-        auto opened = epcis::DocumentWriter::open(o.epcisFile, std::chrono::system_clock::now());
-        if (!opened.writer) {
-            std::cerr << "vq-uhf: --epcis: " << opened.error << "\n";
-            return false;
-        }
-        writer_ = std::move(opened.writer);
-        return true;
-    }
-    // The station's URI: --epcis-read-point, or this host with the reader's device (or, for a
-    // report without a reader, the journal's name).
-    void setReadPoint(const Options& o, const std::string& where) {
-        readPoint_ = !o.epcisReadPoint.empty() ? o.epcisReadPoint
-                                               : epcis::readerReadPoint(epcis::hostName(), where);
-    }
-    void tagDone(std::chrono::system_clock::time_point when, const std::string& epcHex) {
-        if (!writer_ || failed_)
-            return;
-        if (!writer_->append(epcis::commissioning(when, epcis::epcUriOfHex(epcHex), readPoint_))) {
-            // The file keeps the document it was; the tags go on being commissioned.
-            std::cerr << "vq-uhf: " << writer_->error() << " (no more EPCIS events this run)\n";
-            failed_ = true;
-        }
-    }
-    // Syncs and closes the file; false when it failed at any point.
-    bool finish() {
-        if (!writer_)
-            return true;
-        if (!writer_->close() && !failed_) {
-            std::cerr << "vq-uhf: " << writer_->error() << "\n";
-            failed_ = true;
-        }
-        return !failed_;
-    }
+// identity URI; opened before anything else of the command, so that a file that cannot be
+// written ends it before a tag is touched. Nothing (and true) without --epcis; false, said on
+// stderr, when the file cannot be the document.
+bool openEpcis(const Options& o, std::unique_ptr<EpcisOutput>& out) {
+    return o.epcisFile.empty() || (out = EpcisOutput::open(o.epcisFile)) != nullptr;
+}
 
-private:
-    std::unique_ptr<epcis::DocumentWriter> writer_;
-    std::string readPoint_;
-    bool failed_ = false;
-};
+void epcisTagDone(EpcisOutput* out, std::chrono::system_clock::time_point when,
+                  const std::string& epcHex) {
+    if (out != nullptr) {
+        out->append(epcis::commissioning(when, epcis::epcUriOfHex(epcHex), out->readPoint()));
+    }
+}
+
+// True without --epcis; otherwise whether the file took every event.
+bool finishEpcis(EpcisOutput* out) {
+    return out == nullptr || out->finish();
+}
 
 // vq-uhf commission --report: every done tag from the journal alone, as the run printed it (the
 // record of a lot, also for a tag whose output line a kill lost), and on stderr what became of
@@ -535,11 +504,14 @@ int runCommissionReport(const Options& o) {
     }
     const auto& s = std::get<commission::RunState>(state);
 
-    EpcisCommissioning epcisOut;
-    if (!epcisOut.open(o)) {
+    std::unique_ptr<EpcisOutput> epcisOut;
+    if (!openEpcis(o, epcisOut)) {
         return 2;
     }
-    epcisOut.setReadPoint(o, path);
+    if (epcisOut) {
+        // No reader here: the journal stands for the station.
+        epcisOut->setReadPoint(o, path);
+    }
     TagOutput output(o.format, -1, csvHeaderWanted(o.noHeader));
     std::map<std::uint64_t, std::string> lastFailure;
     std::map<std::uint64_t, std::string> retiredWhy;
@@ -557,8 +529,9 @@ int runCommissionReport(const Options& o) {
             t.took = std::chrono::microseconds(-1);
             output.write(t);
             // The journal's time of the done line is when the tag was given its EPC.
-            epcisOut.tagDone(reads::parseIsoUtc(e.time).value_or(std::chrono::system_clock::now()),
-                             e.epc);
+            epcisTagDone(epcisOut.get(),
+                         reads::parseIsoUtc(e.time).value_or(std::chrono::system_clock::now()),
+                         e.epc);
             break;
         }
         case commission::Step::Failed:
@@ -602,7 +575,7 @@ int runCommissionReport(const Options& o) {
                           : ", last failure: " + base::printable(failure->second, 400))
                   << "\n";
     }
-    return epcisOut.finish() ? 0 : kExitFailure;
+    return finishEpcis(epcisOut.get()) ? 0 : kExitFailure;
 }
 
 int runCommission(const Options& o) {
@@ -615,8 +588,8 @@ int runCommission(const Options& o) {
             std::cerr << "vq-uhf: " << *warning << "\n";
         }
     }
-    EpcisCommissioning epcisOut;
-    if (!epcisOut.open(o)) {
+    std::unique_ptr<EpcisOutput> epcisOut;
+    if (!openEpcis(o, epcisOut)) {
         return 2;
     }
     commission::Settings settings;
@@ -687,8 +660,9 @@ int runCommission(const Options& o) {
         }
         return fail("opening the port", port.result());
     }
-    epcisOut.setReadPoint(o, port.device() != "?" ? port.device()
-                                                  : "COM" + std::to_string(port.handle()));
+    if (epcisOut) {
+        epcisOut->setReadPoint(o, EpcisOutput::readerName(port.device(), port.handle()));
+    }
     const ShortScanTime scanTime(port.handle(), *port.address());
     commission::TagCalls tags(port.handle(), *port.address());
     TagOutput output(o.format, port.handle(), csvHeaderWanted(o.noHeader));
@@ -697,7 +671,7 @@ int runCommission(const Options& o) {
     hooks.done = [&](const commission::CommissionedTag& t) {
         progress.clear();
         output.write(t);
-        epcisOut.tagDone(std::chrono::system_clock::now(), t.epc);
+        epcisTagDone(epcisOut.get(), std::chrono::system_clock::now(), t.epc);
         progress.tagDone(t);
     };
     hooks.note = [&](const std::string& text) { progress.note(text); };
@@ -719,7 +693,7 @@ int runCommission(const Options& o) {
         std::cerr << "vq-uhf: " << report.error << "\n";
     }
     std::cerr << "vq-uhf: " << summary(report, a, progress) << "\n";
-    const bool written = epcisOut.finish();
+    const bool written = finishEpcis(epcisOut.get());
     return report.complete() && written ? 0 : kExitFailure;
 }
 

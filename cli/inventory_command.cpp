@@ -11,7 +11,6 @@
 #include "read_outputs.h"
 #include "stop_aware_output.h"
 
-#include "epcis/read_point.h"
 #include "reads/summary.h"
 
 #include <chrono>
@@ -33,14 +32,9 @@ int runInventory(const Options& o) {
     }
     // The document is opened before the port, so that a file that cannot be written ends the
     // command before anything is read.
-    std::unique_ptr<epcis::DocumentWriter> epcisWriter;
-    if (!o.epcisFile.empty()) {
-        auto opened = epcis::DocumentWriter::open(o.epcisFile, reads::Clock::now());
-        if (!opened.writer) {
-            std::cerr << "vq-uhf: --epcis: " << opened.error << "\n";
-            return 2; // as a usage error: nothing was started
-        }
-        epcisWriter = std::move(opened.writer);
+    std::unique_ptr<EpcisOutput> epcisOutput;
+    if (!o.epcisFile.empty() && !(epcisOutput = EpcisOutput::open(o.epcisFile))) {
+        return 2; // as a usage error: nothing was started
     }
     OpenPort port(o);
     if (!port.ok()) {
@@ -68,7 +62,7 @@ int runInventory(const Options& o) {
     // --epcis takes the tracker's arrivals and departures in any report mode.
     const bool events = o.report != ReportMode::Reads;
     std::unique_ptr<reads::PresenceSink> presence;
-    if (events || epcisWriter) {
+    if (events || epcisOutput) {
         presence = std::make_unique<reads::PresenceSink>(
             presenceSettings(o, port.handle(), port.device()));
         stream.addSink(*presence);
@@ -104,14 +98,8 @@ int runInventory(const Options& o) {
             stream.addSink(httpOutput->sink());
         }
     }
-    std::unique_ptr<EpcisOutput> epcisOutput;
-    if (epcisWriter) {
-        const std::string device =
-            port.device() != "?" ? port.device() : "COM" + std::to_string(port.handle());
-        epcisOutput = std::make_unique<EpcisOutput>(
-            std::move(epcisWriter), o.epcisReadPoint.empty()
-                                        ? epcis::readerReadPoint(epcis::hostName(), device)
-                                        : o.epcisReadPoint);
+    if (epcisOutput) {
+        epcisOutput->setReadPoint(o, EpcisOutput::readerName(port.device(), port.handle()));
         presence->addConsumer(*epcisOutput);
     }
 
